@@ -1,0 +1,32 @@
+# One library per source folder; sources are picked up by glob so adding a file
+# needs no edit here.
+function(qmd_folder_library name)
+  cmake_parse_arguments(ARG "SHARED" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${srcs})
+  else()
+    add_library(${name} STATIC ${srcs})
+  endif()
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+endfunction()
+
+# One test executable per folder under tests/<folder>/<sub>/ (or tests/<folder>/ when it
+# has no subfolders), so a large folder does not relink everything for one test.
+function(qmd_test_executable name dir)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} qmd_test_support GTest::gtest GTest::gmock Qt6::Test)
+  target_compile_definitions(${name} PRIVATE
+    QMD_SHARED_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QMD_TEST_SETTINGS=1"
+               TIMEOUT 600)
+endfunction()
