@@ -1,0 +1,116 @@
+#pragma once
+// A PDF document as the rest of the program sees it: a live object holding page objects
+// whose identity survives reordering, document information, an outline, search and the
+// bytes it writes. Main thread only (rendering and text extraction of pages may run
+// elsewhere through page snapshots, see PdfPage.h).
+
+#include "platform/pdf/PdfSelection.h"
+#include "platform/pdf/PdfTypes.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qmd {
+
+class PdfPage;
+class PdfOutline;
+struct PdfDocumentData;
+
+// The document information entries. An absent value means the entry is not in the file;
+// an empty text is an entry holding the empty string.
+struct PdfDocumentAttributes {
+    std::optional<QString> title;
+    std::optional<QString> author;
+    std::optional<QString> subject;
+    std::optional<QString> keywords;
+    std::optional<QString> creator;
+    std::optional<QString> producer;
+    std::optional<QDateTime> creationDate;
+    std::optional<QDateTime> modificationDate;
+
+    friend bool operator==(const PdfDocumentAttributes &, const PdfDocumentAttributes &) = default;
+};
+
+struct PdfOpenResult;
+
+class PdfDocument : public QObject, public std::enable_shared_from_this<PdfDocument> {
+    Q_OBJECT
+public:
+    // An empty document without pages.
+    static std::shared_ptr<PdfDocument> create();
+    // A file or bytes MuPDF cannot load is refused with a plain explanation for the user.
+    static PdfOpenResult open(const QString &path);
+    static PdfOpenResult fromData(const QByteArray &bytes);
+
+    ~PdfDocument() override;
+
+    // Protection. A locked document has pages but nothing can be read until it is unlocked.
+    bool isEncrypted() const;
+    bool isLocked() const;
+    bool unlock(const QString &password);
+    bool allowsPrinting() const;
+    bool allowsCopying() const;
+
+    // Pages. `page` creates page objects on first use; the same object comes back every time.
+    int pageCount() const;
+    std::shared_ptr<PdfPage> page(int index) const;
+    std::optional<int> index(const PdfPage &page) const;
+
+    // Puts a page at `index` (0...pageCount). A page of another document (or an attached page
+    // of this one) is copied in, the source untouched, and the copy is returned; a detached
+    // page (removed earlier, or made from an image) goes in as the same object. Returns the
+    // page now at `index`, or null when nothing was inserted.
+    std::shared_ptr<PdfPage> insertPage(const std::shared_ptr<PdfPage> &page, int index);
+    // The removed page object stays valid, detached, for whoever holds it.
+    bool removePage(int index);
+    bool exchangePage(int indexA, int indexB);
+    // Moves the page at `from` so that it ends up at `to` (counted after the removal).
+    bool movePage(int from, int to);
+
+    // A complete rewrite of the document with its current pages and annotations, garbage
+    // collected: nothing removed survives in the bytes. Never protected.
+    std::optional<QByteArray> dataRepresentation() const;
+    // Writes the document to `path` (see PdfWriteOptions for protection).
+    bool write(const QString &path, const PdfWriteOptions &options = {}) const;
+    std::optional<QByteArray> dataRepresentation(const PdfWriteOptions &options) const;
+
+    PdfDocumentAttributes documentAttributes() const;
+    void setDocumentAttributes(const PdfDocumentAttributes &attributes);
+
+    // The outline tree read from the file on first use; null when the document has none.
+    // Changes to the tree are written with the document.
+    std::shared_ptr<PdfOutline> outlineRoot() const;
+    void setOutlineRoot(const std::shared_ptr<PdfOutline> &root);
+
+    // Every occurrence of `text`, in document order.
+    std::vector<PdfSelection> findString(const QString &text, PdfFindOption options) const;
+
+    PdfDocumentData &data() const { return *data_; }
+
+signals:
+    void pageInserted(qmd::PdfPage *page, int index);
+    void pageRemoved(qmd::PdfPage *page, int index);
+    // The content, annotations, boxes or rotation of a page changed.
+    void pageChanged(qmd::PdfPage *page);
+    void unlocked();
+
+private:
+    PdfDocument();
+    std::unique_ptr<PdfDocumentData> data_;
+    friend struct PdfDocumentData;
+};
+
+struct PdfOpenResult {
+    std::shared_ptr<PdfDocument> document;
+    QString failureReason; // set when document is null
+
+    explicit operator bool() const { return document != nullptr; }
+};
+
+} // namespace qmd

@@ -1,0 +1,149 @@
+#pragma once
+// Internal to src/platform/pdf: the MuPDF side of the layer. Only .cpp files of this folder
+// (and test support) include this header.
+
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <QString>
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace qmd {
+
+// The calling thread's MuPDF context: a clone of one base context that carries the locks,
+// so every thread may use MuPDF at once (each with its own objects).
+fz_context *pdfContext();
+
+// The MuPDF document the page lives in now (its document's, or the private one-page
+// document of a detached page) and its page dictionary (an indirect reference owned by the
+// page, valid until the page moves; PdfPageAnnotations::rebind is called when it does).
+pdf_document *rawDocument(const PdfPage &page);
+pdf_obj *rawPageObject(const PdfPage &page);
+// Drops the page's render snapshot and text and sends the change notices. Called by the
+// annotation code after every change to the page's annotations.
+void notePageContentChanged(PdfPage &page);
+
+// Runs MuPDF calls; false when MuPDF threw. The body must not create C++ objects with
+// destructors (a MuPDF error unwinds it with longjmp): keep results in variables of the
+// caller, typically RAII owners declared before the call.
+template <typename Body>
+bool pdfTry(fz_context *ctx, Body &&body)
+{
+    bool ok = true;
+    fz_try(ctx) { body(); }
+    fz_always(ctx) {}
+    fz_catch(ctx) { ok = false; }
+    return ok;
+}
+
+// Owners that drop with the releasing thread's context.
+struct PdfDrop {
+    void operator()(fz_display_list *p) const { fz_drop_display_list(pdfContext(), p); }
+    void operator()(fz_pixmap *p) const { fz_drop_pixmap(pdfContext(), p); }
+    void operator()(fz_device *p) const { fz_drop_device(pdfContext(), p); }
+    void operator()(fz_stext_page *p) const { fz_drop_stext_page(pdfContext(), p); }
+    void operator()(fz_buffer *p) const { fz_drop_buffer(pdfContext(), p); }
+    void operator()(fz_output *p) const { fz_drop_output(pdfContext(), p); }
+    void operator()(fz_stream *p) const { fz_drop_stream(pdfContext(), p); }
+    void operator()(fz_image *p) const { fz_drop_image(pdfContext(), p); }
+    void operator()(fz_colorspace *p) const { fz_drop_colorspace(pdfContext(), p); }
+    void operator()(pdf_obj *p) const { pdf_drop_obj(pdfContext(), p); }
+    void operator()(pdf_page *p) const { fz_drop_page(pdfContext(), &p->super); }
+    void operator()(pdf_document *p) const { pdf_drop_document(pdfContext(), p); }
+    void operator()(pdf_processor *p) const { pdf_drop_processor(pdfContext(), p); }
+};
+template <typename T>
+using PdfOwned = std::unique_ptr<T, PdfDrop>;
+
+// One MuPDF document, shared by the PdfDocument and by pages that still live in it.
+struct PdfDocHandle {
+    explicit PdfDocHandle(pdf_document *d) : doc(d) {}
+    ~PdfDocHandle() { pdf_drop_document(pdfContext(), doc); }
+    PdfDocHandle(const PdfDocHandle &) = delete;
+    PdfDocHandle &operator=(const PdfDocHandle &) = delete;
+    pdf_document *doc = nullptr;
+};
+using PdfDocRef = std::shared_ptr<PdfDocHandle>;
+
+struct PdfPageSnapshotData {
+    ~PdfPageSnapshotData();
+    std::weak_ptr<PdfPage> page;
+    fz_display_list *contents = nullptr;     // in MuPDF page space
+    fz_display_list *annotations = nullptr;  // visible annotations and widgets
+    fz_matrix pageCtm = fz_identity;         // page space -> MuPDF page space
+    Rect boxes[5];                           // by PdfDisplayBox, page space
+    int rotation = 0;
+    mutable std::mutex textMutex;
+    mutable std::shared_ptr<const PdfTextPage> text;
+};
+
+struct PdfPageData {
+    PdfDocRef raw;                      // the MuPDF document holding the page now
+    int objectNumber = 0;               // its page dictionary there
+    pdf_obj *pageRef = nullptr;         // kept indirect reference to it
+    std::weak_ptr<PdfDocument> owner;   // null while detached
+    bool detached = false;              // lives in a private one-page document
+
+    // Where a detached page came from, so putting it back restores references to it and
+    // from it (links to other pages of that document).
+    std::weak_ptr<PdfDocHandle> origin;
+    int originObjectNumber = 0;
+    std::unordered_map<int, int> placeholders; // private object -> origin page object
+
+    // Caches; main thread fills, any thread may read the snapshot pointer.
+    mutable std::mutex cacheMutex;
+    mutable std::shared_ptr<PdfPageSnapshot> snapshot;
+
+    void setLocation(PdfDocRef doc, int num);
+    void dropCaches();
+};
+
+struct PdfDocumentData {
+    PdfDocument *self = nullptr;
+    PdfDocRef raw;
+    mutable std::vector<std::shared_ptr<PdfPage>> pages; // one per page, created on demand
+    bool wasEncrypted = false;
+    QString password;                  // the one that unlocked it
+    mutable bool outlineLoaded = false;
+    mutable std::shared_ptr<PdfOutline> outline;
+    bool outlineEdited = false;
+
+    std::shared_ptr<PdfPage> makePage(int num, bool detached) const;
+    void writeOutline();
+};
+
+// Copies the page dictionary `srcNum` of `src` into `dst` with everything it references
+// (annotations included; references to other pages are resolved by `foreignPage`, which
+// returns an owned object or null). `reuseNum`, when not 0, is the object number in dst
+// that receives the page dictionary. Returns the page's object number in dst; throws
+// (MuPDF) on failure.
+struct PdfGraft {
+    pdf_document *src = nullptr;
+    pdf_document *dst = nullptr;
+    int srcPageNum = 0;
+    int reuseNum = 0;
+    std::unordered_map<int, int> map; // src object -> dst object
+    // src object number of another page -> dst object number (0 = drop the reference)
+    std::function<int(int)> foreignPage;
+};
+// Not inside pdfTry: it manages its own MuPDF errors. Returns 0 on failure.
+int graftPage(fz_context *ctx, PdfGraft &graft);
+
+// Page geometry helpers.
+Rect toRect(fz_rect r);
+fz_rect toFz(const Rect &r);
+AffineTransform toAffine(fz_matrix m);
+
+} // namespace qmd
