@@ -1,0 +1,102 @@
+// UxDebouncer: only the last action of a burst runs, once, one delay after its call;
+// nothing runs inside schedule; nothing runs after the owner is gone.
+#include "theme/UxDebouncer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(UxDebouncer, OnlyTheLastActionOfABurstRunsOneDelayAfterItsCall)
+{
+    QObject owner;
+    auto *debouncer = new qmd::UxDebouncer(&owner);
+    std::vector<int> runs;
+    qint64 ranAfter = -1;
+    QElapsedTimer sinceLastCall;
+
+    debouncer->schedule(0.5, [&] { runs.push_back(1); });
+    QTest::qWait(100);
+    sinceLastCall.start();
+    debouncer->schedule(0.5, [&] {
+        runs.push_back(2);
+        ranAfter = sinceLastCall.elapsed();
+    });
+
+    QTRY_VERIFY_WITH_TIMEOUT(!runs.empty(), 3000);
+    QTest::qWait(600); // long past the first action's time
+    EXPECT_EQ(runs, std::vector<int>{2});
+    EXPECT_GE(ranAfter, 495);
+    EXPECT_LT(ranAfter, 1000);
+}
+
+TEST(UxDebouncer, ZeroOrNegativeDelayRunsOnALaterTurnNeverInsideSchedule)
+{
+    for (double delay : {0.0, -1.0}) {
+        QObject owner;
+        qmd::UxDebouncer debouncer(&owner);
+        int runs = 0;
+        debouncer.schedule(delay, [&] { ++runs; });
+        EXPECT_EQ(runs, 0) << delay;
+        QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 1000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(runs, 1) << delay;
+    }
+}
+
+TEST(UxDebouncer, SchedulingAfterARunWorksAgainAlsoFromInsideTheAction)
+{
+    QObject owner;
+    auto *debouncer = new qmd::UxDebouncer(&owner);
+    std::vector<int> runs;
+    debouncer->schedule(0.01, [&] { runs.push_back(1); });
+    QTRY_COMPARE_WITH_TIMEOUT(runs.size(), size_t(1), 1000);
+
+    debouncer->schedule(0.01, [&] {
+        runs.push_back(2);
+        debouncer->schedule(0.01, [&] { runs.push_back(3); });
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(runs.size(), size_t(3), 1000);
+    QTest::qWait(50);
+    EXPECT_EQ(runs, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(UxDebouncer, APendingActionNeverRunsAfterItsOwnerIsGone)
+{
+    // Deleted at once, and deleted the way views usually go (later, from the event loop).
+    for (bool deferred : {false, true}) {
+        auto *view = new QWidget;
+        QPointer<qmd::UxDebouncer> debouncer = new qmd::UxDebouncer(view);
+        int runs = 0;
+        debouncer->schedule(0.05, [&] { ++runs; });
+        if (deferred)
+            view->deleteLater();
+        else
+            delete view;
+        QTRY_VERIFY_WITH_TIMEOUT(debouncer.isNull(), 1000);
+        QTest::qWait(150);
+        EXPECT_EQ(runs, 0) << (deferred ? "deleteLater" : "delete");
+    }
+}
+
+TEST(UxDebouncer, AnActionMayEndItsOwner)
+{
+    auto *view = new QWidget;
+    QPointer<QWidget> watch = view;
+    auto *debouncer = new qmd::UxDebouncer(view);
+    int runs = 0;
+    debouncer->schedule(0, [&] {
+        ++runs;
+        delete view;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 1000);
+    EXPECT_EQ(runs, 1);
+}
+
+} // namespace
