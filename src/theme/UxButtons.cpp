@@ -75,7 +75,6 @@ UxPrimaryButtonStyle::UxPrimaryButtonStyle(const QString &text, QWidget *parent)
     setText(text);
     setFont(Theme::systemFont(primaryPointSize, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_Hover);
 }
 
 void UxPrimaryButtonStyle::setSymbol(const QString &symbol)
@@ -135,7 +134,6 @@ UxSecondaryButtonStyle::UxSecondaryButtonStyle(const QString &text, Theme::Dynam
     setText(text);
     setFont(Theme::systemFont(secondaryPointSize, QFont::Medium));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_Hover);
 }
 
 void UxSecondaryButtonStyle::setTint(Theme::DynamicColor tint)
@@ -162,7 +160,12 @@ QSize UxSecondaryButtonStyle::sizeHint() const
 
 QSize UxSecondaryButtonStyle::minimumSizeHint() const
 {
-    return sizeHint();
+    // Squeezed into a narrow row, the label is shortened with an ellipsis.
+    const QFont labelFont = font();
+    const QString shortest = QStringLiteral("M\u2026");
+    const QSize hint = sizeHint();
+    const QSize least = ButtonLabel{shortest, symbolName, labelFont, secondaryPointSize}.size().grownBy(secondaryPadding);
+    return {std::min(hint.width(), least.width()), hint.height()};
 }
 
 void UxSecondaryButtonStyle::paintEvent(QPaintEvent *)

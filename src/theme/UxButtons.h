@@ -35,7 +35,8 @@ private:
 
 // A full-width secondary action: 13-point medium label in `tint`, padded 12 × 9, on a
 // surface rounded rectangle (surfacePressed while pressed) with a 1-point border. Takes
-// all the width its container offers, label centred.
+// all the width its container offers, label centred; squeezed, the label is elided.
+// Buttons that share a row equally go into the layout with equal stretch.
 class UxSecondaryButtonStyle : public QAbstractButton {
     Q_OBJECT
 public:

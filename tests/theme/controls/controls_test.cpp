@@ -164,6 +164,24 @@ TEST(UxSecondaryButton, StretchesToTheContainerWithItsLabelCentred)
     EXPECT_NEAR((left + right) / 2.0, button->width() / 2.0, 3.0);
 }
 
+TEST(UxSecondaryButton, ButtonsShareARowNarrowerThanTheirLabels)
+{
+    Host host(Appearance::light, 200);
+    host.layout->setSpacing(8);
+    // Buttons that share a row equally are added with equal stretch.
+    auto *forward = new qmd::UxSecondaryButtonStyle(QStringLiteral("Bring Forward"));
+    auto *backward = new qmd::UxSecondaryButtonStyle(QStringLiteral("Send Backward"));
+    host.layout->addWidget(forward, 1);
+    host.layout->addWidget(backward, 1);
+    forward->setSymbol(QStringLiteral("square.3.layers.3d.top.filled"));
+    backward->setSymbol(QStringLiteral("square.3.layers.3d.bottom.filled"));
+    ASSERT_GT(forward->sizeHint().width() + backward->sizeHint().width() + 8, 200);
+    host.show();
+    EXPECT_EQ(forward->width() + 8 + backward->width(), 200);
+    EXPECT_NEAR(forward->width(), backward->width(), 2);
+    EXPECT_EQ(forward->height(), forward->sizeHint().height());
+}
+
 TEST(UxSecondaryButton, FillFollowsPressAndAppearanceUnderABorder)
 {
     struct Case {
