@@ -40,7 +40,9 @@ QByteArray buildDocument(FillFunction fill, void *state, const WriteSettings &se
         return {};
 
     pdf_write_options options = pdf_default_write_options;
-    options.do_compress = 1;
+    // Content streams stay plain: they are small, a reader of the file sees the drawing
+    // commands as written, and a deflate per stream makes large documents slow to build.
+    options.do_compress = 0;
     options.do_compress_images = 1;
     options.do_compress_fonts = 1;
     options.do_encrypt = settings.encryption;
