@@ -370,12 +370,12 @@ TEST(UxSection, HeaderClicksHideAndShowTheContent)
     for (int x : {4, header->width() / 2, header->width() - 4}) {
         QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(x, header->height() / 2));
         EXPECT_FALSE(section->isExpanded()) << x;
-        QTRY_VERIFY_WITH_TIMEOUT(section->content()->isHidden() || !section->content()->isVisible(), 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(section->height(), collapsedHeight, 2000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !section->content()->isVisible(); }, 2000)) << x;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return section->height() == collapsedHeight; }, 2000)) << section->height();
 
         QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(x, header->height() / 2));
         EXPECT_TRUE(section->isExpanded()) << x;
-        QTRY_COMPARE_WITH_TIMEOUT(section->height(), expandedHeight, 2000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return section->height() == expandedHeight; }, 2000)) << section->height();
         EXPECT_TRUE(section->content()->isVisible());
         EXPECT_EQ(section->content()->size(), QSize(200, 60));
     }

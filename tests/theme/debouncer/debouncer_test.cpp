@@ -29,7 +29,7 @@ TEST(UxDebouncer, OnlyTheLastActionOfABurstRunsOneDelayAfterItsCall)
         ranAfter = sinceLastCall.elapsed();
     });
 
-    QTRY_VERIFY_WITH_TIMEOUT(!runs.empty(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.empty(); }, 3000));
     QTest::qWait(600); // long past the first action's time
     EXPECT_EQ(runs, std::vector<int>{2});
     EXPECT_GE(ranAfter, 495);
@@ -44,7 +44,7 @@ TEST(UxDebouncer, ZeroOrNegativeDelayRunsOnALaterTurnNeverInsideSchedule)
         int runs = 0;
         debouncer.schedule(delay, [&] { ++runs; });
         EXPECT_EQ(runs, 0) << delay;
-        QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 1000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 1000)) << delay;
         QCoreApplication::processEvents();
         EXPECT_EQ(runs, 1) << delay;
     }
@@ -56,13 +56,13 @@ TEST(UxDebouncer, SchedulingAfterARunWorksAgainAlsoFromInsideTheAction)
     auto *debouncer = new qmd::UxDebouncer(&owner);
     std::vector<int> runs;
     debouncer->schedule(0.01, [&] { runs.push_back(1); });
-    QTRY_COMPARE_WITH_TIMEOUT(runs.size(), size_t(1), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs.size() == 1; }, 1000));
 
     debouncer->schedule(0.01, [&] {
         runs.push_back(2);
         debouncer->schedule(0.01, [&] { runs.push_back(3); });
     });
-    QTRY_COMPARE_WITH_TIMEOUT(runs.size(), size_t(3), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs.size() == 3; }, 1000));
     QTest::qWait(50);
     EXPECT_EQ(runs, (std::vector<int>{1, 2, 3}));
 }
@@ -79,7 +79,7 @@ TEST(UxDebouncer, APendingActionNeverRunsAfterItsOwnerIsGone)
             view->deleteLater();
         else
             delete view;
-        QTRY_VERIFY_WITH_TIMEOUT(debouncer.isNull(), 1000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return debouncer.isNull(); }, 1000));
         QTest::qWait(150);
         EXPECT_EQ(runs, 0) << (deferred ? "deleteLater" : "delete");
     }
@@ -95,7 +95,7 @@ TEST(UxDebouncer, AnActionMayEndItsOwner)
         ++runs;
         delete view;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }, 1000));
     EXPECT_EQ(runs, 1);
 }
 
