@@ -1,0 +1,399 @@
+#pragma once
+// The observable state of one document window: its open document, the current tool and
+// drawing settings, which panels, tabs and sheets are shown, busy and notice texts, the
+// protection settings (kept in user defaults), the search state, a mirror of the canvas's
+// selection for the inspector and a weak reference to the window's canvas.
+//
+// Every published property emits its own signal and `changed()` on every assignment, also
+// when the value is unchanged; plain properties emit nothing. Main thread only; create it
+// with `create`, which hands a teardown started elsewhere to the main thread.
+
+#include "platform/dispatch/DispatchWorkItem.h"
+#include "platform/geometry/Geometry.h"
+#include "platform/pdf/PdfSelection.h"
+#include "workspace/ActiveSheet.h"
+#include "workspace/AnnotationTool.h"
+#include "workspace/EditorLayoutMode.h"
+#include "workspace/EditorObjectKind.h"
+#include "workspace/FontFamilyList.h"
+#include "workspace/ImageEdits.h"
+#include "workspace/InspectorTab.h"
+#include "workspace/PDFTabDocument.h"
+#include "workspace/PageDisplayMode.h"
+#include "workspace/PageShapeStyle.h"
+
+#include <QColor>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace qmd {
+
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    // User-defaults keys of the protection settings.
+    static inline const QString kProtectionScreenKey = QStringLiteral("quillmarkdesk.protection.screen.v2");
+    static inline const QString kProtectionPrintsKey = QStringLiteral("quillmarkdesk.protection.prints.v2");
+    static inline const QString kProtectionTextKey = QStringLiteral("quillmarkdesk.protection.text.v2");
+    static inline const QString kDefaultProtectionText = QStringLiteral("CONFIDENTIAL");
+
+    // A fresh state with no document; the protection settings are read from user defaults.
+    static std::shared_ptr<AppState> create();
+    ~AppState() override;
+
+    // The document of openTabs whose id is activeTabID; null when there is none.
+    std::shared_ptr<PDFTabDocument> activeTab() const;
+
+    // Republishes every change of the document's history as a change of this state, on a
+    // later turn of the main queue; replaces the previous subscription.
+    void observeHistory(const PDFTabDocument &tab);
+
+    // Undo and redo of the active document. The dirty flag is re-derived from the history's
+    // counters even when there was nothing to undo or redo.
+    void undo();
+    void redo();
+
+    // Published properties.
+    const std::vector<std::shared_ptr<PDFTabDocument>> &openTabs() const { return openTabs_; }
+    void setOpenTabs(std::vector<std::shared_ptr<PDFTabDocument>> value)
+    {
+        publish(openTabs_, std::move(value), &AppState::openTabsChanged);
+    }
+    const std::optional<QUuid> &activeTabID() const { return activeTabID_; }
+    void setActiveTabID(std::optional<QUuid> value)
+    {
+        publish(activeTabID_, std::move(value), &AppState::activeTabIDChanged);
+    }
+    AnnotationTool selectedTool() const { return selectedTool_; }
+    void setSelectedTool(AnnotationTool value) { publish(selectedTool_, value, &AppState::selectedToolChanged); }
+    const QColor &highlightColor() const { return highlightColor_; }
+    void setHighlightColor(QColor value)
+    {
+        publish(highlightColor_, std::move(value), &AppState::highlightColorChanged);
+    }
+    const QColor &underlineStrikeColor() const { return underlineStrikeColor_; }
+    void setUnderlineStrikeColor(QColor value)
+    {
+        publish(underlineStrikeColor_, std::move(value), &AppState::underlineStrikeColorChanged);
+    }
+    const QColor &drawColor() const { return drawColor_; }
+    void setDrawColor(QColor value) { publish(drawColor_, std::move(value), &AppState::drawColorChanged); }
+    double drawLineWidth() const { return drawLineWidth_; }
+    void setDrawLineWidth(double value) { publish(drawLineWidth_, value, &AppState::drawLineWidthChanged); }
+    double drawOpacity() const { return drawOpacity_; }
+    void setDrawOpacity(double value) { publish(drawOpacity_, value, &AppState::drawOpacityChanged); }
+    double highlightOpacity() const { return highlightOpacity_; }
+    void setHighlightOpacity(double value)
+    {
+        publish(highlightOpacity_, value, &AppState::highlightOpacityChanged);
+    }
+    const std::optional<ImageEdits> &selectedImageEdits() const { return selectedImageEdits_; }
+    void setSelectedImageEdits(std::optional<ImageEdits> value)
+    {
+        publish(selectedImageEdits_, std::move(value), &AppState::selectedImageEditsChanged);
+    }
+    qint64 selectedImageBytes() const { return selectedImageBytes_; }
+    void setSelectedImageBytes(qint64 value)
+    {
+        publish(selectedImageBytes_, value, &AppState::selectedImageBytesChanged);
+    }
+    bool isCroppingImage() const { return isCroppingImage_; }
+    void setIsCroppingImage(bool value) { publish(isCroppingImage_, value, &AppState::isCroppingImageChanged); }
+    bool showComponentOutlines() const { return showComponentOutlines_; }
+    void setShowComponentOutlines(bool value)
+    {
+        publish(showComponentOutlines_, value, &AppState::showComponentOutlinesChanged);
+    }
+    const std::optional<ActiveSheet> &activeSheet() const { return activeSheet_; }
+    void setActiveSheet(std::optional<ActiveSheet> value)
+    {
+        publish(activeSheet_, std::move(value), &AppState::activeSheetChanged);
+    }
+    const std::optional<QString> &busyMessage() const { return busyMessage_; }
+    void setBusyMessage(std::optional<QString> value)
+    {
+        publish(busyMessage_, std::move(value), &AppState::busyMessageChanged);
+    }
+    bool protectionOverlay() const { return protectionOverlay_; }
+    void setProtectionOverlay(bool value);
+    bool protectPrints() const { return protectPrints_; }
+    void setProtectPrints(bool value);
+    const QString &protectionText() const { return protectionText_; }
+    void setProtectionText(QString value);
+    const std::optional<PageShapeStyle> &pageShape() const { return pageShape_; }
+    void setPageShape(std::optional<PageShapeStyle> value)
+    {
+        publish(pageShape_, std::move(value), &AppState::pageShapeChanged);
+    }
+    InspectorTab inspectorTab() const { return inspectorTab_; }
+    void setInspectorTab(InspectorTab value) { publish(inspectorTab_, value, &AppState::inspectorTabChanged); }
+    const std::optional<Rect> &selectedBounds() const { return selectedBounds_; }
+    void setSelectedBounds(std::optional<Rect> value)
+    {
+        publish(selectedBounds_, std::move(value), &AppState::selectedBoundsChanged);
+    }
+    const QString &selectedTextContent() const { return selectedTextContent_; }
+    void setSelectedTextContent(QString value)
+    {
+        publish(selectedTextContent_, std::move(value), &AppState::selectedTextContentChanged);
+    }
+    const std::optional<QColor> &selectedTextFill() const { return selectedTextFill_; }
+    void setSelectedTextFill(std::optional<QColor> value)
+    {
+        publish(selectedTextFill_, std::move(value), &AppState::selectedTextFillChanged);
+    }
+    const std::optional<QUuid> &selectedElementID() const { return selectedElementID_; }
+    void setSelectedElementID(std::optional<QUuid> value)
+    {
+        publish(selectedElementID_, std::move(value), &AppState::selectedElementIDChanged);
+    }
+    bool coverModeNotice() const { return coverModeNotice_; }
+    void setCoverModeNotice(bool value) { publish(coverModeNotice_, value, &AppState::coverModeNoticeChanged); }
+    bool rewriteNotice() const { return rewriteNotice_; }
+    void setRewriteNotice(bool value) { publish(rewriteNotice_, value, &AppState::rewriteNoticeChanged); }
+    const QStringList &recentURLs() const { return recentURLs_; }
+    void setRecentURLs(QStringList value) { publish(recentURLs_, std::move(value), &AppState::recentURLsChanged); }
+    bool showSearchBar() const { return showSearchBar_; }
+    void setShowSearchBar(bool value) { publish(showSearchBar_, value, &AppState::showSearchBarChanged); }
+    const QString &searchText() const { return searchText_; }
+    void setSearchText(QString value) { publish(searchText_, std::move(value), &AppState::searchTextChanged); }
+    const std::vector<PdfSelection> &searchResults() const { return searchResults_; }
+    void setSearchResults(std::vector<PdfSelection> value)
+    {
+        publish(searchResults_, std::move(value), &AppState::searchResultsChanged);
+    }
+    int searchIndex() const { return searchIndex_; }
+    void setSearchIndex(int value) { publish(searchIndex_, value, &AppState::searchIndexChanged); }
+    EditorLayoutMode layoutMode() const { return layoutMode_; }
+    void setLayoutMode(EditorLayoutMode value) { publish(layoutMode_, value, &AppState::layoutModeChanged); }
+    bool showThumbnailsPanel() const { return showThumbnailsPanel_; }
+    void setShowThumbnailsPanel(bool value)
+    {
+        publish(showThumbnailsPanel_, value, &AppState::showThumbnailsPanelChanged);
+    }
+    bool showInspectorPanel() const { return showInspectorPanel_; }
+    void setShowInspectorPanel(bool value)
+    {
+        publish(showInspectorPanel_, value, &AppState::showInspectorPanelChanged);
+    }
+    bool hasSelectedAnnotation() const { return hasSelectedAnnotation_; }
+    void setHasSelectedAnnotation(bool value)
+    {
+        publish(hasSelectedAnnotation_, value, &AppState::hasSelectedAnnotationChanged);
+    }
+    const std::optional<EditorObjectKind> &selectedObjectKind() const { return selectedObjectKind_; }
+    void setSelectedObjectKind(std::optional<EditorObjectKind> value)
+    {
+        publish(selectedObjectKind_, std::move(value), &AppState::selectedObjectKindChanged);
+    }
+    StandardFontFamily selectedTextFamily() const { return selectedTextFamily_; }
+    void setSelectedTextFamily(StandardFontFamily value)
+    {
+        publish(selectedTextFamily_, value, &AppState::selectedTextFamilyChanged);
+    }
+    double selectedTextFontSize() const { return selectedTextFontSize_; }
+    void setSelectedTextFontSize(double value)
+    {
+        publish(selectedTextFontSize_, value, &AppState::selectedTextFontSizeChanged);
+    }
+    bool selectedTextBold() const { return selectedTextBold_; }
+    void setSelectedTextBold(bool value) { publish(selectedTextBold_, value, &AppState::selectedTextBoldChanged); }
+    bool selectedTextItalic() const { return selectedTextItalic_; }
+    void setSelectedTextItalic(bool value)
+    {
+        publish(selectedTextItalic_, value, &AppState::selectedTextItalicChanged);
+    }
+    const QColor &selectedTextColor() const { return selectedTextColor_; }
+    void setSelectedTextColor(QColor value)
+    {
+        publish(selectedTextColor_, std::move(value), &AppState::selectedTextColorChanged);
+    }
+    Qt::Alignment selectedTextAlignment() const { return selectedTextAlignment_; }
+    void setSelectedTextAlignment(Qt::Alignment value)
+    {
+        publish(selectedTextAlignment_, value, &AppState::selectedTextAlignmentChanged);
+    }
+    bool isEditTextPopoverOpen() const { return isEditTextPopoverOpen_; }
+    void setIsEditTextPopoverOpen(bool value)
+    {
+        publish(isEditTextPopoverOpen_, value, &AppState::isEditTextPopoverOpenChanged);
+    }
+    bool isShowingNewPDFSheet() const { return isShowingNewPDFSheet_; }
+    void setIsShowingNewPDFSheet(bool value)
+    {
+        publish(isShowingNewPDFSheet_, value, &AppState::isShowingNewPDFSheetChanged);
+    }
+    bool showPasswordSheet() const { return showPasswordSheet_; }
+    void setShowPasswordSheet(bool value)
+    {
+        publish(showPasswordSheet_, value, &AppState::showPasswordSheetChanged);
+    }
+    int multiSelectionCount() const { return multiSelectionCount_; }
+    void setMultiSelectionCount(int value)
+    {
+        publish(multiSelectionCount_, value, &AppState::multiSelectionCountChanged);
+    }
+    const std::optional<QString> &placementHint() const { return placementHint_; }
+    void setPlacementHint(std::optional<QString> value)
+    {
+        publish(placementHint_, std::move(value), &AppState::placementHintChanged);
+    }
+    int commentsVersion() const { return commentsVersion_; }
+    void setCommentsVersion(int value) { publish(commentsVersion_, value, &AppState::commentsVersionChanged); }
+    bool isReadingAloud() const { return isReadingAloud_; }
+    void setIsReadingAloud(bool value) { publish(isReadingAloud_, value, &AppState::isReadingAloudChanged); }
+    PageDisplayMode displayMode() const { return displayMode_; }
+    void setDisplayMode(PageDisplayMode value) { publish(displayMode_, value, &AppState::displayModeChanged); }
+
+    // Plain properties.
+    // The pending delayed search.
+    const std::optional<DispatchWorkItem> &searchDebounce() const { return searchDebounce_; }
+    void setSearchDebounce(std::optional<DispatchWorkItem> value) { searchDebounce_ = std::move(value); }
+    // Last window width reported to the layout rules.
+    double availableWidth() const { return availableWidth_; }
+    void setAvailableWidth(double value) { availableWidth_ = value; }
+    // Installed by the canvas bridge; deletes the selected annotation. Empty: none.
+    const std::function<void()> &deleteSelectedAnnotationAction() const { return deleteSelectedAnnotationAction_; }
+    void setDeleteSelectedAnnotationAction(std::function<void()> value)
+    {
+        deleteSelectedAnnotationAction_ = std::move(value);
+    }
+    // The window's page canvas while it exists.
+    QWidget *activePDFView() const { return activePDFView_; }
+    void setActivePDFView(QWidget *value) { activePDFView_ = value; }
+
+signals:
+    void changed();
+    void openTabsChanged();
+    void activeTabIDChanged();
+    void selectedToolChanged();
+    void highlightColorChanged();
+    void underlineStrikeColorChanged();
+    void drawColorChanged();
+    void drawLineWidthChanged();
+    void drawOpacityChanged();
+    void highlightOpacityChanged();
+    void selectedImageEditsChanged();
+    void selectedImageBytesChanged();
+    void isCroppingImageChanged();
+    void showComponentOutlinesChanged();
+    void activeSheetChanged();
+    void busyMessageChanged();
+    void protectionOverlayChanged();
+    void protectPrintsChanged();
+    void protectionTextChanged();
+    void pageShapeChanged();
+    void inspectorTabChanged();
+    void selectedBoundsChanged();
+    void selectedTextContentChanged();
+    void selectedTextFillChanged();
+    void selectedElementIDChanged();
+    void coverModeNoticeChanged();
+    void rewriteNoticeChanged();
+    void recentURLsChanged();
+    void showSearchBarChanged();
+    void searchTextChanged();
+    void searchResultsChanged();
+    void searchIndexChanged();
+    void layoutModeChanged();
+    void showThumbnailsPanelChanged();
+    void showInspectorPanelChanged();
+    void hasSelectedAnnotationChanged();
+    void selectedObjectKindChanged();
+    void selectedTextFamilyChanged();
+    void selectedTextFontSizeChanged();
+    void selectedTextBoldChanged();
+    void selectedTextItalicChanged();
+    void selectedTextColorChanged();
+    void selectedTextAlignmentChanged();
+    void isEditTextPopoverOpenChanged();
+    void isShowingNewPDFSheetChanged();
+    void showPasswordSheetChanged();
+    void multiSelectionCountChanged();
+    void placementHintChanged();
+    void commentsVersionChanged();
+    void isReadingAloudChanged();
+    void displayModeChanged();
+
+private:
+    AppState();
+
+    template <typename T, typename V>
+    void publish(T &field, V &&value, void (AppState::*signal)())
+    {
+        field = std::forward<V>(value);
+        emit(this->*signal)();
+        emit changed();
+    }
+
+    void step(bool undoing);
+
+    std::vector<std::shared_ptr<PDFTabDocument>> openTabs_;
+    std::optional<QUuid> activeTabID_;
+    AnnotationTool selectedTool_ = AnnotationTool::select;
+    QColor highlightColor_ = QColor(Qt::yellow);
+    QColor underlineStrikeColor_ = QColor(Qt::red);
+    QColor drawColor_ = QColor(Qt::black);
+    double drawLineWidth_ = 3;
+    double drawOpacity_ = 1.0;
+    double highlightOpacity_ = 0.4;
+    std::optional<ImageEdits> selectedImageEdits_;
+    qint64 selectedImageBytes_ = 0;
+    bool isCroppingImage_ = false;
+    bool showComponentOutlines_ = true;
+    std::optional<ActiveSheet> activeSheet_;
+    std::optional<QString> busyMessage_;
+    bool protectionOverlay_ = false;
+    bool protectPrints_ = false;
+    QString protectionText_ = kDefaultProtectionText;
+    std::optional<PageShapeStyle> pageShape_;
+    InspectorTab inspectorTab_ = InspectorTab::inspector;
+    std::optional<Rect> selectedBounds_;
+    QString selectedTextContent_;
+    std::optional<QColor> selectedTextFill_;
+    std::optional<QUuid> selectedElementID_;
+    bool coverModeNotice_ = false;
+    bool rewriteNotice_ = false;
+    QStringList recentURLs_;
+    bool showSearchBar_ = false;
+    QString searchText_;
+    std::vector<PdfSelection> searchResults_;
+    int searchIndex_ = 0;
+    std::optional<DispatchWorkItem> searchDebounce_;
+    EditorLayoutMode layoutMode_ = EditorLayoutMode::large;
+    bool showThumbnailsPanel_ = true;
+    bool showInspectorPanel_ = true;
+    double availableWidth_ = 0;
+    bool hasSelectedAnnotation_ = false;
+    std::optional<EditorObjectKind> selectedObjectKind_;
+    StandardFontFamily selectedTextFamily_ = StandardFontFamily::helvetica;
+    double selectedTextFontSize_ = 14;
+    bool selectedTextBold_ = false;
+    bool selectedTextItalic_ = false;
+    QColor selectedTextColor_ = QColor(Qt::black);
+    Qt::Alignment selectedTextAlignment_ = Qt::AlignLeading;
+    bool isEditTextPopoverOpen_ = false;
+    std::function<void()> deleteSelectedAnnotationAction_;
+    QPointer<QWidget> activePDFView_;
+    bool isShowingNewPDFSheet_ = false;
+    bool showPasswordSheet_ = false;
+    int multiSelectionCount_ = 0;
+    std::optional<QString> placementHint_;
+    int commentsVersion_ = 0;
+    bool isReadingAloud_ = false;
+    PageDisplayMode displayMode_ = PageDisplayMode::singlePageContinuous;
+    QMetaObject::Connection historyCancellable_;
+};
+
+} // namespace qmd
