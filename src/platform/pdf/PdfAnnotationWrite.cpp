@@ -133,9 +133,16 @@ QByteArray fontResourceName(const QString &fontName)
 QByteArray freeTextDefaultAppearance(const PdfAnnotationValues &v)
 {
     const QColor c = v.fontColor.isValid() ? v.fontColor.toRgb() : QColor(0, 0, 0);
-    return "/" + fontResourceName(v.fontName) + " " + QByteArray::number(v.fontSize, 'f', 2) + " Tf " +
-           QByteArray::number(c.redF(), 'f', 3) + " " + QByteArray::number(c.greenF(), 'f', 3) + " " +
-           QByteArray::number(c.blueF(), 'f', 3) + " rg";
+    auto num = [](double x) {
+        QByteArray s = QByteArray::number(x, 'f', 3);
+        while (s.endsWith('0'))
+            s.chop(1);
+        if (s.endsWith('.'))
+            s.chop(1);
+        return s;
+    };
+    return "/" + fontResourceName(v.fontName) + " " + num(v.fontSize) + " Tf " + num(c.redF()) + " " +
+           num(c.greenF()) + " " + num(c.blueF()) + " rg";
 }
 
 QByteArray freeTextFontResourceName(const PdfAnnotationValues &v)
