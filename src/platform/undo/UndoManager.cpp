@@ -1,6 +1,7 @@
 #include "platform/undo/UndoManager.h"
 
 #include <QMetaObject>
+#include <algorithm>
 
 namespace qmd {
 
