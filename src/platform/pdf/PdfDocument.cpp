@@ -1,8 +1,591 @@
 #include "platform/pdf/PdfInternal.h"
+#include "platform/pdf/PdfOutline.h"
+#include "platform/pdf/PdfTextPage.h"
+
+#include <QFile>
 
 namespace qmd {
 
-PdfDocument::PdfDocument() : data_(std::make_unique<PdfDocumentData>()) { data_->self = this; }
-PdfDocument::~PdfDocument() = default;
+namespace {
+
+const char *const kUnreadable = "The file may be corrupted, or isn't a valid PDF.";
+const char *const kCannotOpen = "The file could not be opened.";
+
+// Opens a MuPDF document from a stream and checks that it can be used; a document that
+// needs a password is only checked once it is unlocked.
+PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc)
+{
+    PdfOpenResult result;
+    if (!doc) {
+        result.failureReason = QString::fromUtf8(kUnreadable);
+        return result;
+    }
+    PdfDocRef raw = std::make_shared<PdfDocHandle>(doc);
+    const bool locked = pdf_needs_password(ctx, doc);
+    int count = -1;
+    if (!locked) {
+        const bool ok = pdfTry(ctx, [&] { count = pdf_count_pages(ctx, doc); });
+        if (!ok || count < 0 || (count == 0 && pdf_was_repaired(ctx, doc))) {
+            result.failureReason = QString::fromUtf8(kUnreadable);
+            return result;
+        }
+    }
+    std::shared_ptr<PdfDocument> document = PdfDocument::create();
+    PdfDocumentData &d = document->data();
+    d.raw = raw;
+    d.wasEncrypted = doc->crypt != nullptr;
+    d.locked = locked;
+    d.pages.assign(size_t(std::max(count, 0)), nullptr);
+    if (d.wasEncrypted && !locked)
+        d.password = QString(); // opened with the empty user password
+    result.document = document;
+    return result;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+PdfDocument::PdfDocument() : data_(std::make_unique<PdfDocumentData>())
+{
+    data_->self = this;
+    // Page pointers travel in signals, also through queued connections.
+    static const int registered = qRegisterMetaType<qmd::PdfPage *>();
+    (void)registered;
+}
+
+PdfDocument::~PdfDocument()
+{
+    // Page objects held elsewhere keep the MuPDF document alive through their own handle;
+    // they just no longer belong to a document.
+    for (auto &page : data_->pages) {
+        if (page)
+            page->data().owner.reset();
+    }
+}
+
+std::shared_ptr<PdfDocument> PdfDocument::create()
+{
+    std::shared_ptr<PdfDocument> document(new PdfDocument());
+    fz_context *ctx = pdfContext();
+    if (!ctx)
+        return document;
+    pdf_document *doc = nullptr;
+    pdfTry(ctx, [&] { doc = pdf_create_document(ctx); });
+    if (doc)
+        document->data_->raw = std::make_shared<PdfDocHandle>(doc);
+    return document;
+}
+
+PdfOpenResult PdfDocument::open(const QString &path)
+{
+    PdfOpenResult result;
+    fz_context *ctx = pdfContext();
+    QFile file(path);
+    if (!ctx || !file.exists() || !file.open(QIODevice::ReadOnly)) {
+        result.failureReason = QString::fromUtf8(kCannotOpen);
+        return result;
+    }
+    file.close();
+    const QByteArray utf8 = QFile::encodeName(path);
+    const char *name = utf8.constData();
+    fz_stream *stream = nullptr;
+    pdf_document *doc = nullptr;
+    const bool ok = pdfTry(ctx, [&] {
+        stream = fz_open_file(ctx, name);
+        doc = pdf_open_document_with_stream(ctx, stream);
+    });
+    if (stream)
+        fz_drop_stream(ctx, stream);
+    if (!ok) {
+        if (doc)
+            pdf_drop_document(ctx, doc);
+        result.failureReason = QString::fromUtf8(stream ? kUnreadable : kCannotOpen);
+        return result;
+    }
+    return finishOpen(ctx, doc);
+}
+
+PdfOpenResult PdfDocument::fromData(const QByteArray &bytes)
+{
+    PdfOpenResult result;
+    fz_context *ctx = pdfContext();
+    if (!ctx || bytes.isEmpty()) {
+        result.failureReason = QString::fromUtf8(kUnreadable);
+        return result;
+    }
+    fz_buffer *buffer = nullptr;
+    fz_stream *stream = nullptr;
+    pdf_document *doc = nullptr;
+    const bool ok = pdfTry(ctx, [&] {
+        buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                                size_t(bytes.size()));
+        stream = fz_open_buffer(ctx, buffer);
+        doc = pdf_open_document_with_stream(ctx, stream);
+    });
+    if (stream)
+        fz_drop_stream(ctx, stream);
+    if (buffer)
+        fz_drop_buffer(ctx, buffer);
+    if (!ok) {
+        if (doc)
+            pdf_drop_document(ctx, doc);
+        result.failureReason = QString::fromUtf8(kUnreadable);
+        return result;
+    }
+    return finishOpen(ctx, doc);
+}
+
+// ---------------------------------------------------------------------------------------
+// Protection
+
+bool PdfDocument::isEncrypted() const
+{
+    return data_->raw && data_->raw->doc->crypt != nullptr;
+}
+
+bool PdfDocument::isLocked() const
+{
+    return data_->locked;
+}
+
+bool PdfDocument::unlock(const QString &password)
+{
+    fz_context *ctx = pdfContext();
+    if (!data_->raw || !ctx)
+        return false;
+    pdf_document *doc = data_->raw->doc;
+    if (!data_->locked)
+        return true;
+    const QByteArray utf8 = password.toUtf8();
+    int granted = 0;
+    if (!pdfTry(ctx, [&] { granted = pdf_authenticate_password(ctx, doc, utf8.constData()); }) || !granted)
+        return false;
+    int count = -1;
+    if (!pdfTry(ctx, [&] { count = pdf_count_pages(ctx, doc); }) || count < 0)
+        return false;
+    data_->locked = false;
+    data_->password = password;
+    data_->pages.assign(size_t(count), nullptr);
+    emit unlocked();
+    return true;
+}
+
+bool PdfDocument::allowsPrinting() const
+{
+    fz_context *ctx = pdfContext();
+    return data_->raw && ctx && pdf_has_permission(ctx, data_->raw->doc, FZ_PERMISSION_PRINT);
+}
+
+bool PdfDocument::allowsCopying() const
+{
+    fz_context *ctx = pdfContext();
+    return data_->raw && ctx && pdf_has_permission(ctx, data_->raw->doc, FZ_PERMISSION_COPY);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pages
+
+int PdfDocument::pageCount() const
+{
+    return isLocked() ? 0 : int(data_->pages.size());
+}
+
+std::shared_ptr<PdfPage> PdfDocumentData::makePage(int num, bool isDetached) const
+{
+    auto pageData = std::make_unique<PdfPageData>();
+    pageData->raw = raw;
+    pageData->objectNumber = num;
+    pageData->detached = isDetached;
+    if (!isDetached)
+        pageData->owner = self->weak_from_this();
+    return std::make_shared<PdfPage>(std::move(pageData));
+}
+
+std::shared_ptr<PdfPage> PdfDocument::page(int index) const
+{
+    if (index < 0 || index >= pageCount())
+        return nullptr;
+    auto &slot = data_->pages[size_t(index)];
+    if (slot)
+        return slot;
+    fz_context *ctx = pdfContext();
+    int num = 0;
+    pdfTry(ctx, [&] { num = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, data_->raw->doc, index)); });
+    if (num <= 0)
+        return nullptr;
+    slot = data_->makePage(num, false);
+    return slot;
+}
+
+std::optional<int> PdfDocument::index(const PdfPage &page) const
+{
+    const auto &pages = data_->pages;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i].get() == &page)
+            return int(i);
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<PdfPage> PdfDocument::insertPage(const std::shared_ptr<PdfPage> &page, int index)
+{
+    fz_context *ctx = pdfContext();
+    if (!page || !ctx || !data_->raw || isLocked() || index < 0 || index > pageCount())
+        return nullptr;
+    PdfPageData &pd = page->data();
+    if (!pd.raw)
+        return nullptr;
+    pdf_document *dst = data_->raw->doc;
+    pdf_document *src = pd.raw->doc;
+    const bool sameObject = pd.detached;
+
+    PdfGraft graft;
+    graft.src = src;
+    graft.dst = dst;
+    graft.srcPageNum = pd.objectNumber;
+    if (sameObject) {
+        // A detached page coming home gets its old object number back, so references to it
+        // from other pages work again, and its references to them are restored.
+        const bool home = pd.origin.lock() == data_->raw;
+        for (const auto &[placeholder, original] : pd.placeholders)
+            graft.map[placeholder] = home ? original : 0;
+        if (home && pd.originObjectNumber > 0) {
+            int found = -1;
+            pdf_obj *ref = nullptr;
+            pdfTry(ctx, [&] {
+                ref = pdf_new_indirect(ctx, dst, pd.originObjectNumber, 0);
+                found = pdf_lookup_page_number(ctx, dst, ref);
+            });
+            if (ref)
+                pdf_drop_obj(ctx, ref);
+            if (found < 0)
+                graft.reuseNum = pd.originObjectNumber;
+        }
+    } else if (src == dst) {
+        graft.foreignPage = [](int num) { return num; };
+    }
+    const int num = graftPage(ctx, graft);
+    if (num <= 0)
+        return nullptr;
+    pdf_obj *ref = nullptr;
+    const bool inserted = pdfTry(ctx, [&] {
+        ref = pdf_new_indirect(ctx, dst, num, 0);
+        pdf_insert_page(ctx, dst, index, ref);
+    });
+    if (ref)
+        pdf_drop_obj(ctx, ref);
+    if (!inserted)
+        return nullptr;
+
+    std::shared_ptr<PdfPage> result;
+    if (sameObject) {
+        pd.setLocation(data_->raw, num);
+        pd.detached = false;
+        pd.owner = weak_from_this();
+        pd.origin.reset();
+        pd.originObjectNumber = 0;
+        pd.placeholders.clear();
+        result = page;
+    } else {
+        result = data_->makePage(num, false);
+    }
+    data_->pages.insert(data_->pages.begin() + index, result);
+    if (sameObject)
+        notePageMoved(*result);
+    emit pageInserted(result.get(), index);
+    return result;
+}
+
+bool PdfDocument::removePage(int index)
+{
+    fz_context *ctx = pdfContext();
+    if (!ctx || index < 0 || index >= pageCount())
+        return false;
+    pdf_document *doc = data_->raw->doc;
+    std::shared_ptr<PdfPage> page = data_->pages[size_t(index)];
+    // Only a page object someone else holds needs to live on; it moves into a private
+    // one-page document, since its dictionary is about to leave the page tree.
+    if (page && page.use_count() > 1) {
+        PdfPageData &pd = page->data();
+        pdf_document *priv = nullptr;
+        if (!pdfTry(ctx, [&] { priv = pdf_create_document(ctx); }) || !priv)
+            return false;
+        PdfDocRef privRef = std::make_shared<PdfDocHandle>(priv);
+        std::unordered_map<int, int> placeholders;
+        PdfGraft graft;
+        graft.src = doc;
+        graft.dst = priv;
+        graft.srcPageNum = pd.objectNumber;
+        graft.foreignPage = [&](int num) {
+            // Stands for a page of the document left behind; an empty dictionary to anyone
+            // reading the detached page.
+            int placeholder = 0;
+            pdfTry(ctx, [&] {
+                pdf_obj *dict = pdf_add_new_dict(ctx, priv, 1);
+                placeholder = pdf_to_num(ctx, dict);
+                pdf_drop_obj(ctx, dict);
+            });
+            if (placeholder > 0)
+                placeholders[placeholder] = num;
+            return placeholder;
+        };
+        const int num = graftPage(ctx, graft);
+        if (num <= 0)
+            return false;
+        pdf_obj *ref = nullptr;
+        const bool inserted = pdfTry(ctx, [&] {
+            ref = pdf_new_indirect(ctx, priv, num, 0);
+            pdf_insert_page(ctx, priv, 0, ref);
+        });
+        if (ref)
+            pdf_drop_obj(ctx, ref);
+        if (!inserted)
+            return false;
+        if (!pdfTry(ctx, [&] { pdf_delete_page(ctx, doc, index); }))
+            return false;
+        const int originalNum = pd.objectNumber;
+        pd.setLocation(privRef, num);
+        pd.detached = true;
+        pd.owner.reset();
+        pd.origin = data_->raw;
+        pd.originObjectNumber = originalNum;
+        pd.placeholders = std::move(placeholders);
+        data_->pages.erase(data_->pages.begin() + index);
+        notePageMoved(*page);
+    } else {
+        if (!pdfTry(ctx, [&] { pdf_delete_page(ctx, doc, index); }))
+            return false;
+        if (page) {
+            page->data().dropCaches();
+            page->data().owner.reset();
+        }
+        data_->pages.erase(data_->pages.begin() + index);
+    }
+    emit pageRemoved(page.get(), index);
+    return true;
+}
+
+bool PdfDocument::movePage(int from, int to)
+{
+    fz_context *ctx = pdfContext();
+    const int count = pageCount();
+    if (!ctx || from < 0 || from >= count || to < 0 || to >= count)
+        return false;
+    pdf_document *doc = data_->raw->doc;
+    std::shared_ptr<PdfPage> page = this->page(from);
+    if (!page)
+        return false;
+    pdf_obj *ref = nullptr;
+    const bool ok = pdfTry(ctx, [&] {
+        ref = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, doc, from));
+        pdf_delete_page(ctx, doc, from);
+        pdf_insert_page(ctx, doc, to, ref);
+    });
+    if (ref)
+        pdf_drop_obj(ctx, ref);
+    if (!ok)
+        return false;
+    data_->pages.erase(data_->pages.begin() + from);
+    data_->pages.insert(data_->pages.begin() + to, page);
+    emit pageRemoved(page.get(), from);
+    emit pageInserted(page.get(), to);
+    return true;
+}
+
+bool PdfDocument::exchangePage(int indexA, int indexB)
+{
+    const int count = pageCount();
+    if (indexA < 0 || indexA >= count || indexB < 0 || indexB >= count)
+        return false;
+    if (indexA == indexB)
+        return true;
+    const int low = std::min(indexA, indexB);
+    const int high = std::max(indexA, indexB);
+    // The lower page goes to the higher place; the page that slid down goes back up.
+    return movePage(low, high) && movePage(high - 1, low);
+}
+
+// ---------------------------------------------------------------------------------------
+// Bytes
+
+std::optional<QByteArray> PdfDocument::dataRepresentation() const
+{
+    PdfWriteOptions options;
+    return writeDocumentBytes(*this, options, /*keepProtection=*/false);
+}
+
+std::optional<QByteArray> PdfDocument::dataRepresentation(const PdfWriteOptions &options) const
+{
+    return writeDocumentBytes(*this, options, /*keepProtection=*/true);
+}
+
+bool PdfDocument::write(const QString &path, const PdfWriteOptions &options) const
+{
+    const std::optional<QByteArray> bytes = dataRepresentation(options);
+    if (!bytes)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(*bytes) == bytes->size();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+// ---------------------------------------------------------------------------------------
+// Information
+
+namespace {
+
+struct InfoKey {
+    std::optional<QString> PdfDocumentAttributes::*text;
+    std::optional<QDateTime> PdfDocumentAttributes::*date;
+    const char *name;
+};
+
+const InfoKey kInfoKeys[] = {
+    {&PdfDocumentAttributes::title, nullptr, "Title"},
+    {&PdfDocumentAttributes::author, nullptr, "Author"},
+    {&PdfDocumentAttributes::subject, nullptr, "Subject"},
+    {&PdfDocumentAttributes::keywords, nullptr, "Keywords"},
+    {&PdfDocumentAttributes::creator, nullptr, "Creator"},
+    {&PdfDocumentAttributes::producer, nullptr, "Producer"},
+    {nullptr, &PdfDocumentAttributes::creationDate, "CreationDate"},
+    {nullptr, &PdfDocumentAttributes::modificationDate, "ModDate"},
+};
+
+} // namespace
+
+PdfDocumentAttributes PdfDocument::documentAttributes() const
+{
+    PdfDocumentAttributes attributes;
+    fz_context *ctx = pdfContext();
+    if (!ctx || !data_->raw || isLocked())
+        return attributes;
+    pdf_document *doc = data_->raw->doc;
+    for (const InfoKey &key : kInfoKeys) {
+        const char *text = nullptr;
+        bool present = false;
+        int64_t time = -1;
+        pdfTry(ctx, [&] {
+            pdf_obj *info = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Info));
+            pdf_obj *value = pdf_dict_gets(ctx, info, key.name);
+            present = pdf_is_string(ctx, value);
+            if (present) {
+                text = pdf_to_text_string(ctx, value);
+                if (key.date)
+                    time = pdf_to_date(ctx, value);
+            }
+        });
+        if (!present)
+            continue;
+        if (key.text) {
+            attributes.*key.text = QString::fromUtf8(text ? text : "");
+        } else if (time >= 0) {
+            attributes.*key.date = QDateTime::fromSecsSinceEpoch(time, Qt::UTC);
+        }
+    }
+    return attributes;
+}
+
+void PdfDocument::setDocumentAttributes(const PdfDocumentAttributes &attributes)
+{
+    fz_context *ctx = pdfContext();
+    if (!ctx || !data_->raw || isLocked())
+        return;
+    pdf_document *doc = data_->raw->doc;
+    for (const InfoKey &key : kInfoKeys) {
+        QByteArray text;
+        bool present = false;
+        int64_t time = 0;
+        if (key.text && (attributes.*key.text)) {
+            present = true;
+            text = (attributes.*key.text)->toUtf8();
+        } else if (key.date && (attributes.*key.date)) {
+            present = true;
+            time = (attributes.*key.date)->toSecsSinceEpoch();
+        }
+        const char *utf8 = text.constData();
+        pdfTry(ctx, [&] {
+            pdf_obj *info = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Info));
+            if (!pdf_is_dict(ctx, info)) {
+                if (!present)
+                    return;
+                info = pdf_add_new_dict(ctx, doc, 8);
+                // Adding an object may start a new section with its own trailer: ask again.
+                pdf_dict_put_drop(ctx, pdf_trailer(ctx, doc), PDF_NAME(Info), info);
+            }
+            if (!present)
+                pdf_dict_dels(ctx, info, key.name);
+            else if (key.text)
+                pdf_dict_puts_drop(ctx, info, key.name, pdf_new_text_string(ctx, utf8));
+            else
+                pdf_dict_puts_drop(ctx, info, key.name, pdf_new_date(ctx, doc, time));
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Search
+
+std::vector<PdfSelection> PdfDocument::findString(const QString &text, PdfFindOption options) const
+{
+    std::vector<PdfSelection> found;
+    if (text.isEmpty())
+        return found;
+    const Qt::CaseSensitivity cs =
+        (unsigned(options) & unsigned(PdfFindOption::CaseInsensitive)) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    QString needle = text;
+    needle.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const int count = pageCount();
+    for (int i = 0; i < count; ++i) {
+        std::shared_ptr<PdfPage> page = this->page(i);
+        if (!page)
+            continue;
+        std::shared_ptr<const PdfTextPage> textPage = page->textPage();
+        if (!textPage || textPage->count() == 0)
+            continue;
+        // Line breaks the text inserts match a space, so a phrase can run across lines.
+        QString haystack = textPage->string();
+        haystack.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        qsizetype from = 0;
+        while (from < haystack.size()) {
+            const qsizetype at = haystack.indexOf(needle, from, cs);
+            if (at < 0)
+                break;
+            found.push_back(textPage->selection(int(at), int(needle.size())));
+            from = at + std::max<qsizetype>(needle.size(), 1);
+        }
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------
+// Outline
+
+std::shared_ptr<PdfOutline> PdfDocument::outlineRoot() const
+{
+    if (!data_->outlineLoaded && !isLocked()) {
+        data_->outlineLoaded = true;
+        data_->outline = readOutline(*this);
+        if (data_->outline)
+            data_->outline->setOwner(const_cast<PdfDocument *>(this)->weak_from_this());
+    }
+    return data_->outline;
+}
+
+void PdfDocument::setOutlineRoot(const std::shared_ptr<PdfOutline> &root)
+{
+    if (data_->outline)
+        data_->outline->setOwner({});
+    data_->outline = root;
+    data_->outlineLoaded = true;
+    data_->outlineEdited = true;
+    if (root) {
+        root->removeFromParent();
+        root->setOwner(weak_from_this());
+    }
+}
 
 } // namespace qmd

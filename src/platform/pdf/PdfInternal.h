@@ -10,12 +10,14 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -105,6 +107,11 @@ struct PdfPageData {
     // Caches; main thread fills, any thread may read the snapshot pointer.
     mutable std::mutex cacheMutex;
     mutable std::shared_ptr<PdfPageSnapshot> snapshot;
+    // Position in the process-wide list that bounds how many pages keep a snapshot.
+    std::list<PdfPageData *>::iterator lruPosition;
+    bool inLru = false;
+
+    ~PdfPageData();
 
     void setLocation(PdfDocRef doc, int num);
     void dropCaches();
@@ -115,6 +122,9 @@ struct PdfDocumentData {
     PdfDocRef raw;
     mutable std::vector<std::shared_ptr<PdfPage>> pages; // one per page, created on demand
     bool wasEncrypted = false;
+    // MuPDF's own test for a needed password authenticates with the empty password again,
+    // which would replace the key of a document unlocked with a real one; so it is asked once.
+    bool locked = false;
     QString password;                  // the one that unlocked it
     mutable bool outlineLoaded = false;
     mutable std::shared_ptr<PdfOutline> outline;
@@ -140,6 +150,23 @@ struct PdfGraft {
 };
 // Not inside pdfTry: it manages its own MuPDF errors. Returns 0 on failure.
 int graftPage(fz_context *ctx, PdfGraft &graft);
+
+// After a page's dictionary moved to another document or object (detached, put back):
+// drops its caches, lets the annotation objects rebind and sends the change notices.
+void notePageMoved(PdfPage &page);
+
+bool isMainThread();
+
+// Loads the MuPDF page for a page object (main thread); null when it cannot be loaded.
+pdf_page *loadRawPage(fz_context *ctx, const PdfPage &page);
+
+// Serialises a whole document as a garbage-collected rewrite (see PdfDocument).
+std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const PdfWriteOptions &options,
+                                             bool keepProtection);
+// A one-page document of the page with its annotations.
+std::optional<QByteArray> writePageBytes(const PdfPage &page);
+
+std::shared_ptr<PdfOutline> readOutline(const PdfDocument &document);
 
 // Page geometry helpers.
 Rect toRect(fz_rect r);

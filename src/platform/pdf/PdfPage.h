@@ -17,7 +17,6 @@
 #include <QObject>
 #include <QVariant>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,11 +34,18 @@ struct PdfPageSnapshotData;
 // Lets a caller stop a render from another thread.
 class PdfRenderCancel {
 public:
-    void cancel() { cancelled_.store(true); }
-    bool isCancelled() const { return cancelled_.load(); }
+    PdfRenderCancel();
+    ~PdfRenderCancel();
+    PdfRenderCancel(const PdfRenderCancel &) = delete;
+    PdfRenderCancel &operator=(const PdfRenderCancel &) = delete;
+    void cancel();
+    bool isCancelled() const;
+
+    struct Cookie;
+    Cookie &cookie() const { return *cookie_; }
 
 private:
-    std::atomic<bool> cancelled_{false};
+    std::unique_ptr<Cookie> cookie_;
 };
 
 // An immutable picture of a page taken on the main thread: display lists of its content and

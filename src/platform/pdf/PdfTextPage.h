@@ -47,6 +47,12 @@ private:
     std::vector<PdfTextChar> chars_;
     std::shared_ptr<const std::vector<PdfTextFont>> fonts_;
     QString string_;
+    struct Line {
+        int line;
+        int start, end;   // [start, end) in chars_
+        Rect bounds;      // union of the boxes with area; null when none
+    };
+    std::vector<Line> lines_;
 };
 
 } // namespace qmd

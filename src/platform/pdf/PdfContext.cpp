@@ -1,0 +1,114 @@
+// The MuPDF contexts of the layer: one base context carrying the locks and the allocator,
+// and one clone per thread that uses MuPDF.
+
+#include "platform/pdf/PdfInternal.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace qmd {
+
+namespace {
+
+// A file decides how much MuPDF allocates (image sizes, page sizes, stream lengths). No
+// single allocation may exceed this, so a hostile size fails cleanly instead of exhausting
+// memory; legitimate content stays well below it.
+constexpr size_t kMaxAllocation = size_t(512) << 20;
+
+void *cappedMalloc(void *, size_t size)
+{
+    if (size > kMaxAllocation)
+        return nullptr;
+    return std::malloc(size);
+}
+
+void *cappedRealloc(void *, void *old, size_t size)
+{
+    if (size > kMaxAllocation)
+        return nullptr;
+    return std::realloc(old, size);
+}
+
+void plainFree(void *, void *ptr) { std::free(ptr); }
+
+std::mutex engineLocks[FZ_LOCK_MAX];
+
+void lockEngine(void *, int lock) { engineLocks[lock].lock(); }
+void unlockEngine(void *, int lock) { engineLocks[lock].unlock(); }
+
+// Nothing is logged: MuPDF's warnings and error messages are dropped.
+void silently(void *, const char *) {}
+
+fz_context *baseContext()
+{
+    // Never dropped: clones on other threads may outlive any static destructor order.
+    static fz_context *base = [] {
+        static const fz_alloc_context alloc{nullptr, cappedMalloc, cappedRealloc, plainFree};
+        static const fz_locks_context locks{nullptr, lockEngine, unlockEngine};
+        fz_context *ctx = fz_new_context(&alloc, &locks, FZ_STORE_DEFAULT);
+        if (ctx) {
+            fz_set_warning_callback(ctx, silently, nullptr);
+            fz_set_error_callback(ctx, silently, nullptr);
+        }
+        return ctx;
+    }();
+    return base;
+}
+
+fz_context *newThreadContext()
+{
+    fz_context *base = baseContext();
+    fz_context *ctx = base ? fz_clone_context(base) : nullptr;
+    if (ctx) {
+        fz_set_warning_callback(ctx, silently, nullptr);
+        fz_set_error_callback(ctx, silently, nullptr);
+    }
+    return ctx;
+}
+
+// Plain thread-locals stay readable during exit; the holder drops the clone when its thread
+// ends. Anything released after that (static objects at exit) gets a clone that is never
+// dropped.
+thread_local fz_context *threadContext = nullptr;
+thread_local bool threadEnded = false;
+
+struct ThreadContextHolder {
+    ~ThreadContextHolder()
+    {
+        if (threadContext)
+            fz_drop_context(threadContext);
+        threadContext = nullptr;
+        threadEnded = true;
+    }
+};
+
+} // namespace
+
+fz_context *pdfContext()
+{
+    if (threadContext)
+        return threadContext;
+    threadContext = newThreadContext();
+    if (!threadEnded) {
+        thread_local ThreadContextHolder holder;
+        (void)holder;
+    }
+    return threadContext;
+}
+
+Rect toRect(fz_rect r)
+{
+    return Rect(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+}
+
+fz_rect toFz(const Rect &r)
+{
+    return fz_make_rect(float(r.minX()), float(r.minY()), float(r.maxX()), float(r.maxY()));
+}
+
+AffineTransform toAffine(fz_matrix m)
+{
+    return {m.a, m.b, m.c, m.d, m.e, m.f};
+}
+
+} // namespace qmd

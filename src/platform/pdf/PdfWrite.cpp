@@ -1,0 +1,177 @@
+// Bytes out. A document is written in two passes so the live document is never touched by
+// garbage collection (which renumbers objects that page and annotation objects refer to):
+// first a plain full copy into memory, then that copy, opened on its own, is written
+// garbage collected, compressed and, when asked, encrypted.
+
+#include "platform/pdf/PdfInternal.h"
+
+#include <cstring>
+
+namespace qmd {
+
+namespace {
+
+// Writes a document into a buffer; null on failure.
+fz_buffer *serialise(fz_context *ctx, pdf_document *doc, const pdf_write_options &options)
+{
+    fz_buffer *buffer = nullptr;
+    fz_output *out = nullptr;
+    const bool ok = pdfTry(ctx, [&] {
+        buffer = fz_new_buffer(ctx, 64 * 1024);
+        out = fz_new_output_with_buffer(ctx, buffer);
+        pdf_write_document(ctx, doc, out, &options);
+        fz_close_output(ctx, out);
+    });
+    if (out)
+        fz_drop_output(ctx, out);
+    if (!ok && buffer) {
+        fz_drop_buffer(ctx, buffer);
+        buffer = nullptr;
+    }
+    return buffer;
+}
+
+pdf_document *openBuffer(fz_context *ctx, fz_buffer *buffer)
+{
+    fz_stream *stream = nullptr;
+    pdf_document *doc = nullptr;
+    const bool ok = pdfTry(ctx, [&] {
+        stream = fz_open_buffer(ctx, buffer);
+        doc = pdf_open_document_with_stream(ctx, stream);
+    });
+    if (stream)
+        fz_drop_stream(ctx, stream);
+    if (!ok && doc) {
+        pdf_drop_document(ctx, doc);
+        doc = nullptr;
+    }
+    return doc;
+}
+
+QByteArray toByteArray(fz_context *ctx, fz_buffer *buffer)
+{
+    unsigned char *data = nullptr;
+    const size_t size = fz_buffer_storage(ctx, buffer, &data);
+    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+pdf_write_options finalOptions()
+{
+    pdf_write_options options = pdf_default_write_options;
+    options.do_garbage = 3;  // collect, renumber and merge duplicates (pages copied in twice)
+    options.do_compress = 1; // deflate what is stored uncompressed; leave the rest as it is
+    options.do_encrypt = PDF_ENCRYPT_NONE;
+    return options;
+}
+
+int permissionBits(PdfPermission p)
+{
+    int bits = 0;
+    if (hasPermission(p, PdfPermission::Print))
+        bits |= PDF_PERM_PRINT;
+    if (hasPermission(p, PdfPermission::Modify))
+        bits |= PDF_PERM_MODIFY;
+    if (hasPermission(p, PdfPermission::Copy))
+        bits |= PDF_PERM_COPY;
+    if (hasPermission(p, PdfPermission::Annotate))
+        bits |= PDF_PERM_ANNOTATE;
+    if (hasPermission(p, PdfPermission::FillForms))
+        bits |= PDF_PERM_FORM;
+    if (hasPermission(p, PdfPermission::CopyForAccessibility))
+        bits |= PDF_PERM_ACCESSIBILITY;
+    if (hasPermission(p, PdfPermission::Assemble))
+        bits |= PDF_PERM_ASSEMBLE;
+    if (hasPermission(p, PdfPermission::PrintHighQuality))
+        bits |= PDF_PERM_PRINT_HQ;
+    // The bits the format reserves are set, as readers expect.
+    return bits | int(0xFFFFF0C0u);
+}
+
+bool copyPassword(char (&target)[128], const QString &password)
+{
+    const QByteArray utf8 = password.toUtf8();
+    if (utf8.size() >= qsizetype(sizeof target))
+        return false;
+    std::memset(target, 0, sizeof target);
+    std::memcpy(target, utf8.constData(), size_t(utf8.size()));
+    return true;
+}
+
+} // namespace
+
+std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const PdfWriteOptions &options,
+                                             bool keepProtection)
+{
+    PdfDocumentData &d = document.data();
+    fz_context *ctx = pdfContext();
+    if (!ctx || !d.raw || document.isLocked())
+        return std::nullopt;
+    if (d.outlineEdited)
+        d.writeOutline();
+
+    const bool keep = keepProtection && d.wasEncrypted && !options.setsPasswords();
+    pdf_write_options plain = pdf_default_write_options;
+    plain.do_encrypt = keep ? PDF_ENCRYPT_KEEP : PDF_ENCRYPT_NONE;
+    PdfOwned<fz_buffer> copy(serialise(ctx, d.raw->doc, plain));
+    if (!copy)
+        return std::nullopt;
+    PdfOwned<pdf_document> scratch(openBuffer(ctx, copy.get()));
+    if (!scratch)
+        return std::nullopt;
+    pdf_write_options final = finalOptions();
+    if (keep) {
+        const QByteArray password = d.password.toUtf8();
+        int granted = 0;
+        pdfTry(ctx, [&] { granted = pdf_authenticate_password(ctx, scratch.get(), password.constData()); });
+        if (!granted)
+            return std::nullopt;
+        final.do_encrypt = PDF_ENCRYPT_KEEP;
+        // Kept encryption writes the trailer's /Encrypt reference as it was; renumbering
+        // would leave it pointing at another object, so this copy is collected in place.
+        final.do_garbage = 1;
+    } else if (options.setsPasswords()) {
+        const QString owner = options.ownerPassword.isEmpty() ? options.userPassword : options.ownerPassword;
+        if (!copyPassword(final.upwd_utf8, options.userPassword) || !copyPassword(final.opwd_utf8, owner))
+            return std::nullopt;
+        final.do_encrypt = PDF_ENCRYPT_AES_256;
+        final.permissions = permissionBits(options.permissions);
+    }
+    PdfOwned<fz_buffer> out(serialise(ctx, scratch.get(), final));
+    if (!out)
+        return std::nullopt;
+    return toByteArray(ctx, out.get());
+}
+
+std::optional<QByteArray> writePageBytes(const PdfPage &page)
+{
+    fz_context *ctx = pdfContext();
+    const PdfPageData &pd = page.data();
+    if (!ctx || !pd.raw)
+        return std::nullopt;
+    pdf_document *created = nullptr;
+    if (!pdfTry(ctx, [&] { created = pdf_create_document(ctx); }) || !created)
+        return std::nullopt;
+    PdfOwned<pdf_document> doc(created);
+    PdfGraft graft;
+    graft.src = pd.raw->doc;
+    graft.dst = doc.get();
+    graft.srcPageNum = pd.objectNumber;
+    const int num = graftPage(ctx, graft);
+    if (num <= 0)
+        return std::nullopt;
+    pdf_obj *ref = nullptr;
+    const bool ok = pdfTry(ctx, [&] {
+        ref = pdf_new_indirect(ctx, doc.get(), num, 0);
+        pdf_insert_page(ctx, doc.get(), 0, ref);
+    });
+    if (ref)
+        pdf_drop_obj(ctx, ref);
+    if (!ok)
+        return std::nullopt;
+    PdfOwned<fz_buffer> out(serialise(ctx, doc.get(), finalOptions()));
+    if (!out)
+        return std::nullopt;
+    return toByteArray(ctx, out.get());
+}
+
+} // namespace qmd

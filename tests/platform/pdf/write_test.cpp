@@ -1,0 +1,201 @@
+// Bytes out: complete garbage-collected rewrites, protection, and a live document that keeps
+// working after every save. Outside tools check what we write.
+#include "PdfTestSupport.h"
+
+#include "platform/pdf/PdfSelection.h"
+#include "support/SharedFixtures.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace qmd;
+using namespace qmd::test;
+
+namespace {
+
+QByteArray pagesWithWords(const QStringList &words)
+{
+    QList<PageSpec> specs;
+    for (const QString &w : words)
+        specs.append(PageSpec{612, 792, 0, 0, 0, 0, 0, {w}});
+    return textPdf(specs);
+}
+
+// The file with every stream decoded, as qpdf writes it.
+QByteArray decoded(const QString &path, const QString &password = {})
+{
+    QStringList args = {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable")};
+    if (!password.isEmpty())
+        args << QStringLiteral("--password=") + password;
+    args << path << QStringLiteral("-");
+    return runTool(QStringLiteral("qpdf"), args).output;
+}
+
+} // namespace
+
+TEST(PdfWrite, RewriteHoldsNothingRemovedAndPassesOutsideChecks)
+{
+    QMD_REQUIRE_TOOL("qpdf");
+    QMD_REQUIRE_TOOL("pdftotext");
+    auto doc = openBytes(pagesWithWords({"Keep this page", "Vanishing secret words", "Also kept"}));
+    ASSERT_TRUE(doc);
+    auto removed = doc->page(1); // held, as an undo step would
+    ASSERT_TRUE(doc->removePage(1));
+    doc->page(0)->setRotation(90);
+
+    const QString path = writeTemp(QByteArray(), QStringLiteral("rewrite.pdf"));
+    ASSERT_TRUE(doc->write(path));
+    const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    EXPECT_FALSE(decoded(path).contains("Vanishing secret words"));
+    const QString text = popplerText(path);
+    EXPECT_TRUE(text.contains(QStringLiteral("Keep this page")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Also kept")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Vanishing")));
+    EXPECT_EQ(openBytes(*doc->dataRepresentation())->page(0)->rotation(), 90);
+}
+
+TEST(PdfWrite, LiveDocumentKeepsWorkingAfterSaves)
+{
+    // Saving must not renumber or compact the open document under its page objects.
+    auto doc = openBytes(pagesWithWords({"One", "Two", "Three", "Four"}));
+    ASSERT_TRUE(doc);
+    std::vector<std::shared_ptr<PdfPage>> pages;
+    for (int i = 0; i < 4; ++i)
+        pages.push_back(doc->page(i));
+    auto held = pages[1];
+    ASSERT_TRUE(doc->removePage(1));
+    ASSERT_TRUE(doc->dataRepresentation());
+
+    // Mutate and read everything after the save.
+    ASSERT_TRUE(doc->movePage(2, 0));
+    pages[0]->setRotation(180);
+    ASSERT_EQ(doc->insertPage(held, 1), held);
+    ASSERT_TRUE(doc->dataRepresentation());
+    QStringList texts;
+    for (int i = 0; i < doc->pageCount(); ++i) {
+        texts << doc->page(i)->string().trimmed();
+        EXPECT_FALSE(doc->page(i)->render(PdfRenderOptions::atScale(0.25)).isNull());
+    }
+    EXPECT_EQ(texts, (QStringList{"Four", "Two", "One", "Three"}));
+
+    auto reopened = openBytes(*doc->dataRepresentation());
+    ASSERT_TRUE(reopened);
+    QStringList written;
+    for (int i = 0; i < reopened->pageCount(); ++i)
+        written << reopened->page(i)->string().trimmed();
+    EXPECT_EQ(written, texts);
+    EXPECT_EQ(reopened->page(2)->rotation(), 180);
+}
+
+TEST(PdfWrite, PasswordsEncryptWithAes256AndPermissions)
+{
+    QMD_REQUIRE_TOOL("qpdf");
+    auto doc = openBytes(pagesWithWords({"Protected words"}));
+    ASSERT_TRUE(doc);
+    PdfWriteOptions options;
+    options.userPassword = QStringLiteral("u-pass");
+    options.ownerPassword = QStringLiteral("o-pass");
+    options.permissions = PdfPermission::Print | PdfPermission::PrintHighQuality;
+    const QString path = writeTemp(QByteArray(), QStringLiteral("protected.pdf"));
+    ASSERT_TRUE(doc->write(path, options));
+
+    const ToolResult withUser = runTool(QStringLiteral("qpdf"),
+                                        {QStringLiteral("--show-encryption"), QStringLiteral("--password=u-pass"), path});
+    ASSERT_EQ(withUser.exitCode, 0) << withUser.output.toStdString();
+    const QString shown = QString::fromUtf8(withUser.output);
+    EXPECT_TRUE(shown.contains(QStringLiteral("R = 6"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("AESv3"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("print high resolution: allowed")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("extract for any purpose: not allowed")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("modify other: not allowed")));
+    const ToolResult withOwner = runTool(QStringLiteral("qpdf"),
+                                         {QStringLiteral("--show-encryption"), QStringLiteral("--password=o-pass"), path});
+    EXPECT_TRUE(QString::fromUtf8(withOwner.output).contains(QStringLiteral("Supplied password is owner password")));
+    EXPECT_EQ(runTool(QStringLiteral("qpdf"), {QStringLiteral("--requires-password"), path}).exitCode, 0);
+
+    auto reopened = PdfDocument::open(path).document;
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(reopened->isLocked());
+    ASSERT_TRUE(reopened->unlock(QStringLiteral("u-pass")));
+    EXPECT_TRUE(reopened->allowsPrinting());
+    EXPECT_FALSE(reopened->allowsCopying());
+    EXPECT_EQ(reopened->page(0)->string().trimmed(), QStringLiteral("Protected words"));
+    // The open document itself stays unprotected.
+    EXPECT_FALSE(doc->isEncrypted());
+    EXPECT_FALSE(openBytes(*doc->dataRepresentation())->isEncrypted());
+}
+
+TEST(PdfWrite, EmptyOwnerPasswordMeansTheUserPassword)
+{
+    QMD_REQUIRE_TOOL("qpdf");
+    auto doc = openBytes(pagesWithWords({"Same password"}));
+    PdfWriteOptions options;
+    options.userPassword = QStringLiteral("only");
+    const QString path = writeTemp(QByteArray(), QStringLiteral("same-password.pdf"));
+    ASSERT_TRUE(doc->write(path, options));
+    const ToolResult r = runTool(QStringLiteral("qpdf"),
+                                 {QStringLiteral("--show-encryption"), QStringLiteral("--password=only"), path});
+    EXPECT_TRUE(QString::fromUtf8(r.output).contains(QStringLiteral("Supplied password is owner password")))
+        << r.output.toStdString();
+}
+
+TEST(PdfWrite, DocumentOpenedWithAPasswordWritesItselfProtectedAgain)
+{
+    QMD_REQUIRE_TOOL("qpdf");
+    auto doc = openBytes(encryptedPdf(QStringLiteral("user"), QStringLiteral("owner")));
+    ASSERT_TRUE(doc && doc->unlock(QStringLiteral("user")));
+    doc->page(0)->setRotation(90);
+    const QString path = writeTemp(QByteArray(), QStringLiteral("kept-protection.pdf"));
+    ASSERT_TRUE(doc->write(path));
+
+    EXPECT_EQ(runTool(QStringLiteral("qpdf"), {QStringLiteral("--requires-password"), path}).exitCode, 0);
+    const ToolResult owner = runTool(QStringLiteral("qpdf"),
+                                     {QStringLiteral("--show-encryption"), QStringLiteral("--password=owner"), path});
+    EXPECT_TRUE(QString::fromUtf8(owner.output).contains(QStringLiteral("Supplied password is owner password")));
+    EXPECT_TRUE(QString::fromUtf8(owner.output).contains(QStringLiteral("extract for any purpose: not allowed")));
+    const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=user"), path});
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    auto reopened = PdfDocument::open(path).document;
+    ASSERT_TRUE(reopened && reopened->unlock(QStringLiteral("user")));
+    EXPECT_EQ(reopened->page(0)->rotation(), 90);
+
+    // The plain data representation (for the content engine) is never protected.
+    auto plain = openBytes(*doc->dataRepresentation());
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->isEncrypted());
+    EXPECT_EQ(plain->pageCount(), 2);
+
+    // The AES-256 file with user "view" and owner "master" keeps both after a save.
+    auto shared = PdfDocument::open(validFixture(QStringLiteral("enc-XI-R6,V5,U=view,O=master.pdf"))).document;
+    ASSERT_TRUE(shared && shared->unlock(QStringLiteral("view")));
+    const QString sharedPath = writeTemp(QByteArray(), QStringLiteral("kept-shared.pdf"));
+    ASSERT_TRUE(shared->write(sharedPath));
+    const ToolResult master = runTool(QStringLiteral("qpdf"),
+                                      {QStringLiteral("--show-encryption"), QStringLiteral("--password=master"), sharedPath});
+    EXPECT_TRUE(QString::fromUtf8(master.output).contains(QStringLiteral("Supplied password is owner password")))
+        << master.output.toStdString();
+    const ToolResult sharedCheck =
+        runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=view"), sharedPath});
+    EXPECT_EQ(sharedCheck.exitCode, 0) << sharedCheck.output.toStdString();
+}
+
+TEST(PdfWrite, PageDataRepresentationIsAOnePageDocumentWithItsAnnotations)
+{
+    QMD_REQUIRE_TOOL("qpdf");
+    auto doc = openBytes(annotatedPdf());
+    ASSERT_TRUE(doc);
+    const auto bytes = doc->page(0)->dataRepresentation();
+    ASSERT_TRUE(bytes);
+    const QString path = writeTemp(*bytes, QStringLiteral("one-page.pdf"));
+    EXPECT_EQ(runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
+    // Every annotation came along, and their /P point at the new page.
+    const QByteArray qdf = decoded(path);
+    EXPECT_EQ(qdf.count("/Subtype /Highlight"), 1);
+    EXPECT_EQ(qdf.count("/Subtype /Ink"), 1);
+    EXPECT_EQ(qdf.count("/Subtype /Link"), 1);
+    auto single = openBytes(*bytes);
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->pageCount(), 1);
+    EXPECT_TRUE(single->page(0)->string().contains(QStringLiteral("This sentence is highlighted.")));
+}
