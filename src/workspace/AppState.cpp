@@ -50,24 +50,20 @@ void AppState::observeHistory(const PDFTabDocument &tab)
     });
 }
 
-void AppState::undo() { step(true); }
-
-void AppState::redo() { step(false); }
-
-void AppState::step(bool undoing)
+void AppState::undo()
 {
-    const auto tab = activeTab();
-    if (!tab)
-        return;
-    PDFHistoryController &history = tab->history();
-    UndoManager &manager = history.undoManager();
-    // Running the recorded step registers its inverse on the other stack.
-    if ((undoing ? manager.canUndo() : manager.canRedo()) && (undoing ? manager.undo() : manager.redo())) {
-        history.setChangeIndex(history.changeIndex() + (undoing ? -1 : 1));
-        history.setContentRevision(history.contentRevision() + 1);
-        history.refresh();
+    if (const auto tab = activeTab()) {
+        tab->history().undo();
+        tab->setIsDirty(tab->history().changeIndex() != tab->history().savedChangeIndex());
     }
-    tab->setIsDirty(history.changeIndex() != history.savedChangeIndex());
+}
+
+void AppState::redo()
+{
+    if (const auto tab = activeTab()) {
+        tab->history().redo();
+        tab->setIsDirty(tab->history().changeIndex() != tab->history().savedChangeIndex());
+    }
 }
 
 void AppState::setProtectionOverlay(bool value)

@@ -337,8 +337,6 @@ private:
         emit changed();
     }
 
-    void step(bool undoing);
-
     std::vector<std::shared_ptr<PDFTabDocument>> openTabs_;
     std::optional<QUuid> activeTabID_;
     AnnotationTool selectedTool_ = AnnotationTool::select;

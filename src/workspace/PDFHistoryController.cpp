@@ -3,6 +3,7 @@
 #include "platform/pdf/PdfPage.h"
 #include "workspace/PageIdentity.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qmd {
@@ -28,12 +29,33 @@ void PDFHistoryController::registerChange(const QString &actionName, std::functi
     }
     undoManager_.registerUndo([this, actionName, undo = std::move(undo), redo = std::move(redo)] {
         undo();
+        ++reregisteredChanges_;
         isReregistering_ = true;
         registerChange(actionName, redo, undo);
         isReregistering_ = false;
     });
     undoManager_.setActionName(actionName);
     refresh();
+}
+
+bool PDFHistoryController::undo() { return step(true); }
+
+bool PDFHistoryController::redo() { return step(false); }
+
+bool PDFHistoryController::step(bool undoing)
+{
+    if (!(undoing ? undoManager_.canUndo() : undoManager_.canRedo()))
+        return false;
+    const qint64 before = reregisteredChanges_;
+    // Running the step registers its inverse on the other stack.
+    if (!(undoing ? undoManager_.undo() : undoManager_.redo()))
+        return false;
+    // A step registered past this controller still counts as one position.
+    const qint64 changes = std::max<qint64>(1, reregisteredChanges_ - before);
+    changeIndex_ += undoing ? -changes : changes;
+    ++contentRevision_;
+    refresh();
+    return true;
 }
 
 void PDFHistoryController::refresh()

@@ -5,8 +5,11 @@
 // times under the same name.
 //
 // Counters:
-// - changeIndex: registered changes minus undone plus redone ones; the document is dirty
-//   exactly when it differs from savedChangeIndex (derived after undo and redo).
+// - changeIndex: registered changes minus undone plus redone ones. Changes registered in one
+//   event-loop turn form one step, and undoing that step undoes all of them, so each undo
+//   or redo moves changeIndex by the number of changes the step holds. Every undo position
+//   thus has its own value, and the document is dirty exactly when changeIndex differs from
+//   savedChangeIndex (derived after undo and redo).
 // - savedChangeIndex: changeIndex at the last save, or kUnreachableSavedIndex once the
 //   steps that led back to the saved content have been discarded.
 // - contentRevision: rises on every registration, undo and redo; caches built from the
@@ -45,6 +48,11 @@ public:
     // The caller marks the document dirty.
     void registerChange(const QString &actionName, std::function<void()> undo, std::function<void()> redo);
 
+    // Undoes or redoes the newest step and moves the counters; false when there was none.
+    // The caller re-derives the document's dirty flag.
+    bool undo();
+    bool redo();
+
     // Copies the undo manager's state into the published flags and names.
     void refresh();
 
@@ -78,6 +86,8 @@ signals:
     void changed();
 
 private:
+    bool step(bool undoing);
+
     UndoManager undoManager_;
     bool canUndo_ = false;
     bool canRedo_ = false;
@@ -87,6 +97,8 @@ private:
     qint64 contentRevision_ = 0;
     qint64 savedChangeIndex_ = 0;
     bool isReregistering_ = false;
+    // Changes re-registered by undo and redo so far: the size of each step taken.
+    qint64 reregisteredChanges_ = 0;
 };
 
 } // namespace qmd

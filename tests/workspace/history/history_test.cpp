@@ -106,6 +106,12 @@ TEST_F(PDFHistoryTest, SequencesGiveCountersNamesAndATruthfulDirtyFlag)
         {"+A +B s u u +C u", 0, 9, false, true, "", "C", true},
         // A save behind the current position stays reachable across new changes.
         {"+A s +B u +C u", 1, 7, true, true, "A", "C", false},
+        // Changes of one turn are one step; undo and redo move over all of them at once, so
+        // undoing past the step does not land on the saved position.
+        {"+X s &A &B u", 1, 6, true, true, "X", "A", false},
+        {"+X s &A &B u u", 0, 8, false, true, "", "X", true},
+        {"+X s &A &B u r", 3, 9, true, false, "B", "", true},
+        {"+X s &A &B u r u", 1, 12, true, true, "X", "A", false},
     };
     for (const auto &row : table) {
         content.clear();
@@ -163,19 +169,6 @@ TEST_F(PDFHistoryTest, KeepsAtMostOneHundredSteps)
     EXPECT_EQ(content, QStringList{"W0"});
     EXPECT_EQ(history().changeIndex(), 1);
     EXPECT_TRUE(tab->isDirty());
-}
-
-TEST_F(PDFHistoryTest, ChangesOfOneTurnAreOneStep)
-{
-    run("&A &B", false);
-    endTurn();
-    state->undo();
-    EXPECT_TRUE(content.isEmpty());
-    EXPECT_FALSE(history().canUndo());
-    state->redo();
-    EXPECT_EQ(content, (QStringList{"A", "B"}));
-    state->undo();
-    EXPECT_TRUE(content.isEmpty());
 }
 
 TEST_F(PDFHistoryTest, WorkspaceRepublishesHistoryChangesOnALaterTurn)
