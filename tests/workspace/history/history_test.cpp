@@ -59,9 +59,10 @@ protected:
             } else {
                 FAIL() << "unknown op " << op.toStdString();
             }
-            if (checkTruth)
+            if (checkTruth) {
                 EXPECT_EQ(tab->isDirty(), content != disk)
                     << "after " << op.toStdString() << " in \"" << ops.toStdString() << "\"";
+            }
         }
     }
 
