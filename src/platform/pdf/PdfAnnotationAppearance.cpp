@@ -272,7 +272,7 @@ std::vector<QByteArray> wrapLines(const QByteArray &text, const FontMetrics &m, 
         const QList<QByteArray> words = para.split(' ');
         for (int i = 0; i < words.size(); ++i) {
             const QByteArray candidate = i == 0 ? line + words[i] : line + ' ' + words[i];
-            if (measure(candidate) <= width || line.isEmpty() && i == 0) {
+            if (measure(candidate) <= width || (line.isEmpty() && i == 0)) {
                 line = candidate;
             } else {
                 lines.push_back(line);

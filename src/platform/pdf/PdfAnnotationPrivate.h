@@ -109,6 +109,7 @@ struct PdfAnnotationSnapshot {
     PdfOwned<pdf_obj> originDict;  // what originEntry resolved to
     PdfOwned<pdf_document> holder;
     PdfOwned<pdf_obj> holderDict;
+    bool hadPageKey = false;       // /P, left out of the copy, is written for the new page
 };
 
 // A reference from this annotation's dictionary to another annotation of the same page

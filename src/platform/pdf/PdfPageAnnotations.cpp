@@ -217,9 +217,11 @@ void snapshotAndUnbind(PdfAnnotationPrivate &d, fz_context *ctx)
     pdf_obj *originEntry = nullptr, *originDict = nullptr, *holderDict = nullptr;
     pdf_document *holder = nullptr;
     const bool isLink = d.values.kind == PdfAnnotationKind::link;
+    bool hadPageKey = false;
     const bool ok = pdfTry(ctx, [&] {
         originEntry = pdf_keep_obj(ctx, entry);
         originDict = pdf_keep_obj(ctx, pdf_resolve_indirect(ctx, entry));
+        hadPageKey = pdf_dict_get(ctx, originDict, PDF_NAME(P)) != nullptr;
         holder = pdf_create_document(ctx);
         holderDict = copyOut(ctx, holder, originDict, isLink);
     });
@@ -227,6 +229,7 @@ void snapshotAndUnbind(PdfAnnotationPrivate &d, fz_context *ctx)
     snap.originDict.reset(originDict);
     snap.holder.reset(holder);
     snap.holderDict.reset(holderDict);
+    snap.hadPageKey = hadPageKey;
     if (ok) {
         snap.origin = d.binding->doc;
         d.snapshot = std::move(snap);
@@ -395,6 +398,7 @@ void PdfPage::addAnnotation(const std::shared_ptr<PdfAnnotation> &annotation)
     // kept copy, else a new one.
     pdf_obj *entry = nullptr;
     bool fresh = false;
+    const bool wantsPageKey = d.snapshot && d.snapshot->hadPageKey;
     if (d.snapshot) {
         std::shared_ptr<PdfDocHandle> origin = d.snapshot->origin.lock();
         if (origin && origin->doc == doc) {
@@ -430,7 +434,7 @@ void PdfPage::addAnnotation(const std::shared_ptr<PdfAnnotation> &annotation)
 
     const bool placed = pdfTry(ctx, [&] {
         pdf_obj *dict = pdf_resolve_indirect(ctx, entry);
-        if (fresh || pdf_dict_get(ctx, dict, PDF_NAME(P)))
+        if (fresh || wantsPageKey)
             pdf_dict_put(ctx, dict, PDF_NAME(P), pageObj);
         pdf_obj *annots = pdf_dict_get(ctx, pageObj, PDF_NAME(Annots));
         if (!pdf_is_array(ctx, annots))
