@@ -1,0 +1,292 @@
+#pragma once
+// The scrolling page view: shows a PdfDocument's pages in one of four display modes, zooms,
+// goes to pages, destinations and selections, converts between view and page coordinates,
+// selects text with the mouse and draws highlighted selections.
+//
+// Coordinates: "view" points are those of the viewport widget (logical pixels, origin
+// top-left, y down); the document view is everything that can be scrolled, in the same
+// units, and the clip bounds are the part of it on screen. Page space is as everywhere in
+// this layer (unrotated, y up, points); conversions apply the page's display box, rotation
+// and the scale (view pixels per point).
+//
+// Pages are laid out from their sizes alone. Pictures are rendered off the main thread from
+// page snapshots at the current scale and cached up to a byte limit; until a page's picture
+// arrives it shows as a plain white page (or, after a zoom or an edit, as its previous
+// picture stretched). Main thread only.
+//
+// Subclasses get every mouse, wheel and key event first through the view...Event hooks and
+// draw over each page with drawPageOverlay.
+
+#include "platform/pdf/PdfDestination.h"
+#include "platform/pdf/PdfSelection.h"
+#include "platform/pdf/PdfTypes.h"
+#include "platform/pdf/PdfViewLayout.h"
+#include "platform/pdf/PdfViewRenderCache.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace qmd {
+
+class PdfDocument;
+class PdfPage;
+class PdfRenderCancel;
+class PdfViewRenderer;
+
+class PdfView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr double kDefaultMinScale = 0.25;
+    static constexpr double kDefaultMaxScale = 4.0;
+    static constexpr qint64 kDefaultRenderCacheBytes = qint64(128) << 20;
+
+    explicit PdfView(QWidget *parent = nullptr);
+    ~PdfView() override;
+
+    // Document. Setting another one keeps nothing of the old one (selection, highlights,
+    // pictures, position); display settings and scale stay.
+    std::shared_ptr<PdfDocument> document() const { return document_; }
+    virtual void setDocument(const std::shared_ptr<PdfDocument> &document);
+
+    // Display.
+    PdfDisplayMode displayMode() const { return mode_; }
+    void setDisplayMode(PdfDisplayMode mode);
+    // Two-up modes: the first page alone, as a book's cover.
+    bool displaysAsBook() const { return asBook_; }
+    void setDisplaysAsBook(bool asBook);
+    bool displaysPageBreaks() const { return pageBreaks_; }
+    void setDisplaysPageBreaks(bool breaks);
+    PdfDisplayBox displayBox() const { return box_; }
+    void setDisplayBox(PdfDisplayBox box);
+    QColor backgroundColor() const { return background_; }
+    void setBackgroundColor(const QColor &color);
+
+    // Scale: view pixels per point.
+    double scaleFactor() const { return scale_; }
+    // Clamped to the limits; turns automatic scaling off. The point at the middle of the view
+    // stays where it is.
+    void setScaleFactor(double scale);
+    double minScaleFactor() const { return minScale_; }
+    void setMinScaleFactor(double scale);
+    double maxScaleFactor() const { return maxScale_; }
+    void setMaxScaleFactor(double scale);
+    // While on, the scale follows the view's size: the widest page across in the continuous
+    // modes, the whole page (or pair) in the others.
+    bool autoScales() const { return autoScales_; }
+    void setAutoScales(bool autoScales);
+    double scaleFactorForSizeToFit() const;
+    bool canZoomIn() const;
+    bool canZoomOut() const;
+    void zoomIn();
+    void zoomOut();
+    // Sets the scale (clamped to the limits) keeping the document point under `viewPoint`
+    // under it; does nothing when the scale would move by 0.0001 or less and automatic scaling
+    // is off, otherwise turns automatic scaling off.
+    void zoomAboutPoint(double scale, QPointF viewPoint);
+
+    // The document view and its clip bounds.
+    QSizeF documentViewSize() const { return layout_.documentSize(); }
+    QRectF clipBounds() const { return QRectF(origin_, viewportSize_); }
+    // Scrolls so that the clip bounds start at `origin` (kept within the document view).
+    void scrollClipTo(QPointF origin);
+    // Places the pages again now (after page sizes, the view size or settings changed).
+    void layoutDocumentView();
+
+    // Navigation. A page, destination or selection outside the document is ignored.
+    void goToPage(const std::shared_ptr<PdfPage> &page);
+    // Puts the destination's point at the top-left corner of the view; an unspecified
+    // coordinate takes the page's top or left edge. The zoom is not applied.
+    void goToDestination(const PdfDestination &destination);
+    // Scrolls as little as needed to show the rect (page space).
+    void goToRect(const Rect &rect, const std::shared_ptr<PdfPage> &page);
+    void goToSelection(const PdfSelection &selection);
+    // The page taking the largest area of the view (the earlier one on a tie).
+    std::shared_ptr<PdfPage> currentPage() const;
+    // The current page and the page point at the view's top-left corner.
+    std::optional<PdfDestination> currentDestination() const;
+    // Pages with a part on screen, in display order.
+    std::vector<std::shared_ptr<PdfPage>> visiblePages() const;
+
+    // Geometry. A page that is not shown converts to (0, 0) / Rect::null().
+    std::shared_ptr<PdfPage> pageForPoint(QPointF viewPoint, bool nearest) const;
+    Point convertPointToPage(QPointF viewPoint, const PdfPage &page) const;
+    Rect convertRectToPage(const QRectF &viewRect, const PdfPage &page) const;
+    QPointF convertPointFromPage(Point pagePoint, const PdfPage &page) const;
+    QRectF convertRectFromPage(const Rect &pageRect, const PdfPage &page) const;
+
+    // Text selection.
+    PdfSelection currentSelection() const { return selection_; }
+    void setCurrentSelection(const PdfSelection &selection);
+    void clearSelection();
+    void selectAll();
+    // Puts the selected text on the clipboard (nothing when the document forbids copying).
+    void copy();
+    // Drawn in their own colours (yellow when they have none), under the current selection.
+    std::vector<PdfSelection> highlightedSelections() const { return highlights_; }
+    void setHighlightedSelections(std::vector<PdfSelection> selections);
+
+    // Drops queued and running renders of pages off screen. The view never defers a layout or
+    // a scroll, so nothing queued can move it afterwards.
+    void cancelPendingRequests();
+
+    qint64 renderCacheLimit() const { return cache_.limit(); }
+    void setRenderCacheLimit(qint64 bytes);
+    // Renders asked for (or about to be) whose pictures have not arrived yet.
+    int pendingRenderCount() const;
+
+signals:
+    void documentChanged();
+    void pageChanged();
+    void scaleChanged();
+    void visiblePagesChanged();
+    void selectionChanged();
+    // The clip bounds moved or changed size.
+    void clipBoundsChanged();
+
+protected:
+    // Hooks offered every event before the view handles it; return true to take the event
+    // (the view then does nothing with it). Positions are view points. `clickCount` is 1, 2
+    // or 3 for single, double and triple clicks.
+    virtual bool viewMousePressEvent(QMouseEvent *event, int clickCount);
+    virtual bool viewMouseMoveEvent(QMouseEvent *event);
+    virtual bool viewMouseReleaseEvent(QMouseEvent *event);
+    virtual bool viewWheelEvent(QWheelEvent *event);
+    virtual bool viewKeyPressEvent(QKeyEvent *event);
+    // Called for each page painted, after its picture and selections, with the page's rect in
+    // view points. The painter's state is restored afterwards.
+    virtual void drawPageOverlay(QPainter &painter, const std::shared_ptr<PdfPage> &page, const QRectF &pageRect);
+
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    struct PageEntry {
+        std::shared_ptr<PdfPage> page;
+        Rect box;              // display box, page space
+        int rotation = 0;
+        quint64 generation = 0;
+    };
+    struct Anchor {
+        const PdfPage *page = nullptr;
+        Point point;
+        QPointF viewPoint;
+    };
+    struct InFlight {
+        quint64 ticket = 0;
+        quint64 generation = 0;
+        double scale = 0;
+        std::shared_ptr<PdfRenderCancel> cancel;
+    };
+
+    // Pages.
+    void loadPages();
+    PageEntry readPage(const std::shared_ptr<PdfPage> &page) const;
+    static QSizeF displayedSize(const PageEntry &entry);
+    void reindex();
+    int indexOf(const PdfPage *page) const;
+    void onPageChanged(PdfPage *page);
+    void onPageInserted(PdfPage *page, int index);
+    void onPageRemoved(PdfPage *page, int index);
+
+    // Layout and scrolling.
+    double clampScale(double scale) const;
+    QSize fullViewportSize() const;
+    PdfViewLayoutParams layoutParams() const;
+    // Lays out for `available` (scrollbars decided here); returns whether each bar is needed.
+    std::pair<bool, bool> planLayout(PdfViewLayout &layout, PdfViewLayoutParams &params) const;
+    void performLayout();
+    void relayoutKeeping(QPointF viewPoint);
+    Anchor captureAnchor(QPointF viewPoint) const;
+    void restoreAnchor(const Anchor &anchor);
+    void setOrigin(QPointF origin, bool notify = true);
+    void syncScrollBars();
+    void showRow(int row);
+    void noteViewChanged();
+    int currentPageIndex() const;
+
+    // Page coordinates.
+    QRectF viewRectOfPage(int index) const;
+    QPointF viewPointFromPage(int index, Point point) const;
+    Point pagePointFromView(int index, QPointF viewPoint) const;
+
+    // Rendering.
+    double renderScaleFor(int index) const;
+    void scheduleRenders();
+    void pumpRenders();
+    void onRendered(quint64 ticket, const QImage &image);
+    void cancelRender(const PdfPage *page);
+    void cancelAllRenders();
+    void paintPage(QPainter &painter, int index, const QRectF &rect);
+    void paintSelection(QPainter &painter, const PdfSelection &selection, int index, const QColor &color);
+
+    // Mouse and keys.
+    void pressForSelection(QMouseEvent *event, int clickCount);
+    PdfSelection selectionBetween(int fromIndex, Point from, int toIndex, Point to) const;
+    void updateCursor(QPointF viewPoint);
+    void scrollByKey(int dx, int dy, bool flipsRows);
+
+    std::shared_ptr<PdfDocument> document_;
+    std::vector<PageEntry> pages_;
+    std::unordered_map<const PdfPage *, int> indexOf_;
+
+    PdfViewLayout layout_;
+    PdfDisplayMode mode_ = PdfDisplayMode::SinglePageContinuous;
+    bool asBook_ = false;
+    bool pageBreaks_ = true;
+    PdfDisplayBox box_ = PdfDisplayBox::Crop;
+    QColor background_{128, 128, 128};
+    double scale_ = 1;
+    double minScale_ = kDefaultMinScale;
+    double maxScale_ = kDefaultMaxScale;
+    bool autoScales_ = false;
+    int currentRow_ = 0;
+    QPoint origin_;
+    QSizeF viewportSize_;
+    QSize laidOutFullSize_;
+    bool inLayout_ = false;
+    bool syncingBars_ = false;
+
+    // What the last notices reported.
+    double noticedScale_ = 1;
+    std::vector<const PdfPage *> noticedVisible_;
+    const PdfPage *noticedCurrent_ = nullptr;
+    QRectF noticedClip_;
+
+    PdfSelection selection_;
+    std::vector<PdfSelection> highlights_;
+    struct SelectionDrag {
+        bool active = false;
+        bool moved = false;
+        QPointF pressPos;
+    } drag_;
+    std::weak_ptr<PdfPage> anchorPage_;   // where the selection was started, for Shift
+    Point anchorPoint_;
+    QElapsedTimer lastDoubleClick_;
+    QPointF lastDoubleClickPos_;
+
+    std::shared_ptr<PdfViewRenderer> renderer_;
+    PdfViewRenderCache cache_{kDefaultRenderCacheBytes};
+    std::unordered_map<const PdfPage *, InFlight> inFlight_;
+    std::unordered_map<quint64, const PdfPage *> tickets_;
+    std::unordered_map<const PdfPage *, std::pair<quint64, double>> failed_;
+    std::unordered_set<const PdfPage *> wanted_;
+    quint64 nextTicket_ = 1;
+    bool pumpScheduled_ = false;
+};
+
+} // namespace qmd

@@ -1,0 +1,61 @@
+#include "platform/pdf/PdfViewRenderer.h"
+
+#include "platform/dispatch/MainThreadDeleter.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QRunnable>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace qmd {
+
+namespace {
+
+// One pool for every view, separate from the global pool so background jobs of the program
+// and page renders don't queue behind each other. It belongs to the application, which
+// waits for running renders when it ends, before the engine's static state goes away.
+QThreadPool *renderPool()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 1));
+        pool->setExpiryTimeout(30000);
+    }
+    return pool;
+}
+
+} // namespace
+
+std::shared_ptr<PdfViewRenderer> PdfViewRenderer::create()
+{
+    return std::shared_ptr<PdfViewRenderer>(new PdfViewRenderer, MainThreadDeleter<PdfViewRenderer>{});
+}
+
+void PdfViewRenderer::submit(Request request)
+{
+    auto self = shared_from_this();
+    const int priority = request.priority;
+    auto work = [self, request = std::move(request)]() mutable {
+        if (request.cancel->isCancelled())
+            return;
+        QImage image = request.snapshot->render(request.options, request.cancel.get());
+        // Drop the snapshot here, on this thread, rather than when the queued call ends.
+        request.snapshot.reset();
+        if (request.cancel->isCancelled())
+            return;
+        // Painting an opaque picture is a plain copy in the window's own pixel format; doing
+        // the conversion here keeps it off the main thread.
+        if (!image.isNull()) {
+            const bool opaque = request.options.background.alpha() == 255;
+            image.convertTo(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        }
+        emit self->rendered(request.ticket, image);
+    };
+    renderPool()->start(QRunnable::create(std::move(work)), priority);
+}
+
+} // namespace qmd

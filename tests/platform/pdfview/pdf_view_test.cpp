@@ -1,0 +1,675 @@
+// The page view driven as a person would: shown under the offscreen platform, with
+// simulated mouse and keys, on fixture documents whose page sizes, rotations and text are
+// known.
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfView.h"
+#include "support/FixturePdfs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace qmd;
+using namespace qmd::test;
+
+namespace {
+
+std::shared_ptr<PdfDocument> load(const QByteArray &bytes)
+{
+    return PdfDocument::fromData(bytes).document;
+}
+
+std::unique_ptr<PdfView> shownView(const std::shared_ptr<PdfDocument> &document, QSize size = QSize(700, 900))
+{
+    auto view = std::make_unique<PdfView>();
+    view->resize(size);
+    view->setDocument(document);
+    view->show();
+    return view;
+}
+
+bool settle(PdfView &view)
+{
+    return QTest::qWaitFor([&] { return view.pendingRenderCount() == 0; }, 20000);
+}
+
+QPoint rounded(QPointF p)
+{
+    return p.toPoint();
+}
+
+bool near(QPointF a, QPointF b, double tolerance = 1.0)
+{
+    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
+}
+
+// Dark pixels of the viewport's picture within a rect.
+int darkPixels(const QImage &image, const QRect &rect)
+{
+    int count = 0;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 110)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------
+// Geometry on rotated and cropped pages
+
+struct CornerCase {
+    int page;
+    Point pagePoint;
+    QPointF fraction;   // where it shows within the page as displayed (0...1, y down)
+};
+
+TEST(PdfViewGeometry, ConversionsHonourRotationAndCropBox)
+{
+    auto document = load(mixedPagesPdf());
+    ASSERT_TRUE(document);
+    auto view = shownView(document, QSize(900, 1000));
+    view->setScaleFactor(0.5);
+    // Page sizes as displayed: 612 x 792, 595 x 842 (turned), 595 x 842, 600 x 400 (turned),
+    // 300 x 600 (crop box at 40, 50).
+    const std::vector<CornerCase> cases = {
+        {0, {0, 0}, {0, 1}},        {0, {612, 792}, {1, 0}},
+        {1, {0, 0}, {0, 0}},        {1, {0, 595}, {1, 0}},     {1, {842, 0}, {0, 1}},
+        {2, {0, 0}, {1, 0}},        {2, {595, 842}, {0, 1}},
+        {3, {0, 0}, {1, 1}},        {3, {0, 600}, {0, 1}},     {3, {400, 0}, {1, 0}},
+        {4, {40, 50}, {0, 1}},      {4, {340, 650}, {1, 0}},
+    };
+    const QSizeF displayed[] = {{612, 792}, {595, 842}, {595, 842}, {600, 400}, {300, 600}};
+    for (const CornerCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << " point " << c.pagePoint.x << "," << c.pagePoint.y);
+        const std::shared_ptr<PdfPage> page = document->page(c.page);
+        view->goToPage(page);
+        const QRectF rect = view->convertRectFromPage(page->bounds(PdfDisplayBox::Crop), *page);
+        EXPECT_NEAR(rect.width(), displayed[c.page].width() * 0.5, 0.01);
+        EXPECT_NEAR(rect.height(), displayed[c.page].height() * 0.5, 0.01);
+        const QPointF at = view->convertPointFromPage(c.pagePoint, *page);
+        EXPECT_NEAR((at.x() - rect.left()) / rect.width(), c.fraction.x(), 1e-9);
+        EXPECT_NEAR((at.y() - rect.top()) / rect.height(), c.fraction.y(), 1e-9);
+    }
+}
+
+TEST(PdfViewGeometry, ConversionsRoundTripOnEveryPage)
+{
+    auto document = load(mixedPagesPdf());
+    ASSERT_TRUE(document);
+    auto view = shownView(document);
+    view->setScaleFactor(1.3);
+    for (int i = 0; i < document->pageCount(); ++i) {
+        SCOPED_TRACE(i);
+        const std::shared_ptr<PdfPage> page = document->page(i);
+        view->goToPage(page);
+        const Rect box = page->bounds(PdfDisplayBox::Crop);
+        const Point inside{box.minX() + box.width() * 0.3, box.minY() + box.height() * 0.8};
+        const QPointF viewPoint = view->convertPointFromPage(inside, *page);
+        const Point back = view->convertPointToPage(viewPoint, *page);
+        EXPECT_NEAR(back.x, inside.x, 1e-6);
+        EXPECT_NEAR(back.y, inside.y, 1e-6);
+        EXPECT_EQ(view->pageForPoint(viewPoint, false), page);
+
+        const Rect rect(box.minX() + 20, box.minY() + 30, 50, 70);
+        const Rect rectBack = view->convertRectToPage(view->convertRectFromPage(rect, *page), *page);
+        EXPECT_NEAR(rectBack.minX(), rect.minX(), 1e-6);
+        EXPECT_NEAR(rectBack.minY(), rect.minY(), 1e-6);
+        EXPECT_NEAR(rectBack.width(), rect.width(), 1e-6);
+        EXPECT_NEAR(rectBack.height(), rect.height(), 1e-6);
+    }
+}
+
+// The conversions must agree with the picture the renderer draws: the text of each page,
+// converted into the view, is where the dark pixels are.
+TEST(PdfViewGeometry, TextShowsWhereConversionsPutItOnRotatedPages)
+{
+    auto document = load(mixedPagesPdf());
+    ASSERT_TRUE(document);
+    auto view = shownView(document, QSize(900, 1000));
+    view->setScaleFactor(1.0);
+    for (int i = 0; i < document->pageCount(); ++i) {
+        SCOPED_TRACE(i);
+        const std::shared_ptr<PdfPage> page = document->page(i);
+        view->goToPage(page);
+        ASSERT_TRUE(settle(*view));
+        const QImage shot = view->viewport()->grab().toImage();
+        const int chars = page->numberOfCharacters();
+        ASSERT_GT(chars, 5);
+        Rect text = Rect::null();
+        for (int c = 0; c < chars; ++c) {
+            const Rect r = page->characterBounds(c);
+            if (!r.isEmpty())
+                text = text.isNull() ? r : text.unionWith(r);
+        }
+        const QRect textRect = view->convertRectFromPage(text, *page).toAlignedRect().adjusted(-2, -2, 2, 2);
+        const QRect pageRect = view->convertRectFromPage(page->bounds(PdfDisplayBox::Crop), *page).toAlignedRect();
+        const int inside = darkPixels(shot, textRect);
+        const int all = darkPixels(shot, pageRect.adjusted(2, 2, -2, -2));
+        EXPECT_GT(inside, 30);
+        EXPECT_GE(inside, all * 95 / 100);
+    }
+}
+
+TEST(PdfViewGeometry, DisplayBoxChoosesTheBoxShown)
+{
+    auto document = load(mixedPagesPdf());
+    auto view = shownView(document);
+    const std::shared_ptr<PdfPage> cropped = document->page(4);
+    view->goToPage(cropped);
+    EXPECT_NEAR(view->convertRectFromPage(cropped->bounds(PdfDisplayBox::Crop), *cropped).width(), 300, 0.01);
+    view->setDisplayBox(PdfDisplayBox::Media);
+    const QRectF media = view->convertRectFromPage(cropped->bounds(PdfDisplayBox::Media), *cropped);
+    EXPECT_NEAR(media.width(), 500, 0.01);
+    EXPECT_NEAR(media.height(), 700, 0.01);
+    // Page space is unchanged: the media box's origin is now the displayed bottom-left.
+    EXPECT_TRUE(near(view->convertPointFromPage({0, 0}, *cropped), media.bottomLeft(), 1e-6));
+}
+
+// ---------------------------------------------------------------------------------------
+// Scale
+
+TEST(PdfViewScale, ScaleChangesAreClampedAndNoticedOnce)
+{
+    auto view = shownView(load(manyTextPagesPdf(10)));
+    QSignalSpy scaled(view.get(), &PdfView::scaleChanged);
+    view->setScaleFactor(2);
+    EXPECT_EQ(scaled.count(), 1);
+    view->setScaleFactor(2);
+    EXPECT_EQ(scaled.count(), 1);
+    view->setScaleFactor(10);
+    EXPECT_DOUBLE_EQ(view->scaleFactor(), 4.0);
+    EXPECT_FALSE(view->canZoomIn());
+    view->setScaleFactor(0.01);
+    EXPECT_DOUBLE_EQ(view->scaleFactor(), 0.25);
+    EXPECT_EQ(scaled.count(), 3);
+    view->zoomIn();
+    EXPECT_GT(view->scaleFactor(), 0.25);
+    EXPECT_TRUE(view->canZoomOut());
+}
+
+TEST(PdfViewScale, ZoomAboutPointKeepsTheDocumentPointUnderIt)
+{
+    auto document = load(manyTextPagesPdf(10));
+    auto view = shownView(document);
+    view->goToPage(document->page(3));
+    const QPointF pointer(250, 300);
+    const std::shared_ptr<PdfPage> page = view->pageForPoint(pointer, true);
+    ASSERT_TRUE(page);
+    const Point under = view->convertPointToPage(pointer, *page);
+    view->zoomAboutPoint(2.5, pointer);
+    EXPECT_DOUBLE_EQ(view->scaleFactor(), 2.5);
+    EXPECT_TRUE(near(view->convertPointFromPage(under, *page), pointer));
+    view->zoomAboutPoint(1.5, pointer);
+    EXPECT_TRUE(near(view->convertPointFromPage(under, *page), pointer));
+    // Zoomed out until the page is narrower than the view, it is centred across: only the
+    // height can be kept.
+    view->zoomAboutPoint(0.6, pointer);
+    EXPECT_NEAR(view->convertPointFromPage(under, *page).y(), pointer.y(), 1.0);
+}
+
+TEST(PdfViewScale, ZoomAboutPointClampsSkipsTinyStepsAndEndsAutoScaling)
+{
+    auto view = shownView(load(manyTextPagesPdf(3)));
+    view->zoomAboutPoint(5, QPointF(100, 100));
+    EXPECT_DOUBLE_EQ(view->scaleFactor(), 4.0);
+
+    QSignalSpy scaled(view.get(), &PdfView::scaleChanged);
+    QSignalSpy moved(view.get(), &PdfView::clipBoundsChanged);
+    view->zoomAboutPoint(4.00005, QPointF(100, 100));
+    EXPECT_EQ(scaled.count(), 0);
+    EXPECT_EQ(moved.count(), 0);
+
+    view->setAutoScales(true);
+    const double fitted = view->scaleFactor();
+    view->zoomAboutPoint(fitted, QPointF(100, 100));
+    EXPECT_FALSE(view->autoScales());
+    EXPECT_DOUBLE_EQ(view->scaleFactor(), fitted);
+}
+
+TEST(PdfViewScale, AutoScalingFitsThePageWidthAndFollowsTheViewSize)
+{
+    auto document = load(manyTextPagesPdf(5));
+    auto view = shownView(document, QSize(700, 600));
+    view->setAutoScales(true);
+    const std::shared_ptr<PdfPage> first = document->page(0);
+    auto pageWidth = [&] { return view->convertRectFromPage(first->bounds(PdfDisplayBox::Crop), *first).width(); };
+    const double gaps = 2 * PdfViewLayout::kPageBreakGap;
+    EXPECT_NEAR(pageWidth(), view->viewport()->width() - gaps, 0.5);
+    EXPECT_NEAR(view->scaleFactor(), view->scaleFactorForSizeToFit(), 1e-9);
+
+    QSignalSpy scaled(view.get(), &PdfView::scaleChanged);
+    view->resize(900, 600);
+    EXPECT_EQ(scaled.count(), 1);
+    EXPECT_NEAR(pageWidth(), view->viewport()->width() - gaps, 0.5);
+
+    // A single page is fitted whole.
+    view->setDisplayMode(PdfDisplayMode::SinglePage);
+    const QRectF whole = view->convertRectFromPage(first->bounds(PdfDisplayBox::Crop), *first);
+    EXPECT_NEAR(whole.height(), view->viewport()->height() - gaps, 0.5);
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Navigation and notices
+
+TEST(PdfViewNavigation, GoToPageNoticesOncePerChange)
+{
+    auto document = load(manyTextPagesPdf(30));
+    auto view = shownView(document, QSize(700, 850));
+    ASSERT_EQ(view->currentPage(), document->page(0));
+    QSignalSpy paged(view.get(), &PdfView::pageChanged);
+    QSignalSpy visible(view.get(), &PdfView::visiblePagesChanged);
+    QSignalSpy moved(view.get(), &PdfView::clipBoundsChanged);
+
+    view->goToPage(document->page(10));
+    EXPECT_EQ(paged.count(), 1);
+    EXPECT_EQ(visible.count(), 1);
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(view->currentPage(), document->page(10));
+    const auto pages = view->visiblePages();
+    EXPECT_NE(std::find(pages.begin(), pages.end(), document->page(10)), pages.end());
+
+    view->goToPage(document->page(10));
+    EXPECT_EQ(paged.count(), 1);
+
+    view->goToPage(document->page(29));
+    EXPECT_EQ(paged.count(), 2);
+    EXPECT_EQ(view->currentPage(), document->page(29));
+}
+
+TEST(PdfViewNavigation, DestinationsRoundTrip)
+{
+    auto document = load(manyTextPagesPdf(30));
+    auto view = shownView(document);
+    view->setScaleFactor(1.5);
+    view->goToDestination(PdfDestination(document->page(12), Point{100, 500}));
+    EXPECT_EQ(view->currentPage(), document->page(12));
+    const std::optional<PdfDestination> here = view->currentDestination();
+    ASSERT_TRUE(here);
+    EXPECT_EQ(here->page.lock(), document->page(12));
+    EXPECT_NEAR(here->point.x, 100, 1);
+    EXPECT_NEAR(here->point.y, 500, 1);
+
+    const QRectF clip = view->clipBounds();
+    view->goToPage(document->page(2));
+    view->goToDestination(*here);
+    EXPECT_EQ(view->clipBounds(), clip);
+
+    // Unspecified coordinates take the page's top-left corner.
+    view->goToDestination(PdfDestination(document->page(5), Point{kPdfUnspecified, kPdfUnspecified}));
+    EXPECT_TRUE(near(view->convertPointFromPage({0, 792}, *document->page(5)), QPointF(0, 0), 1));
+}
+
+TEST(PdfViewNavigation, GoToRectScrollsOnlyWhenNeeded)
+{
+    auto document = load(manyTextPagesPdf(10));
+    auto view = shownView(document, QSize(700, 600));
+    const std::shared_ptr<PdfPage> page = document->page(4);
+    const Rect nearBottom(72, 40, 200, 30);
+    view->goToRect(nearBottom, page);
+    const QRectF shown = view->convertRectFromPage(nearBottom, *page);
+    EXPECT_TRUE(QRectF(view->viewport()->rect()).contains(shown));
+
+    QSignalSpy moved(view.get(), &PdfView::clipBoundsChanged);
+    view->goToRect(Rect(80, 45, 20, 10), page);
+    EXPECT_EQ(moved.count(), 0);
+}
+
+TEST(PdfViewNavigation, GoToSelectionRevealsItsFirstPage)
+{
+    auto document = load(manyTextPagesPdf(20));
+    auto view = shownView(document);
+    const PdfSelection found = document->page(17)->selection(0, 4);
+    ASSERT_FALSE(found.isEmpty());
+    view->goToSelection(found);
+    const QRectF bounds = view->convertRectFromPage(found.bounds(*document->page(17)), *document->page(17));
+    EXPECT_TRUE(QRectF(view->viewport()->rect()).contains(bounds));
+}
+
+TEST(PdfViewNavigation, KeysScrollAndTurnPages)
+{
+    auto document = load(manyTextPagesPdf(6));
+    auto view = shownView(document, QSize(700, 600));
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(view->clipBounds().top(), 40);
+    QTest::keyClick(view.get(), Qt::Key_PageDown);
+    EXPECT_EQ(view->clipBounds().top(), 40 + view->clipBounds().height() - 40);
+    QTest::keyClick(view.get(), Qt::Key_End);
+    EXPECT_EQ(view->currentPage(), document->page(5));
+    QTest::keyClick(view.get(), Qt::Key_Home);
+    EXPECT_EQ(view->currentPage(), document->page(0));
+    EXPECT_EQ(view->clipBounds().top(), 0);
+
+    // One page at a time: Page Down at the bottom of a page shows the next one.
+    view->setDisplayMode(PdfDisplayMode::SinglePage);
+    view->setScaleFactor(0.5);
+    EXPECT_EQ(view->visiblePages().size(), 1u);
+    QTest::keyClick(view.get(), Qt::Key_PageDown);
+    EXPECT_EQ(view->currentPage(), document->page(1));
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    EXPECT_EQ(view->currentPage(), document->page(2));
+    QTest::keyClick(view.get(), Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(view->currentPage(), document->page(1));
+}
+
+TEST(PdfViewNavigation, DisplayModesKeepTheCurrentPage)
+{
+    auto document = load(manyTextPagesPdf(12));
+    auto view = shownView(document, QSize(900, 700));
+    view->setScaleFactor(0.5);
+    view->goToPage(document->page(7));
+    QSignalSpy paged(view.get(), &PdfView::pageChanged);
+
+    view->setDisplayMode(PdfDisplayMode::TwoUp);
+    auto pages = view->visiblePages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], document->page(6));
+    EXPECT_EQ(pages[1], document->page(7));
+
+    // Two pages showing alike: the earlier one is current, and stays in view as a book.
+    EXPECT_EQ(view->currentPage(), document->page(6));
+    view->setDisplaysAsBook(true);
+    pages = view->visiblePages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], document->page(5));
+    EXPECT_EQ(pages[1], document->page(6));
+
+    view->setDisplayMode(PdfDisplayMode::TwoUpContinuous);
+    pages = view->visiblePages();
+    EXPECT_NE(std::find(pages.begin(), pages.end(), document->page(7)), pages.end());
+    EXPECT_GT(pages.size(), 2u);
+}
+
+TEST(PdfViewNavigation, PagesOfAnotherDocumentAreIgnored)
+{
+    auto document = load(manyTextPagesPdf(3));
+    auto other = load(manyTextPagesPdf(3));
+    auto view = shownView(document);
+    QSignalSpy moved(view.get(), &PdfView::clipBoundsChanged);
+    view->goToPage(other->page(2));
+    view->goToRect(Rect(0, 0, 10, 10), other->page(2));
+    EXPECT_EQ(moved.count(), 0);
+    EXPECT_TRUE(view->convertRectFromPage(Rect(0, 0, 10, 10), *other->page(0)).isNull());
+}
+
+// ---------------------------------------------------------------------------------------
+// Text selection
+
+class PdfViewSelection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PageSpec first;
+        first.lines = {QStringLiteral("The quick brown fox"), QStringLiteral("jumps over the lazy dog")};
+        PageSpec second;
+        second.lines = {QStringLiteral("Second page words")};
+        document = load(textPdf({first, second}));
+        ASSERT_TRUE(document);
+        view = shownView(document, QSize(800, 900));
+        view->setScaleFactor(0.55);   // both pages in view
+        page = document->page(0);
+    }
+
+    // The view point at the middle of the character that starts `word` (plus `offset`).
+    QPoint at(const std::shared_ptr<PdfPage> &onPage, const QString &word, int offset = 0)
+    {
+        const int index = onPage->string().indexOf(word);
+        EXPECT_GE(index, 0) << word.toStdString();
+        const Rect r = onPage->characterBounds(index + offset);
+        return rounded(view->convertPointFromPage(r.center(), *onPage));
+    }
+
+    std::shared_ptr<PdfDocument> document;
+    std::unique_ptr<PdfView> view;
+    std::shared_ptr<PdfPage> page;
+};
+
+TEST_F(PdfViewSelection, DraggingSelectsTheTextBetween)
+{
+    QSignalSpy changed(view.get(), &PdfView::selectionChanged);
+    const QPoint from = at(page, QStringLiteral("quick"));
+    const QPoint to = at(page, QStringLiteral("brown"), 4);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), (from + to) / 2);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(view->currentSelection().string(), QStringLiteral("quick brown"));
+    EXPECT_GE(changed.count(), 1);
+
+    QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("quick brown"));
+
+    // A plain click clears it.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(page, QStringLiteral("lazy")));
+    EXPECT_TRUE(view->currentSelection().isEmpty());
+}
+
+TEST_F(PdfViewSelection, DoubleClickSelectsAWordAndTripleClickALine)
+{
+    const QPoint brown = at(page, QStringLiteral("brown"), 2);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, brown);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, brown);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, brown);
+    EXPECT_EQ(view->currentSelection().string(), QStringLiteral("brown"));
+
+    const QPoint over = at(page, QStringLiteral("over"), 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, over);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, over);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, over);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, over);
+    EXPECT_EQ(view->currentSelection().string().trimmed(), QStringLiteral("jumps over the lazy dog"));
+}
+
+TEST_F(PdfViewSelection, ShiftClickExtendsFromWhereTheSelectionStarted)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(page, QStringLiteral("quick")));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(page, QStringLiteral("fox"), 2));
+    EXPECT_EQ(view->currentSelection().string(), QStringLiteral("quick brown fox"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(page, QStringLiteral("brown"), 4));
+    EXPECT_EQ(view->currentSelection().string(), QStringLiteral("quick brown"));
+}
+
+TEST_F(PdfViewSelection, DraggingAcrossPagesSelectsUpToThePointer)
+{
+    const std::shared_ptr<PdfPage> second = document->page(1);
+    const QPoint from = at(page, QStringLiteral("lazy"));
+    const QPoint to = at(second, QStringLiteral("page"), 3);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    const PdfSelection selection = view->currentSelection();
+    ASSERT_EQ(selection.pages().size(), 2u);
+    EXPECT_TRUE(selection.string().contains(QStringLiteral("lazy dog")));
+    EXPECT_TRUE(selection.string().contains(QStringLiteral("Second page")));
+    EXPECT_FALSE(selection.string().contains(QStringLiteral("words")));
+    EXPECT_FALSE(selection.string().contains(QStringLiteral("over")));
+}
+
+TEST_F(PdfViewSelection, SelectAllAndDocumentSwapDropIt)
+{
+    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(view->currentSelection().string().contains(QStringLiteral("Second page words")));
+    PdfSelection highlight = page->selection(4, 5);
+    highlight.setColor(QColor(255, 255, 0, 140));
+    view->setHighlightedSelections({highlight});
+
+    QSignalSpy changed(view.get(), &PdfView::selectionChanged);
+    QSignalSpy swapped(view.get(), &PdfView::documentChanged);
+    auto other = load(manyTextPagesPdf(2));
+    view->setDocument(other);
+    EXPECT_EQ(swapped.count(), 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(view->currentSelection().isEmpty());
+    EXPECT_TRUE(view->highlightedSelections().empty());
+    EXPECT_EQ(view->currentPage(), other->page(0));
+}
+
+TEST_F(PdfViewSelection, HighlightsAreDrawnInTheirColour)
+{
+    ASSERT_TRUE(settle(*view));
+    PdfSelection highlight = page->selection(page->string().indexOf(QStringLiteral("quick")), 5);
+    highlight.setColor(QColor(0, 200, 0));
+    view->setHighlightedSelections({highlight});
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRect where = view->convertRectFromPage(highlight.bounds(*page), *page).toAlignedRect();
+    int green = 0;
+    for (int x = where.left() + 1; x < where.right(); ++x) {
+        const QColor c = shot.pixelColor(x, where.top() + 1);
+        if (c.green() > 150 && c.red() < 60 && c.blue() < 60)
+            ++green;
+    }
+    EXPECT_GT(green, where.width() / 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Subclass hooks
+
+class HookedView : public PdfView {
+public:
+    bool takePresses = false;
+    int presses = 0;
+    int keys = 0;
+    std::vector<std::pair<PdfPage *, QRectF>> overlays;
+
+protected:
+    bool viewMousePressEvent(QMouseEvent *, int) override
+    {
+        ++presses;
+        return takePresses;
+    }
+    bool viewKeyPressEvent(QKeyEvent *event) override
+    {
+        ++keys;
+        return event->key() == Qt::Key_Down;
+    }
+    void drawPageOverlay(QPainter &painter, const std::shared_ptr<PdfPage> &page, const QRectF &rect) override
+    {
+        overlays.emplace_back(page.get(), rect);
+        painter.fillRect(rect.adjusted(10, 10, -rect.width() + 30, -rect.height() + 30), Qt::red);
+    }
+};
+
+TEST(PdfViewHooks, SubclassGetsEventsFirstAndDrawsOverPages)
+{
+    PageSpec spec;
+    spec.lines = {QStringLiteral("Hooked words here")};
+    auto document = load(textPdf({spec, spec}));
+    HookedView view;
+    view.resize(700, 900);
+    view.setDocument(document);
+    view.show();
+    view.setScaleFactor(0.5);
+    const std::shared_ptr<PdfPage> page = document->page(0);
+    const QPoint word = rounded(view.convertPointFromPage(page->characterBounds(0).center(), *page));
+
+    view.takePresses = true;
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, word);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, word);
+    EXPECT_EQ(view.presses, 1);
+    EXPECT_TRUE(view.currentSelection().isEmpty());
+    view.takePresses = false;
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, word);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, word);
+    EXPECT_EQ(view.currentSelection().string(), QStringLiteral("Hooked"));
+
+    const QRectF before = view.clipBounds();
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.clipBounds(), before);
+    EXPECT_EQ(view.keys, 1);
+
+    view.overlays.clear();
+    const QImage shot = view.viewport()->grab().toImage();
+    ASSERT_EQ(view.overlays.size(), 2u);
+    for (const auto &[overlayPage, rect] : view.overlays) {
+        const QRectF expected = view.convertRectFromPage(overlayPage->bounds(PdfDisplayBox::Crop), *overlayPage);
+        EXPECT_TRUE(near(rect.topLeft(), expected.topLeft(), 1e-6));
+        EXPECT_EQ(shot.pixelColor(rounded(rect.topLeft() + QPointF(15, 15))), QColor(Qt::red));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Rendering
+
+TEST(PdfViewRendering, PlaceholderFirstThenThePicture)
+{
+    PageSpec spec;
+    spec.lines = {QStringLiteral("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMM")};
+    auto document = load(textPdf({spec}));
+    auto view = shownView(document);
+    view->setScaleFactor(1);
+    const std::shared_ptr<PdfPage> page = document->page(0);
+    const QRect text = view->convertRectFromPage(Rect(72, 712, 200, 20), *page).toAlignedRect();
+    // Nothing has been rendered yet: the page shows white.
+    const QImage early = view->viewport()->grab().toImage();
+    EXPECT_EQ(darkPixels(early, text), 0);
+    EXPECT_EQ(early.pixelColor(text.center()), QColor(Qt::white));
+    EXPECT_GT(view->pendingRenderCount(), 0);
+
+    ASSERT_TRUE(settle(*view));
+    EXPECT_GT(darkPixels(view->viewport()->grab().toImage(), text), 100);
+}
+
+TEST(PdfViewRendering, PageChangesReachTheScreen)
+{
+    auto document = load(manyTextPagesPdf(3));
+    auto view = shownView(document, QSize(1000, 900));
+    ASSERT_TRUE(settle(*view));
+    const std::shared_ptr<PdfPage> page = document->page(0);
+    const QRectF before = view->convertRectFromPage(page->bounds(PdfDisplayBox::Crop), *page);
+    ASSERT_TRUE(page->setRotation(90));
+    const QRectF after = view->convertRectFromPage(page->bounds(PdfDisplayBox::Crop), *page);
+    EXPECT_NEAR(after.width(), before.height(), 0.01);
+    EXPECT_NEAR(after.height(), before.width(), 0.01);
+    ASSERT_TRUE(settle(*view));
+    // The line of text now runs down the page: its picture is taller than wide.
+    const Rect line = page->characterBounds(0).unionWith(page->characterBounds(10));
+    const QRect shown = view->convertRectFromPage(line, *page).toAlignedRect().adjusted(-2, -2, 2, 2);
+    EXPECT_GT(shown.height(), shown.width());
+    EXPECT_GT(darkPixels(view->viewport()->grab().toImage(), shown), 20);
+}
+
+TEST(PdfViewRendering, JumpingAroundEndsWithTheRightPagesDrawn)
+{
+    auto document = load(manyTextPagesPdf(80));
+    auto view = shownView(document, QSize(700, 900));
+    view->setRenderCacheLimit(qint64(8) << 20);
+    for (int target : {40, 3, 77, 20, 79}) {
+        view->goToPage(document->page(target));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(settle(*view));
+    const std::shared_ptr<PdfPage> last = document->page(79);
+    const QRect line = view->convertRectFromPage(last->characterBounds(0).unionWith(last->characterBounds(8)), *last)
+                           .toAlignedRect();
+    EXPECT_GT(darkPixels(view->viewport()->grab().toImage(), line), 20);
+    EXPECT_EQ(view->pendingRenderCount(), 0);
+}
+
+TEST(PdfViewRendering, EmptyAndMissingDocumentsShowOnlyBackground)
+{
+    PdfView view;
+    view.resize(400, 400);
+    view.setBackgroundColor(QColor(10, 20, 30));
+    view.show();
+    EXPECT_FALSE(view.currentPage());
+    EXPECT_FALSE(view.currentDestination());
+    EXPECT_TRUE(view.visiblePages().empty());
+    EXPECT_FALSE(view.pageForPoint(QPointF(10, 10), true));
+    const QImage shot = view.viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(200, 200), QColor(10, 20, 30));
+    view.setDocument(PdfDocument::create());
+    EXPECT_FALSE(view.currentPage());
+    EXPECT_EQ(view.pendingRenderCount(), 0);
+}
+
+} // namespace
