@@ -11,12 +11,12 @@ using namespace qmd;
 
 TEST(PDFTabDocument, NewDocumentIsCleanAtFirstPage)
 {
-    const auto a = PDFTabDocument::create("Report.pdf", nullptr, QStringLiteral("/tmp/Report.pdf"));
-    const auto b = PDFTabDocument::create("Report.pdf", nullptr, QStringLiteral("/tmp/Report.pdf"));
+    const auto a = PDFTabDocument::create("Report.pdf", nullptr, QStringLiteral("docs/Report.pdf"));
+    const auto b = PDFTabDocument::create("Report.pdf", nullptr, QStringLiteral("docs/Report.pdf"));
     EXPECT_FALSE(*a == *b) << "documents of one file are still distinct";
     EXPECT_TRUE(*a == *a);
     EXPECT_EQ(a->title(), "Report.pdf");
-    EXPECT_EQ(a->fileURL(), "/tmp/Report.pdf");
+    EXPECT_EQ(a->fileURL(), "docs/Report.pdf");
     EXPECT_FALSE(a->isDirty());
     EXPECT_EQ(a->currentPageIndex(), 0);
     EXPECT_EQ(a->zoomPercent(), 100);
