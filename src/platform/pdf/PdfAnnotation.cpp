@@ -58,9 +58,11 @@ void setDefaults(PdfAnnotationValues &v)
     }
 }
 
+// Widgets are read only; and changes come from the main thread alone, since they reach the
+// live document.
 bool isReadOnly(const PdfAnnotationPrivate &d)
 {
-    return d.values.kind == PdfAnnotationKind::widget;
+    return d.values.kind == PdfAnnotationKind::widget || !isMainThread();
 }
 
 } // namespace
@@ -414,5 +416,14 @@ void PdfAnnotation::setDestination(const std::optional<PdfDestination> &destinat
 }
 
 QString PdfAnnotation::fieldName() const { return d_->values.fieldName; }
+
+QImage PdfAnnotation::render(double scale) const
+{
+    std::shared_ptr<PdfPage> page = this->page();
+    if (!page || !isMainThread())
+        return {};
+    return renderAnnotation(pdfContext(), rawDocument(*page), rawPageObject(*page), d_->binding->entry.get(),
+                            d_->values.bounds, scale);
+}
 
 } // namespace qmd

@@ -10,7 +10,7 @@
 // Quadrilateral points, ink paths and line end points are relative to the origin of
 // `bounds()`, so moving the bounds moves them along.
 //
-// Main thread only.
+// Main thread only: elsewhere changes are ignored and pages list no annotations.
 
 #include "platform/pdf/PdfDestination.h"
 #include "platform/pdf/PdfTypes.h"
@@ -189,6 +189,11 @@ public:
 
     // Widget: the field's full name.
     QString fieldName() const;
+
+    // The annotation alone, drawn as its page draws it, on a transparent picture of its
+    // bounds at `scale` pixels per point (top row = highest y, page rotation not applied).
+    // Null while it is on no page, or when the picture would exceed the render limits.
+    QImage render(double scale) const;
 
     PdfAnnotationPrivate &data() const { return *d_; }
 

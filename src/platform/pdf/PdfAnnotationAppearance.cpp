@@ -394,7 +394,7 @@ bool imageAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *dict, PdfAnnot
     const Rect place = custom.rect ? custom.rect->standardized().offsetBy(b.minX(), b.minY()) : b;
     const double opacity = std::clamp(std::isfinite(custom.opacity) ? custom.opacity : 1.0, 0.0, 1.0);
 
-    const bool reuse = a.imageRef && a.imageFor == &custom && a.binding && a.imageDoc == a.binding->doc;
+    const bool reuse = a.imageRef && a.imageFor == v.customAppearance && a.binding && a.imageDoc == a.binding->doc;
     bool alpha = false;
     QImage pixels;
     bool useJpeg = false;
@@ -450,7 +450,7 @@ bool imageAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *dict, PdfAnnot
     if (ok && imageRef && a.binding) {
         a.imageDoc = a.binding->doc;
         a.imageRef.reset(imageRef);
-        a.imageFor = &custom;
+        a.imageFor = v.customAppearance;
     } else {
         pdf_drop_obj(ctx, imageRef);
     }
@@ -470,6 +470,55 @@ bool emptyAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *dict, const Pd
 }
 
 } // namespace
+
+QImage renderAnnotation(fz_context *ctx, pdf_document *doc, pdf_obj *pageObj, pdf_obj *entry, const Rect &bounds,
+                        double scale)
+{
+    const Rect b = bounds.standardized();
+    if (!std::isfinite(scale) || scale <= 0)
+        return {};
+    const double w = std::ceil(b.width() * scale), h = std::ceil(b.height() * scale);
+    if (w < 1 || h < 1 || w > kPdfMaxRenderSide || h > kPdfMaxRenderSide || w * h > double(kPdfMaxRenderPixels))
+        return {};
+    QImage image(int(w), int(h), QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull())
+        return {};
+    pdf_page *page = nullptr;
+    fz_pixmap *pix = nullptr;
+    fz_device *dev = nullptr;
+    bool found = false;
+    const bool ok = pdfTry(ctx, [&] {
+        page = keepLoadedPage(ctx, doc, pageObj);
+        if (!page)
+            return;
+        pdf_annot *annot = findAnnot(ctx, page, entry);
+        if (!annot)
+            return;
+        found = true;
+        // pdf_run_annot draws in MuPDF's page space; undo that, then map page space (y up)
+        // onto the picture of the bounds.
+        fz_matrix pageCtm;
+        pdf_page_transform(ctx, page, nullptr, &pageCtm);
+        const fz_matrix toPicture = fz_concat(fz_translate(float(-b.minX()), float(-b.maxY())),
+                                              fz_scale(float(scale), float(-scale)));
+        pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), int(w), int(h), nullptr, 1);
+        fz_clear_pixmap(ctx, pix);
+        dev = fz_new_draw_device(ctx, fz_identity, pix);
+        pdf_run_annot(ctx, annot, dev, fz_concat(fz_invert_matrix(pageCtm), toPicture), nullptr);
+        fz_close_device(ctx, dev);
+    });
+    if (ok && found && pix) {
+        for (int y = 0; y < image.height(); ++y)
+            memcpy(image.scanLine(y), pix->samples + size_t(y) * size_t(pix->stride), size_t(image.width()) * 4);
+    }
+    fz_drop_device(ctx, dev);
+    fz_drop_pixmap(ctx, pix);
+    if (page)
+        fz_drop_page(ctx, &page->super);
+    if (!ok || !found)
+        return {};
+    return image;
+}
 
 void resyncLoadedPages(fz_context *ctx, pdf_document *doc, pdf_obj *pageObj)
 {

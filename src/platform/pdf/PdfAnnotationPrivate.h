@@ -132,7 +132,7 @@ struct PdfAnnotationPrivate {
     // The picture of a custom appearance already stored in the bound document.
     PdfDocRef imageDoc;
     PdfOwned<pdf_obj> imageRef;
-    const PdfCustomAppearance *imageFor = nullptr;
+    std::shared_ptr<const PdfCustomAppearance> imageFor; // held, so its address stays its own
 };
 
 // Writes the changed properties into the bound dictionary at once, makes the appearance
@@ -189,6 +189,11 @@ QByteArray freeTextFontResourceName(const PdfAnnotationValues &values);
 // throw.
 bool updateAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *pageObj, pdf_obj *entry,
                       PdfAnnotationPrivate &annotation);
+// The bound annotation alone, drawn from its appearance onto a transparent picture of
+// `bounds` at `scale` pixels per point, top row at the highest y. Null on failure or when
+// the picture would be too large. Does not throw.
+QImage renderAnnotation(fz_context *ctx, pdf_document *doc, pdf_obj *pageObj, pdf_obj *entry, const Rect &bounds,
+                        double scale);
 // Rebuilds MuPDF's per-page annotation lists of every loaded page object of `pageObj`, so its
 // rendering and appearance code see the current /Annots. Does not throw.
 void resyncLoadedPages(fz_context *ctx, pdf_document *doc, pdf_obj *pageObj);

@@ -203,7 +203,7 @@ void clearImageCache(PdfAnnotationPrivate &d)
 {
     d.imageRef.reset();
     d.imageDoc.reset();
-    d.imageFor = nullptr;
+    d.imageFor.reset();
 }
 
 } // namespace
@@ -370,12 +370,14 @@ void PdfPageAnnotations::rebind(PdfPage &page)
 
 std::vector<std::shared_ptr<PdfAnnotation>> PdfPage::annotations() const
 {
+    if (!isMainThread())
+        return {};
     return PdfPageAnnotations::of(*this).annotations;
 }
 
 void PdfPage::addAnnotation(const std::shared_ptr<PdfAnnotation> &annotation)
 {
-    if (!annotation)
+    if (!annotation || !isMainThread())
         return;
     PdfPageAnnotations &state = PdfPageAnnotations::of(*this);
     PdfAnnotationPrivate &d = annotation->data();
@@ -460,7 +462,7 @@ void PdfPage::addAnnotation(const std::shared_ptr<PdfAnnotation> &annotation)
 
 void PdfPage::removeAnnotation(const std::shared_ptr<PdfAnnotation> &annotation)
 {
-    if (!annotation)
+    if (!annotation || !isMainThread())
         return;
     PdfPageAnnotations &state = PdfPageAnnotations::of(*this);
     auto it = std::find(state.annotations.begin(), state.annotations.end(), annotation);

@@ -530,3 +530,35 @@ TEST(PdfAnnotationWrite, LinkToAnotherPageOfTheDocument)
     EXPECT_EQ(again->page(0)->annotations().at(0)->url(), QUrl(QStringLiteral("mailto:someone@example.org")));
     EXPECT_FALSE(again->page(0)->annotations().at(0)->destination());
 }
+
+TEST(PdfAnnotationWrite, AnAnnotationDrawsItselfAloneUpright)
+{
+    auto doc = openBytes(mixedPagesPdf());
+    ASSERT_TRUE(doc);
+    auto picture = std::make_shared<PdfCustomAppearance>();
+    picture->image = QImage(20, 20, QImage::Format_RGB32);
+    picture->image.fill(Qt::blue);
+    QPainter(&picture->image).fillRect(0, 0, 20, 10, Qt::red); // top half
+    for (int index : {0, 1, 2, 4}) {
+        SCOPED_TRACE(index);
+        auto page = doc->page(index);
+        const Rect crop = page->bounds(PdfDisplayBox::Crop);
+        auto stamp = make(PdfAnnotationKind::stamp, Rect(crop.minX() + 20, crop.minY() + 30, 60, 40));
+        stamp->setCustomAppearance(picture);
+        EXPECT_TRUE(stamp->render(2).isNull()) << "not on a page yet";
+        page->addAnnotation(stamp);
+        const QImage image = stamp->render(2);
+        ASSERT_EQ(image.size(), QSize(120, 80));
+        EXPECT_TRUE(near(image.pixelColor(60, 5), Qt::red));
+        EXPECT_TRUE(near(image.pixelColor(60, 75), Qt::blue));
+
+        auto square = make(PdfAnnotationKind::square, Rect(crop.minX() + 100, crop.minY() + 30, 50, 50));
+        square->setInteriorColor(Qt::green);
+        square->setColor(Qt::black);
+        page->addAnnotation(square);
+        const QImage drawn = square->render(1);
+        ASSERT_EQ(drawn.size(), QSize(50, 50));
+        EXPECT_TRUE(near(drawn.pixelColor(25, 25), Qt::green));
+        EXPECT_TRUE(near(drawn.pixelColor(0, 25), Qt::black));
+    }
+}
