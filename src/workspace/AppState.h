@@ -11,6 +11,8 @@
 #include "platform/dispatch/DispatchWorkItem.h"
 #include "platform/geometry/Geometry.h"
 #include "platform/pdf/PdfSelection.h"
+#include "platform/pdf/PdfView.h"
+#include "platform/pdf/PdfViewLayout.h"
 #include "workspace/ActiveSheet.h"
 #include "workspace/AnnotationTool.h"
 #include "workspace/EditorLayoutMode.h"
@@ -19,7 +21,6 @@
 #include "workspace/ImageEdits.h"
 #include "workspace/InspectorTab.h"
 #include "workspace/PDFTabDocument.h"
-#include "workspace/PageDisplayMode.h"
 #include "workspace/PageShapeStyle.h"
 
 #include <QColor>
@@ -29,7 +30,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -253,8 +253,8 @@ public:
     void setCommentsVersion(int value) { publish(commentsVersion_, value, &AppState::commentsVersionChanged); }
     bool isReadingAloud() const { return isReadingAloud_; }
     void setIsReadingAloud(bool value) { publish(isReadingAloud_, value, &AppState::isReadingAloudChanged); }
-    PageDisplayMode displayMode() const { return displayMode_; }
-    void setDisplayMode(PageDisplayMode value) { publish(displayMode_, value, &AppState::displayModeChanged); }
+    PdfDisplayMode displayMode() const { return displayMode_; }
+    void setDisplayMode(PdfDisplayMode value) { publish(displayMode_, value, &AppState::displayModeChanged); }
 
     // Plain properties.
     // The pending delayed search.
@@ -270,8 +270,8 @@ public:
         deleteSelectedAnnotationAction_ = std::move(value);
     }
     // The window's page canvas while it exists.
-    QWidget *activePDFView() const { return activePDFView_; }
-    void setActivePDFView(QWidget *value) { activePDFView_ = value; }
+    PdfView *activePDFView() const { return activePDFView_; }
+    void setActivePDFView(PdfView *value) { activePDFView_ = value; }
 
 signals:
     void changed();
@@ -383,14 +383,14 @@ private:
     Qt::Alignment selectedTextAlignment_ = Qt::AlignLeading;
     bool isEditTextPopoverOpen_ = false;
     std::function<void()> deleteSelectedAnnotationAction_;
-    QPointer<QWidget> activePDFView_;
+    QPointer<PdfView> activePDFView_;
     bool isShowingNewPDFSheet_ = false;
     bool showPasswordSheet_ = false;
     int multiSelectionCount_ = 0;
     std::optional<QString> placementHint_;
     int commentsVersion_ = 0;
     bool isReadingAloud_ = false;
-    PageDisplayMode displayMode_ = PageDisplayMode::singlePageContinuous;
+    PdfDisplayMode displayMode_ = PdfDisplayMode::SinglePageContinuous;
     QMetaObject::Connection historyCancellable_;
 };
 

@@ -38,7 +38,7 @@ TEST_F(AppStateTest, StartsWithTheDocumentedDefaults)
     EXPECT_TRUE(state->showInspectorPanel());
     EXPECT_TRUE(state->showComponentOutlines());
     EXPECT_EQ(state->layoutMode(), EditorLayoutMode::large);
-    EXPECT_EQ(state->displayMode(), PageDisplayMode::singlePageContinuous);
+    EXPECT_EQ(state->displayMode(), PdfDisplayMode::SinglePageContinuous);
     EXPECT_EQ(state->inspectorTab(), InspectorTab::inspector);
     EXPECT_EQ(state->activeSheet(), std::nullopt);
     EXPECT_EQ(state->busyMessage(), std::nullopt);
@@ -126,7 +126,7 @@ TEST_F(AppStateTest, PublishedAssignmentsAnnounceEvenWhenUnchanged)
 TEST_F(AppStateTest, CanvasIsHeldWeakly)
 {
     const auto state = AppState::create();
-    auto *canvas = new QWidget;
+    auto *canvas = new PdfView;
     state->setActivePDFView(canvas);
     EXPECT_EQ(state->activePDFView(), canvas);
     delete canvas;
