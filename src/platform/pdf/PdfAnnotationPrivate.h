@@ -139,8 +139,8 @@ struct PdfAnnotationPrivate {
 // again when it depends on them and reports the page change; while unbound, remembers them
 // for the next binding. (PdfAnnotation.cpp)
 void applyAnnotationChange(PdfAnnotationPrivate &annotation, std::uint32_t which);
-// Writes what is pending into the bound dictionary. Returns whether the appearance was made
-// again. Does not report the page change.
+// Writes what is pending into the bound dictionary and makes the appearance again when it
+// depends on it (or is missing). Does not report the page change.
 void flushAnnotation(PdfAnnotationPrivate &annotation, fz_context *ctx, pdf_document *doc, pdf_obj *pageObj);
 
 // Keeps the bound dictionary for a later return (see PdfAnnotationSnapshot) and drops the

@@ -69,14 +69,16 @@ void shiftItem(fz_context *ctx, pdf_obj *arr, int i, double by)
     pdf_array_put_drop(ctx, arr, i, pdf_new_real(ctx, float(pdf_to_real(ctx, pdf_array_get(ctx, arr, i)) + by)));
 }
 
-// Shifts every key that holds page coordinates.
-void translateGeometry(fz_context *ctx, pdf_obj *dict, double dx, double dy)
+// Shifts every key that holds page coordinates; `bounds` stands in for a missing /Rect.
+void translateGeometry(fz_context *ctx, pdf_obj *dict, double dx, double dy, fz_rect bounds)
 {
     pdf_obj *rect = pdf_dict_get(ctx, dict, PDF_NAME(Rect));
     if (pdf_is_array(ctx, rect)) {
         fz_rect r = pdf_to_rect(ctx, rect);
         r.x0 += float(dx), r.x1 += float(dx), r.y0 += float(dy), r.y1 += float(dy);
         pdf_dict_put_rect(ctx, dict, PDF_NAME(Rect), r);
+    } else {
+        pdf_dict_put_rect(ctx, dict, PDF_NAME(Rect), bounds);
     }
     const char *flatKeys[] = {"QuadPoints", "L", "Vertices", "CL"};
     for (const char *key : flatKeys) {
@@ -287,7 +289,7 @@ bool writeAnnotation(fz_context *ctx, pdf_document *doc, pdf_obj *pageObj, pdf_o
     const bool ok = pdfTry(ctx, [&] {
         if (which & propBounds) {
             if (translate)
-                translateGeometry(ctx, dict, dx, dy);
+                translateGeometry(ctx, dict, dx, dy, rect);
             else
                 pdf_dict_put_rect(ctx, dict, PDF_NAME(Rect), rect);
         }
