@@ -122,6 +122,9 @@ void PdfView::setDocument(const std::shared_ptr<PdfDocument> &document)
     anchorPage_.reset();
     currentRow_ = 0;
     origin_ = {};
+    // Page objects of the old document may be freed and their addresses reused: report the
+    // pages of the new one whatever they are.
+    forcePageNotices_ = true;
     loadPages();
     if (document_) {
         PdfDocument *doc = document_.get();
@@ -246,15 +249,23 @@ void PdfView::onPageInserted(PdfPage *page, int index)
 void PdfView::onPageRemoved(PdfPage *page, int index)
 {
     int at = indexOf(page);
-    if (at < 0)
-        return;
-    if (at != index && index >= 0 && index < int(pages_.size()) && pages_[size_t(index)].page.get() == page)
+    if (at < 0) {
+        // A page object the view never held: go by the index.
+        if (page || index < 0 || index >= int(pages_.size()))
+            return;
         at = index;
+    }
+    page = pages_[size_t(at)].page.get();
     const Anchor anchor = captureAnchor(QPointF(0, 0));
     cancelRender(page);
     cache_.remove(page);
     failed_.erase(page);
     wanted_.erase(page);
+    // The page object may go away and its address be reused; forget having reported it.
+    std::replace(noticedVisible_.begin(), noticedVisible_.end(), static_cast<const PdfPage *>(page),
+                 static_cast<const PdfPage *>(nullptr));
+    if (noticedCurrent_ == page)
+        noticedCurrent_ = nullptr;
     pages_.erase(pages_.begin() + at);
     reindex();
     layout_.removePage(at);
@@ -401,19 +412,7 @@ double PdfView::scaleFactorForSizeToFit() const
 {
     PdfViewLayout scratch = layout_;
     PdfViewLayoutParams params = layoutParams();
-    planLayout(scratch, params);
-    // planLayout fits only when scaling automatically; fit here in the same way.
-    if (!autoScales_) {
-        params.scale = clampScale(scratch.sizeToFitScale(params.viewport));
-        scratch.update(params);
-        // With the vertical bar the fit may shrink: decide the bar for the fitted scale.
-        const QSize full = fullViewportSize();
-        const int barWidth = verticalScrollBar()->sizeHint().width();
-        if (scratch.documentSize().height() > full.height() && params.viewport.width() >= full.width()) {
-            params.viewport.setWidth(full.width() - barWidth);
-            params.scale = clampScale(scratch.sizeToFitScale(params.viewport));
-        }
-    }
+    planLayout(scratch, params, true);
     return params.scale;
 }
 
@@ -472,7 +471,7 @@ PdfViewLayoutParams PdfView::layoutParams() const
     return params;
 }
 
-std::pair<bool, bool> PdfView::planLayout(PdfViewLayout &layout, PdfViewLayoutParams &params) const
+std::pair<bool, bool> PdfView::planLayout(PdfViewLayout &layout, PdfViewLayoutParams &params, bool fit) const
 {
     const QSize full = fullViewportSize();
     const int barWidth = verticalScrollBar()->sizeHint().width();
@@ -484,7 +483,7 @@ std::pair<bool, bool> PdfView::planLayout(PdfViewLayout &layout, PdfViewLayoutPa
         params.viewport = QSizeF(std::max(0, full.width() - (vertical ? barWidth : 0)),
                                  std::max(0, full.height() - (horizontal ? barHeight : 0)));
         layout.update(params);
-        if (autoScales_) {
+        if (fit) {
             params.scale = clampScale(layout.sizeToFitScale(params.viewport));
             layout.update(params);
         }
@@ -505,7 +504,7 @@ void PdfView::performLayout()
     const bool wasInLayout = inLayout_;
     inLayout_ = true;
     PdfViewLayoutParams params = layoutParams();
-    const auto [vertical, horizontal] = planLayout(layout_, params);
+    const auto [vertical, horizontal] = planLayout(layout_, params, autoScales_);
     // Changing a bar's policy lays the viewport out again at once (when shown); the resize
     // that follows is ours and ignored by resizeEvent.
     setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
@@ -647,8 +646,9 @@ void PdfView::noteViewChanged()
     const PdfPage *currentPage = current >= 0 ? pages_[size_t(current)].page.get() : nullptr;
 
     const bool scaleMoved = !sameScale(noticedScale_, scale_);
-    const bool visibleMoved = visible != noticedVisible_;
-    const bool pageMoved = currentPage != noticedCurrent_;
+    const bool visibleMoved = forcePageNotices_ || visible != noticedVisible_;
+    const bool pageMoved = forcePageNotices_ || currentPage != noticedCurrent_;
+    forcePageNotices_ = false;
     const bool clipMoved = clipBounds() != noticedClip_;
     noticedScale_ = scale_;
     noticedVisible_ = std::move(visible);

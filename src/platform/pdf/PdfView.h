@@ -207,8 +207,9 @@ private:
     double clampScale(double scale) const;
     QSize fullViewportSize() const;
     PdfViewLayoutParams layoutParams() const;
-    // Lays out for `available` (scrollbars decided here); returns whether each bar is needed.
-    std::pair<bool, bool> planLayout(PdfViewLayout &layout, PdfViewLayoutParams &params) const;
+    // Lays out for the view's size, deciding the bars (returned: vertical, horizontal) and,
+    // with `fit`, the scale that fits.
+    std::pair<bool, bool> planLayout(PdfViewLayout &layout, PdfViewLayoutParams &params, bool fit) const;
     void performLayout();
     void relayoutKeeping(QPointF viewPoint);
     Anchor captureAnchor(QPointF viewPoint) const;
@@ -266,6 +267,7 @@ private:
     std::vector<const PdfPage *> noticedVisible_;
     const PdfPage *noticedCurrent_ = nullptr;
     QRectF noticedClip_;
+    bool forcePageNotices_ = false;
 
     PdfSelection selection_;
     std::vector<PdfSelection> highlights_;

@@ -362,6 +362,29 @@ TEST(PdfViewNavigation, KeysScrollAndTurnPages)
     EXPECT_EQ(view->currentPage(), document->page(1));
 }
 
+void sendWheel(QWidget *target, QPointF at, int angleY)
+{
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, angleY), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+TEST(PdfViewNavigation, WheelTurnsPagesWhenOnePageIsShown)
+{
+    auto document = load(manyTextPagesPdf(4));
+    auto view = shownView(document, QSize(700, 600));
+    view->setDisplayMode(PdfDisplayMode::SinglePage);
+    view->setScaleFactor(0.5);
+    QSignalSpy paged(view.get(), &PdfView::pageChanged);
+    sendWheel(view->viewport(), QPointF(300, 300), -120);
+    EXPECT_EQ(view->currentPage(), document->page(1));
+    sendWheel(view->viewport(), QPointF(300, 300), 120);
+    EXPECT_EQ(view->currentPage(), document->page(0));
+    sendWheel(view->viewport(), QPointF(300, 300), 120);
+    EXPECT_EQ(view->currentPage(), document->page(0));
+    EXPECT_EQ(paged.count(), 2);
+}
+
 TEST(PdfViewNavigation, DisplayModesKeepTheCurrentPage)
 {
     auto document = load(manyTextPagesPdf(12));
@@ -400,6 +423,70 @@ TEST(PdfViewNavigation, PagesOfAnotherDocumentAreIgnored)
     view->goToRect(Rect(0, 0, 10, 10), other->page(2));
     EXPECT_EQ(moved.count(), 0);
     EXPECT_TRUE(view->convertRectFromPage(Rect(0, 0, 10, 10), *other->page(0)).isNull());
+}
+
+// ---------------------------------------------------------------------------------------
+// Document changes
+
+TEST(PdfViewDocumentChanges, InsertedMovedAndRemovedPagesFollowTheDocument)
+{
+    auto document = load(manyTextPagesPdf(10));
+    auto view = shownView(document, QSize(700, 900));
+    const std::shared_ptr<PdfPage> five = document->page(5);
+    view->goToPage(five);
+    PageSpec square;
+    square.width = 300;
+    square.height = 300;
+    auto other = load(textPdf({square}));
+
+    QSignalSpy visible(view.get(), &PdfView::visiblePagesChanged);
+    const std::shared_ptr<PdfPage> inserted = document->insertPage(other->page(0), 0);
+    ASSERT_TRUE(inserted);
+    // The view stays on the page it showed.
+    EXPECT_EQ(view->currentPage(), five);
+    view->goToPage(inserted);
+    EXPECT_NEAR(view->convertRectFromPage(inserted->bounds(PdfDisplayBox::Crop), *inserted).width(), 300, 0.01);
+    EXPECT_GE(visible.count(), 1);
+
+    ASSERT_TRUE(document->movePage(6, 0));   // page five, shifted by the insertion
+    view->goToPage(five);
+    EXPECT_EQ(view->clipBounds().top(), 0);
+
+    ASSERT_TRUE(document->removePage(1));    // the inserted page
+    EXPECT_TRUE(view->convertRectFromPage(Rect(0, 0, 10, 10), *inserted).isNull());
+    EXPECT_EQ(view->currentPage(), five);
+    EXPECT_EQ(view->visiblePages().front(), five);
+}
+
+TEST(PdfViewDocumentChanges, LockedDocumentShowsPagesOnceUnlocked)
+{
+    auto document = load(encryptedPdf(QStringLiteral("user"), QStringLiteral("owner")));
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(document->isLocked());
+    auto view = shownView(document);
+    EXPECT_TRUE(view->visiblePages().empty());
+    QSignalSpy paged(view.get(), &PdfView::pageChanged);
+    ASSERT_TRUE(document->unlock(QStringLiteral("user")));
+    EXPECT_EQ(view->currentPage(), document->page(0));
+    EXPECT_EQ(paged.count(), 1);
+}
+
+TEST(PdfViewDocumentChanges, SwappingDocumentsReportsTheNewPages)
+{
+    auto first = load(manyTextPagesPdf(3));
+    auto second = load(manyTextPagesPdf(3));
+    auto view = shownView(first);
+    view->goToPage(first->page(2));
+    QSignalSpy paged(view.get(), &PdfView::pageChanged);
+    QSignalSpy visible(view.get(), &PdfView::visiblePagesChanged);
+    view->setDocument(second);
+    EXPECT_EQ(paged.count(), 1);
+    EXPECT_EQ(visible.count(), 1);
+    EXPECT_EQ(view->currentPage(), second->page(0));
+    EXPECT_EQ(view->clipBounds().top(), 0);
+    view->setDocument(nullptr);
+    EXPECT_EQ(paged.count(), 2);
+    EXPECT_FALSE(view->currentPage());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -514,6 +601,19 @@ TEST_F(PdfViewSelection, SelectAllAndDocumentSwapDropIt)
     EXPECT_EQ(view->currentPage(), other->page(0));
 }
 
+TEST_F(PdfViewSelection, CursorIsAnIBeamOverText)
+{
+    auto hover = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        return view->viewport()->cursor().shape();
+    };
+    EXPECT_EQ(hover(at(page, QStringLiteral("brown"), 1)), Qt::IBeamCursor);
+    const QPoint blank = rounded(view->convertPointFromPage({300, 300}, *page));
+    EXPECT_EQ(hover(blank), Qt::ArrowCursor);
+}
+
 TEST_F(PdfViewSelection, HighlightsAreDrawnInTheirColour)
 {
     ASSERT_TRUE(settle(*view));
@@ -619,6 +719,27 @@ TEST(PdfViewRendering, PlaceholderFirstThenThePicture)
     EXPECT_GT(darkPixels(view->viewport()->grab().toImage(), text), 100);
 }
 
+TEST(PdfViewRendering, AnnotationsAreDrawnOnThePage)
+{
+    auto document = load(annotatedPdf());
+    ASSERT_TRUE(document);
+    auto view = shownView(document, QSize(800, 900));
+    ASSERT_TRUE(settle(*view));
+    const std::shared_ptr<PdfPage> page = document->page(0);
+    // The red square annotation (350, 400)-(500, 500): its outline is red.
+    const QRect square = view->convertRectFromPage(Rect(350, 400, 150, 100), *page).toAlignedRect();
+    const QImage shot = view->viewport()->grab().toImage();
+    int red = 0;
+    for (int y = square.top(); y <= square.bottom(); ++y) {
+        for (int x = square.left(); x <= square.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                ++red;
+        }
+    }
+    EXPECT_GT(red, 200);
+}
+
 TEST(PdfViewRendering, PageChangesReachTheScreen)
 {
     auto document = load(manyTextPagesPdf(3));
@@ -647,6 +768,9 @@ TEST(PdfViewRendering, JumpingAroundEndsWithTheRightPagesDrawn)
         view->goToPage(document->page(target));
         QCoreApplication::processEvents();
     }
+    // Renders of pages off screen are dropped; those on screen carry on.
+    view->cancelPendingRequests();
+    EXPECT_LE(view->pendingRenderCount(), int(view->visiblePages().size()) + 1);
     ASSERT_TRUE(settle(*view));
     const std::shared_ptr<PdfPage> last = document->page(79);
     const QRect line = view->convertRectFromPage(last->characterBounds(0).unionWith(last->characterBounds(8)), *last)

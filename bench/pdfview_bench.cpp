@@ -1,0 +1,221 @@
+// The page view's speed and memory: opening a 2000-page document and showing its first page,
+// the longest main-thread stall while scrolling 200 pages at 100 %, and peak memory while
+// scrolling through a 2000-page picture-heavy document.
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfView.h"
+#include "support/FixturePdfs.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QScrollBar>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace qmd;
+
+namespace {
+
+const QString &viewFixture(const QString &name, QByteArray (*build)(int), int pages)
+{
+    static QHash<QString, QString> paths;
+    auto it = paths.find(name);
+    if (it == paths.end())
+        it = paths.insert(name, test::writeTemp(build(pages), name));
+    return *it;
+}
+
+// Resident memory of this process from /proc, in MB: now, and the peak since the last reset.
+double procStatusMb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return -1;
+}
+
+void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+// Drives `frame` from a 60 Hz timer until it returns false, while a 1 ms probe timer notes the
+// longest time the main thread went without serving it: that gap is the longest stall, the
+// frames themselves, queued render results and everything else included.
+struct StallReport {
+    double longestStallMs = 0;
+    double longestFrameMs = 0;
+    int frames = 0;
+};
+
+StallReport driveFrames(const std::function<bool()> &frame, int frameIntervalMs)
+{
+    StallReport report;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastProbe = clock.nsecsElapsed();
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        report.longestStallMs = std::max(report.longestStallMs, (now - lastProbe) / 1e6 - 1.0);
+        lastProbe = now;
+    });
+    QTimer frames;
+    frames.setTimerType(Qt::PreciseTimer);
+    frames.setInterval(frameIntervalMs);
+    QObject::connect(&frames, &QTimer::timeout, [&] {
+        QElapsedTimer one;
+        one.start();
+        const bool more = frame();
+        report.longestFrameMs = std::max(report.longestFrameMs, one.nsecsElapsed() / 1e6);
+        ++report.frames;
+        if (!more)
+            loop.quit();
+    });
+    probe.start();
+    frames.start();
+    loop.exec();
+    return report;
+}
+
+// Opens the document fresh, shows it and waits until the pages on screen (and the screenful
+// below, rendered ahead) have arrived and been painted: an upper bound for the first page.
+void BM_PdfViewOpen2000PagesAndPaintFirst(benchmark::State &state)
+{
+    const QString path = viewFixture(QStringLiteral("view-text-2000.pdf"), test::manyTextPagesPdf, 2000);
+    double openMs = 0, layoutMs = 0, totalMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const PdfOpenResult opened = PdfDocument::open(path);
+        if (!opened) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        openMs += timer.nsecsElapsed() / 1e6;
+        PdfView view;
+        view.resize(1000, 800);
+        const qint64 beforeLayout = timer.nsecsElapsed();
+        view.setDocument(opened.document);
+        layoutMs += (timer.nsecsElapsed() - beforeLayout) / 1e6;
+        view.show();
+        if (!waitUntil([&] { return view.pendingRenderCount() == 0; }, 30000)) {
+            state.SkipWithError("renders did not arrive");
+            return;
+        }
+        view.viewport()->repaint();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        totalMs += ms;
+        ++rounds;
+        state.SetIterationTime(ms / 1e3);
+    }
+    state.counters["open_ms"] = openMs / rounds;
+    state.counters["layout_2000_pages_ms"] = layoutMs / rounds;
+    state.counters["to_first_page_painted_ms"] = totalMs / rounds;
+}
+BENCHMARK(BM_PdfViewOpen2000PagesAndPaintFirst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 200 pages at scale 1 in a 1000 x 800 view, 400 pixels a frame at 60 Hz (a fast fling of
+// about 30 pages a second), each frame painted at once.
+void BM_PdfViewScroll200PagesLongestStall(benchmark::State &state)
+{
+    const QString path = viewFixture(QStringLiteral("view-text-2000.pdf"), test::manyTextPagesPdf, 2000);
+    const PdfOpenResult opened = PdfDocument::open(path);
+    if (!opened) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    StallReport report;
+    for (auto _ : state) {
+        PdfView view;
+        view.resize(1000, 800);
+        view.setDocument(opened.document);
+        view.setScaleFactor(1.0);
+        view.show();
+        waitUntil([&] { return view.pendingRenderCount() == 0; }, 30000);
+        const std::shared_ptr<PdfPage> target = opened.document->page(200);
+        const double end = view.convertRectFromPage(target->bounds(PdfDisplayBox::Crop), *target).top()
+            + view.clipBounds().top();
+        report = driveFrames(
+            [&] {
+                view.scrollClipTo(view.clipBounds().topLeft() + QPointF(0, 400));
+                view.viewport()->repaint();
+                return view.clipBounds().top() < end;
+            },
+            16);
+    }
+    state.counters["longest_stall_ms"] = report.longestStallMs;
+    state.counters["longest_frame_ms"] = report.longestFrameMs;
+    state.counters["frames"] = report.frames;
+}
+BENCHMARK(BM_PdfViewScroll200PagesLongestStall)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// All 2000 pages of full-page pictures, one page a frame at 125 Hz, letting the renders catch
+// up every 20 pages so the cache really fills with pictures. Peak resident memory of the
+// whole process during the run (the document's bytes and MuPDF's own caches included).
+void BM_PdfViewScrollPictures2000PagesPeakMemory(benchmark::State &state)
+{
+    const QString path = viewFixture(QStringLiteral("view-pictures-2000.pdf"), test::pictureHeavyPdf, 2000);
+    double peakMb = 0, startMb = 0;
+    StallReport report;
+    for (auto _ : state) {
+        const PdfOpenResult opened = PdfDocument::open(path);
+        if (!opened) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        resetPeakMemory();
+        startMb = procStatusMb("VmRSS:");
+        PdfView view;
+        view.resize(1000, 800);
+        view.setDocument(opened.document);
+        view.setScaleFactor(1.0);
+        view.show();
+        const std::shared_ptr<PdfPage> last = opened.document->page(1999);
+        int frame = 0;
+        report = driveFrames(
+            [&] {
+                if (++frame % 20 == 0)
+                    waitUntil([&] { return view.pendingRenderCount() == 0; }, 30000);
+                view.scrollClipTo(view.clipBounds().topLeft() + QPointF(0, 800));
+                view.viewport()->repaint();
+                return view.currentPage() != last;
+            },
+            8);
+        peakMb = procStatusMb("VmHWM:");
+    }
+    state.counters["rss_at_start_MB"] = startMb;
+    state.counters["peak_rss_MB"] = peakMb;
+    state.counters["frames"] = report.frames;
+}
+BENCHMARK(BM_PdfViewScrollPictures2000PagesPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
