@@ -27,6 +27,5 @@ function(qmd_test_executable name dir)
     QMD_SHARED_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QMD_TEST_SETTINGS=1"
-               TIMEOUT 600)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endfunction()
