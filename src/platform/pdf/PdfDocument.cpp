@@ -24,7 +24,25 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc)
     const bool locked = pdf_needs_password(ctx, doc);
     int count = -1;
     if (!locked) {
-        const bool ok = pdfTry(ctx, [&] { count = pdf_count_pages(ctx, doc); });
+        bool ok = pdfTry(ctx, [&] { count = pdf_count_pages(ctx, doc); });
+        if (ok && count == 0 && !pdf_was_repaired(ctx, doc)) {
+            // No pages: a genuinely empty document has a page tree; otherwise the
+            // cross-reference data misled MuPDF, and a repair scan may find the pages.
+            bool hasTree = false;
+            pdfTry(ctx, [&] {
+                pdf_obj *root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+                hasTree = pdf_is_dict(ctx, pdf_dict_get(ctx, root, PDF_NAME(Pages)));
+            });
+            if (!hasTree) {
+                ok = pdfTry(ctx, [&] {
+                    pdf_repair_xref(ctx, doc);
+                    pdf_repair_obj_stms(ctx, doc);
+                    count = pdf_count_pages(ctx, doc);
+                });
+                if (ok && count == 0)
+                    ok = false;
+            }
+        }
         if (!ok || count < 0 || (count == 0 && pdf_was_repaired(ctx, doc))) {
             result.failureReason = QString::fromUtf8(kUnreadable);
             return result;

@@ -150,6 +150,8 @@ struct PdfGraft {
 };
 // Not inside pdfTry: it manages its own MuPDF errors. Returns 0 on failure.
 int graftPage(fz_context *ctx, PdfGraft &graft);
+// Copies any object the same way (owned result, null on failure or for dropped references).
+pdf_obj *graftObject(fz_context *ctx, PdfGraft &graft, pdf_obj *obj);
 
 // After a page's dictionary moved to another document or object (detached, put back):
 // drops its caches, lets the annotation objects rebind and sends the change notices.

@@ -203,6 +203,24 @@ struct GraftRun {
 
 } // namespace
 
+pdf_obj *graftObject(fz_context *ctx, PdfGraft &graft, pdf_obj *obj)
+{
+    if (!ctx || !graft.src || !graft.dst)
+        return nullptr;
+    GraftRun run{ctx, graft, graft.src == graft.dst};
+    pdf_obj *result = nullptr;
+    fz_var(result);
+    fz_try(ctx)
+    {
+        result = run.copy(obj, true, 0);
+    }
+    fz_catch(ctx)
+    {
+        result = nullptr;
+    }
+    return result;
+}
+
 int graftPage(fz_context *ctx, PdfGraft &graft)
 {
     if (!ctx || !graft.src || !graft.dst || graft.srcPageNum <= 0)

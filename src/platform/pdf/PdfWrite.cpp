@@ -97,6 +97,59 @@ bool copyPassword(char (&target)[128], const QString &password)
     return true;
 }
 
+// When a damaged file cannot be written as a whole, its readable pages and information
+// are copied into a new document, which can.
+pdf_document *salvage(fz_context *ctx, pdf_document *src, int pageCount)
+{
+    pdf_document *dst = nullptr;
+    if (!pdfTry(ctx, [&] { dst = pdf_create_document(ctx); }) || !dst)
+        return nullptr;
+    for (int i = 0; i < pageCount; ++i) {
+        int num = 0;
+        pdfTry(ctx, [&] { num = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, src, i)); });
+        int copied = 0;
+        if (num > 0) {
+            PdfGraft graft;
+            graft.src = src;
+            graft.dst = dst;
+            graft.srcPageNum = num;
+            copied = graftPage(ctx, graft);
+        }
+        const int at = i;
+        const bool ok = pdfTry(ctx, [&] {
+            // A page that cannot be read at all was shown blank; it stays blank, so the
+            // written file keeps the document's page numbering.
+            pdf_obj *ref = copied > 0 ? pdf_new_indirect(ctx, dst, copied, 0)
+                                      : pdf_add_page(ctx, dst, fz_make_rect(0, 0, 612, 792), 0, nullptr, nullptr);
+            fz_try(ctx) { pdf_insert_page(ctx, dst, at, ref); }
+            fz_always(ctx) { pdf_drop_obj(ctx, ref); }
+            fz_catch(ctx) { fz_rethrow(ctx); }
+        });
+        if (!ok) {
+            pdf_drop_document(ctx, dst);
+            return nullptr;
+        }
+    }
+    pdf_obj *info = nullptr;
+    pdfTry(ctx, [&] { info = pdf_dict_get(ctx, pdf_trailer(ctx, src), PDF_NAME(Info)); });
+    if (info) {
+        PdfGraft graft;
+        graft.src = src;
+        graft.dst = dst;
+        pdf_obj *copy = graftObject(ctx, graft, info);
+        if (copy) {
+            pdfTry(ctx, [&] {
+                pdf_obj *ref = pdf_is_indirect(ctx, copy) ? pdf_keep_obj(ctx, copy) : pdf_add_object(ctx, dst, copy);
+                fz_try(ctx) { pdf_dict_put(ctx, pdf_trailer(ctx, dst), PDF_NAME(Info), ref); }
+                fz_always(ctx) { pdf_drop_obj(ctx, ref); }
+                fz_catch(ctx) { fz_rethrow(ctx); }
+            });
+            pdf_drop_obj(ctx, copy);
+        }
+    }
+    return dst;
+}
+
 } // namespace
 
 std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const PdfWriteOptions &options,
@@ -108,23 +161,11 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
         return std::nullopt;
     if (d.outlineEdited)
         d.writeOutline();
+    const int pageCount = document.pageCount();
 
-    const bool keep = keepProtection && d.wasEncrypted && !options.setsPasswords();
-    pdf_write_options plain = pdf_default_write_options;
-    plain.do_encrypt = keep ? PDF_ENCRYPT_KEEP : PDF_ENCRYPT_NONE;
-    PdfOwned<fz_buffer> copy(serialise(ctx, d.raw->doc, plain));
-    if (!copy)
-        return std::nullopt;
-    PdfOwned<pdf_document> scratch(openBuffer(ctx, copy.get()));
-    if (!scratch)
-        return std::nullopt;
     pdf_write_options final = finalOptions();
+    const bool keep = keepProtection && d.wasEncrypted && !options.setsPasswords();
     if (keep) {
-        const QByteArray password = d.password.toUtf8();
-        int granted = 0;
-        pdfTry(ctx, [&] { granted = pdf_authenticate_password(ctx, scratch.get(), password.constData()); });
-        if (!granted)
-            return std::nullopt;
         final.do_encrypt = PDF_ENCRYPT_KEEP;
         // Kept encryption writes the trailer's /Encrypt reference as it was; renumbering
         // would leave it pointing at another object, so this copy is collected in place.
@@ -136,7 +177,34 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
         final.do_encrypt = PDF_ENCRYPT_AES_256;
         final.permissions = permissionBits(options.permissions);
     }
-    PdfOwned<fz_buffer> out(serialise(ctx, scratch.get(), final));
+
+    // First pass: the live document as it is, without collection.
+    pdf_write_options plain = pdf_default_write_options;
+    plain.do_encrypt = keep ? PDF_ENCRYPT_KEEP : PDF_ENCRYPT_NONE;
+    PdfOwned<fz_buffer> copy(serialise(ctx, d.raw->doc, plain));
+    PdfOwned<pdf_document> scratch(copy ? openBuffer(ctx, copy.get()) : nullptr);
+    if (scratch && keep) {
+        const QByteArray password = d.password.toUtf8();
+        int granted = 0;
+        pdfTry(ctx, [&] { granted = pdf_authenticate_password(ctx, scratch.get(), password.constData()); });
+        if (!granted)
+            scratch.reset();
+    }
+    if (scratch) {
+        int scratchPages = -1;
+        pdfTry(ctx, [&] { scratchPages = pdf_count_pages(ctx, scratch.get()); });
+        if (scratchPages != pageCount)
+            scratch.reset();
+    }
+    // Second pass: collected, compressed, protected as asked.
+    PdfOwned<fz_buffer> out(scratch ? serialise(ctx, scratch.get(), final) : nullptr);
+    if (!out && !keep) {
+        // A damaged file that cannot be written whole: its readable pages and information go
+        // into a new document. (A salvaged copy has no encryption of its own to keep.)
+        PdfOwned<pdf_document> salvaged(salvage(ctx, d.raw->doc, pageCount));
+        if (salvaged)
+            out.reset(serialise(ctx, salvaged.get(), final));
+    }
     if (!out)
         return std::nullopt;
     return toByteArray(ctx, out.get());

@@ -1,6 +1,7 @@
 // Opening, protection, page identity and page-sequence changes of PdfDocument.
 #include "PdfTestSupport.h"
 
+#include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfOutline.h"
 #include "support/SharedFixtures.h"
 
@@ -326,4 +327,41 @@ TEST(PdfOutlineTree, ReadsEditsAndWritesTheOutline)
     // Removing the outline removes it from the file.
     doc->setOutlineRoot(nullptr);
     EXPECT_FALSE(openBytes(*doc->dataRepresentation())->outlineRoot());
+}
+
+TEST(PdfDocumentPages, AnnotationsFollowTheirPageOutOfTheDocumentAndBack)
+{
+    auto doc = openBytes(annotatedPdf());
+    ASSERT_TRUE(doc);
+    auto page = doc->page(0);
+    const auto before = page->annotations();
+    ASSERT_EQ(before.size(), 7u);
+    std::shared_ptr<PdfAnnotation> square;
+    for (const auto &a : before) {
+        if (a->kind() == PdfAnnotationKind::square)
+            square = a;
+    }
+    ASSERT_TRUE(square);
+
+    ASSERT_TRUE(doc->removePage(0)); // the only page
+    EXPECT_EQ(doc->pageCount(), 0);
+    EXPECT_EQ(page->annotations(), before);
+    EXPECT_EQ(square->page(), page);
+    // Changed while detached: the change lands in the detached page and comes back with it.
+    square->setColor(QColor(0, 0, 255));
+    const QImage detached = page->render(PdfRenderOptions::atScale(1));
+    const QRgb edge = detached.pixel(350, 792 - 450);
+    EXPECT_GT(qBlue(edge), 150);
+    EXPECT_LT(qRed(edge), 100);
+
+    ASSERT_EQ(doc->insertPage(page, 0), page);
+    EXPECT_EQ(page->annotations(), before);
+    auto reopened = openBytes(*doc->dataRepresentation());
+    ASSERT_TRUE(reopened);
+    const auto written = reopened->page(0)->annotations();
+    ASSERT_EQ(written.size(), 7u);
+    bool blueSquare = false;
+    for (const auto &a : written)
+        blueSquare = blueSquare || (a->kind() == PdfAnnotationKind::square && a->color() == QColor(0, 0, 255));
+    EXPECT_TRUE(blueSquare);
 }

@@ -2,6 +2,8 @@
 // opened renders, gives its text and saves without crashing or hanging.
 #include "PdfTestSupport.h"
 
+#include "platform/pdf/PdfAnnotation.h"
+#include "platform/pdf/PdfOutline.h"
 #include "support/SharedFixtures.h"
 
 #include <QElapsedTimer>
@@ -28,11 +30,12 @@ void exercise(PdfDocument &doc)
     }
     (void)doc.outlineRoot();
     (void)doc.documentAttributes();
-    if (const auto bytes = doc.dataRepresentation()) {
-        PdfOpenResult again = PdfDocument::fromData(*bytes);
-        if (again)
-            EXPECT_GE(again.document->pageCount(), 0);
-    }
+    // What opened can be saved, pages kept in number (an unreadable page stays blank).
+    const auto bytes = doc.dataRepresentation();
+    ASSERT_TRUE(bytes.has_value());
+    PdfOpenResult again = PdfDocument::fromData(*bytes);
+    ASSERT_TRUE(again) << again.failureReason.toStdString();
+    EXPECT_EQ(again.document->pageCount(), doc.pageCount());
 }
 
 } // namespace
@@ -95,4 +98,64 @@ TEST(PdfValidFiles, SharedValidFixturesOpenRenderAndSave)
         EXPECT_EQ(again->pageCount(), r.document->pageCount());
     }
     EXPECT_EQ(PdfDocument::open(validFixture(QStringLiteral("11-pages-with-labels.pdf"))).document->pageCount(), 11);
+}
+
+TEST(PdfHostileInline, SizesAFileControlsAreBounded)
+{
+    // A page as large as the format allows, an image claiming billions of pixels, an
+    // annotation rectangle far beyond the page and arrays nested deeper than any reader goes.
+    QByteArray deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += '[';
+    for (int i = 0; i < 5000; ++i)
+        deep += ']';
+    const QByteArray bytes = rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 14400 14400] /Contents 4 0 R "
+        "/Resources << /XObject << /Huge 5 0 R >> >> /Annots [7 0 R] >>",
+        rawStream("", "q 14400 0 0 14400 0 0 cm /Huge Do Q"),
+        rawStream("/Type /XObject /Subtype /Image /Width 200000 /Height 200000 /ColorSpace /DeviceRGB "
+                  "/BitsPerComponent 8 /Filter /FlateDecode",
+                  QByteArray::fromHex("789c030000000001")),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Deep " + deep + " >>",
+        "<< /Type /Annot /Subtype /Square /Rect [-1e30 -1e30 1e30 1e30] /C [1 0 0] >>",
+    });
+    auto doc = openBytes(bytes);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pageCount(), 2);
+    auto huge = doc->page(0);
+    EXPECT_EQ(huge->bounds(PdfDisplayBox::Media), Rect(0, 0, 14400, 14400));
+    EXPECT_TRUE(huge->render(PdfRenderOptions::atScale(1)).isNull()); // 207 million pixels: refused
+    EXPECT_EQ(huge->thumbnail(QSize(256, 256)).size(), QSize(256, 256));
+    EXPECT_EQ(huge->string(), QString());
+    (void)huge->annotations();
+    EXPECT_FALSE(doc->page(1)->render(PdfRenderOptions::atScale(1)).isNull());
+    const auto written = doc->dataRepresentation();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(openBytes(*written)->pageCount(), 2);
+}
+
+TEST(PdfHostileInline, LoopsInPageTreeAndOutlineEnd)
+{
+    const QByteArray bytes = rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+        rawStream("", "BT /F1 12 Tf 72 720 Td (Loop) Tj ET"),
+        "<< /Type /Outlines /First 6 0 R /Last 6 0 R >>",
+        "<< /Title (Again) /Parent 5 0 R /Next 6 0 R /First 6 0 R >>",
+    });
+    PdfOpenResult r = PdfDocument::fromData(bytes);
+    if (!r)
+        return; // a refusal is a fine answer
+    PdfDocument &doc = *r.document;
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        if (auto page = doc.page(i)) // a page the tree cannot deliver is none
+            (void)page->render(PdfRenderOptions::atScale(0.5));
+    }
+    auto outline = doc.outlineRoot();
+    if (outline)
+        EXPECT_LE(outline->numberOfChildren(), 1);
+    EXPECT_TRUE(doc.dataRepresentation().has_value());
 }
