@@ -40,11 +40,19 @@ void exercise(PdfDocument &doc)
 
 } // namespace
 
-class PdfHostileFiles : public ::testing::TestWithParam<QString> {};
+static std::vector<std::string> hostilePaths()
+{
+    std::vector<std::string> paths;
+    for (const QString &path : hostileFixtures())
+        paths.push_back(path.toStdString());
+    return paths;
+}
+
+class PdfHostileFiles : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PdfHostileFiles, OpenToAValueOrARefusal)
 {
-    const QString path = GetParam();
+    const QString path = QString::fromStdString(GetParam());
     QElapsedTimer timer;
     timer.start();
     PdfOpenResult result = PdfDocument::open(path);
@@ -54,15 +62,15 @@ TEST_P(PdfHostileFiles, OpenToAValueOrARefusal)
     }
     PdfDocument &doc = *result.document;
     if (doc.isLocked())
-        EXPECT_FALSE(doc.unlock(QStringLiteral("guess")) && doc.pageCount() < 0);
-    else
+        (void)doc.unlock(QStringLiteral("guess"));
+    if (!doc.isLocked())
         exercise(doc);
     EXPECT_LT(timer.elapsed(), 60000) << "took too long";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shared, PdfHostileFiles, ::testing::ValuesIn(hostileFixtures()),
-                         [](const ::testing::TestParamInfo<QString> &info) {
-                             QString name = QFileInfo(info.param).fileName();
+INSTANTIATE_TEST_SUITE_P(PdfShared, PdfHostileFiles, ::testing::ValuesIn(hostilePaths()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             QString name = QFileInfo(QString::fromStdString(info.param)).fileName();
                              for (QChar &c : name) {
                                  if (!c.isLetterOrNumber())
                                      c = QLatin1Char('_');
@@ -155,7 +163,8 @@ TEST(PdfHostileInline, LoopsInPageTreeAndOutlineEnd)
             (void)page->render(PdfRenderOptions::atScale(0.5));
     }
     auto outline = doc.outlineRoot();
-    if (outline)
+    if (outline) {
         EXPECT_LE(outline->numberOfChildren(), 1);
+    }
     EXPECT_TRUE(doc.dataRepresentation().has_value());
 }
