@@ -94,8 +94,9 @@ TEST(PdfValidFiles, SharedValidFixturesOpenRenderAndSave)
         SCOPED_TRACE(f.name);
         PdfOpenResult r = PdfDocument::open(validFixture(QString::fromUtf8(f.name)));
         ASSERT_TRUE(r) << r.failureReason.toStdString();
-        if (r.document->isLocked())
+        if (r.document->isLocked()) {
             ASSERT_TRUE(r.document->unlock(QString::fromUtf8(f.password)));
+        }
         ASSERT_GT(r.document->pageCount(), 0);
         for (int i = 0; i < r.document->pageCount(); ++i)
             EXPECT_FALSE(r.document->page(i)->render(PdfRenderOptions::atScale(0.5)).isNull());
