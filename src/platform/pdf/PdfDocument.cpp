@@ -256,7 +256,9 @@ std::shared_ptr<PdfPage> PdfDocument::insertPage(const std::shared_ptr<PdfPage> 
         return nullptr;
     pdf_document *dst = data_->raw->doc;
     pdf_document *src = pd.raw->doc;
-    const bool sameObject = pd.detached;
+    // A page that belongs to no document (removed earlier, made from a picture, or left
+    // behind by a closed document) goes in as itself; a page of a document is copied.
+    const bool sameObject = pd.detached || pd.owner.expired();
 
     PdfGraft graft;
     graft.src = src;

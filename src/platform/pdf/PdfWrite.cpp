@@ -11,6 +11,8 @@ namespace qmd {
 
 namespace {
 
+constexpr int kDeduplicateObjects = 8000;
+
 // Writes a document into a buffer; null on failure.
 fz_buffer *serialise(fz_context *ctx, pdf_document *doc, const pdf_write_options &options)
 {
@@ -195,6 +197,14 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
         pdfTry(ctx, [&] { scratchPages = pdf_count_pages(ctx, scratch.get()); });
         if (scratchPages != pageCount)
             scratch.reset();
+    }
+    // Merging duplicates (fonts of pages copied in one by one) compares objects pairwise;
+    // past a few thousand objects that costs more than it saves.
+    if (scratch && final.do_garbage == 3) {
+        int objects = 0;
+        pdfTry(ctx, [&] { objects = pdf_xref_len(ctx, scratch.get()); });
+        if (objects > kDeduplicateObjects)
+            final.do_garbage = 2;
     }
     // Second pass: collected, compressed, protected as asked.
     PdfOwned<fz_buffer> out(scratch ? serialise(ctx, scratch.get(), final) : nullptr);

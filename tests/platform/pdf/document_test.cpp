@@ -365,3 +365,22 @@ TEST(PdfDocumentPages, AnnotationsFollowTheirPageOutOfTheDocumentAndBack)
         blueSquare = blueSquare || (a->kind() == PdfAnnotationKind::square && a->color() == QColor(0, 0, 255));
     EXPECT_TRUE(blueSquare);
 }
+
+TEST(PdfDocumentPages, PageOutlivingItsDocumentStaysReadableAndMovesInAsItself)
+{
+    std::shared_ptr<PdfPage> page;
+    {
+        auto doc = openBytes(threePages());
+        page = doc->page(1);
+    }
+    EXPECT_EQ(page->document(), nullptr);
+    EXPECT_FALSE(page->index().has_value());
+    EXPECT_EQ(page->string().trimmed(), QStringLiteral("Second page words"));
+    EXPECT_FALSE(page->render(PdfRenderOptions::atScale(0.25)).isNull());
+
+    auto target = PdfDocument::create();
+    EXPECT_EQ(target->insertPage(page, 0), page);
+    EXPECT_EQ(page->document(), target);
+    EXPECT_EQ(openBytes(*target->dataRepresentation())->page(0)->string().trimmed(),
+              QStringLiteral("Second page words"));
+}
