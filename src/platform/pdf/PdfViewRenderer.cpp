@@ -10,6 +10,10 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace qmd {
 
 namespace {
@@ -22,10 +26,22 @@ QThreadPool *renderPool()
     static QPointer<QThreadPool> pool;
     if (!pool) {
         pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 1));
+        // A screenful holds a few pages; more threads would only compete with the main one.
+        pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
         pool->setExpiryTimeout(30000);
     }
     return pool;
+}
+
+// Render threads yield to the main thread when the processor is busy, so painting and input
+// never queue behind them. Linux nice values are per thread.
+void lowerThisThreadsPriority()
+{
+    thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 5);
 }
 
 } // namespace
@@ -42,6 +58,7 @@ void PdfViewRenderer::submit(Request request)
     auto work = [self, request = std::move(request)]() mutable {
         if (request.cancel->isCancelled())
             return;
+        lowerThisThreadsPriority();
         QImage image = request.snapshot->render(request.options, request.cancel.get());
         // Drop the snapshot here, on this thread, rather than when the queued call ends.
         request.snapshot.reset();
