@@ -81,20 +81,18 @@ TEST(PdfPageSpace, BoxesTextAndPicturesAgreeOnRotatedAndCroppedPages)
         EXPECT_EQ(image.height(), int(std::ceil((turned ? crop.width() : crop.height()) * scale - 1e-3)));
         const PdfSelection word = page->selectionForWord(first.center());
         const Rect wordBounds = word.bounds(*page);
-        ASSERT_FALSE(wordBounds.isNull());
-        if (crop.contains(wordBounds)) {
-            EXPECT_LT(darkest(image, pixelRect(wordBounds, crop, spec.rotation, scale)), 100);
-            // and blank paper just beside it, towards the page's left
-            const Rect beside(wordBounds.minX() - 40, wordBounds.minY(), 30, wordBounds.height());
-            if (crop.contains(beside))
-                EXPECT_GT(darkest(image, pixelRect(beside, crop, spec.rotation, scale)), 200);
+        ASSERT_TRUE(crop.contains(wordBounds)); // every fixture page keeps its line in view
+        EXPECT_LT(darkest(image, pixelRect(wordBounds, crop, spec.rotation, scale)), 100);
+        // and blank paper just beside it, towards the page's left
+        const Rect beside(wordBounds.minX() - 40, wordBounds.minY(), 30, wordBounds.height());
+        if (crop.contains(beside)) {
+            EXPECT_GT(darkest(image, pixelRect(beside, crop, spec.rotation, scale)), 200);
         }
         // Without rotation the pixel rows map straight to page space.
         PdfRenderOptions upright = PdfRenderOptions::atScale(scale);
         upright.applyRotation = false;
         const QImage flat = page->render(upright);
-        if (crop.contains(wordBounds))
-            EXPECT_LT(darkest(flat, pixelRect(wordBounds, crop, 0, scale)), 100);
+        EXPECT_LT(darkest(flat, pixelRect(wordBounds, crop, 0, scale)), 100);
     }
     EXPECT_TRUE(sawCropOffOrigin);
 }
@@ -227,6 +225,12 @@ TEST(PdfPageRender, SnapshotsRenderAndReadTextOnWorkerThreads)
                     ++mismatches;
             });
         }
+    }
+    // Meanwhile the main thread keeps changing and drawing the same pages.
+    for (int i = 0; i < doc->pageCount(); ++i) {
+        doc->page(i)->setRotation(90);
+        EXPECT_FALSE(doc->page(i)->render(PdfRenderOptions::atScale(0.25)).isNull());
+        doc->page(i)->setRotation(0);
     }
     pool.waitForDone();
     EXPECT_EQ(mismatches.load(), 0);
