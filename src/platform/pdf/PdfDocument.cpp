@@ -270,18 +270,8 @@ std::shared_ptr<PdfPage> PdfDocument::insertPage(const std::shared_ptr<PdfPage> 
         const bool home = pd.origin.lock() == data_->raw;
         for (const auto &[placeholder, original] : pd.placeholders)
             graft.map[placeholder] = home ? original : 0;
-        if (home && pd.originObjectNumber > 0) {
-            int found = -1;
-            pdf_obj *ref = nullptr;
-            pdfTry(ctx, [&] {
-                ref = pdf_new_indirect(ctx, dst, pd.originObjectNumber, 0);
-                found = pdf_lookup_page_number(ctx, dst, ref);
-            });
-            if (ref)
-                pdf_drop_obj(ctx, ref);
-            if (found < 0)
-                graft.reuseNum = pd.originObjectNumber;
-        }
+        if (home && data_->removedPageObjects.count(pd.originObjectNumber))
+            graft.reuseNum = pd.originObjectNumber;
     } else if (src == dst) {
         graft.foreignPage = [](int num) { return num; };
     }
@@ -299,6 +289,7 @@ std::shared_ptr<PdfPage> PdfDocument::insertPage(const std::shared_ptr<PdfPage> 
         return nullptr;
 
     std::shared_ptr<PdfPage> result;
+    data_->removedPageObjects.erase(num);
     if (sameObject) {
         pd.setLocation(data_->raw, num);
         pd.detached = false;
@@ -365,6 +356,7 @@ bool PdfDocument::removePage(int index)
         if (!pdfTry(ctx, [&] { pdf_delete_page(ctx, doc, index); }))
             return false;
         const int originalNum = pd.objectNumber;
+        data_->removedPageObjects.insert(originalNum);
         pd.setLocation(privRef, num);
         pd.detached = true;
         pd.owner.reset();
@@ -374,8 +366,13 @@ bool PdfDocument::removePage(int index)
         data_->pages.erase(data_->pages.begin() + index);
         notePageMoved(*page);
     } else {
-        if (!pdfTry(ctx, [&] { pdf_delete_page(ctx, doc, index); }))
+        int num = 0;
+        if (!pdfTry(ctx, [&] {
+                num = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, index));
+                pdf_delete_page(ctx, doc, index);
+            }))
             return false;
+        data_->removedPageObjects.insert(num);
         if (page) {
             page->data().dropCaches();
             page->data().owner.reset();

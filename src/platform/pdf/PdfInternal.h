@@ -19,6 +19,7 @@ extern "C" {
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -129,6 +130,9 @@ struct PdfDocumentData {
     mutable bool outlineLoaded = false;
     mutable std::shared_ptr<PdfOutline> outline;
     bool outlineEdited = false;
+    // Page dictionaries taken out of the page tree. Outline items and links elsewhere may
+    // still point at them; the written copy empties them so their content is not written.
+    std::unordered_set<int> removedPageObjects;
 
     std::shared_ptr<PdfPage> makePage(int num, bool detached) const;
     void writeOutline();

@@ -6,6 +6,7 @@
 #include "platform/pdf/PdfInternal.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace qmd {
 
@@ -197,6 +198,25 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
         pdfTry(ctx, [&] { scratchPages = pdf_count_pages(ctx, scratch.get()); });
         if (scratchPages != pageCount)
             scratch.reset();
+    }
+    if (scratch && !d.removedPageObjects.empty()) {
+        // The first pass kept the object numbers. Removed pages that something still points
+        // at (an outline item, a link) are emptied, so their content is collected.
+        pdf_document *doc = scratch.get();
+        std::unordered_set<int> inTree;
+        for (int i = 0; i < pageCount; ++i) {
+            int num = 0;
+            pdfTry(ctx, [&] { num = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, i)); });
+            inTree.insert(num);
+        }
+        for (int num : d.removedPageObjects) {
+            if (inTree.count(num))
+                continue;
+            pdfTry(ctx, [&] {
+                if (num > 0 && num < pdf_xref_len(ctx, doc))
+                    pdf_update_object(ctx, doc, num, PDF_NULL);
+            });
+        }
     }
     // Merging duplicates (fonts of pages copied in one by one) compares objects pairwise;
     // past a few thousand objects that costs more than it saves.

@@ -199,3 +199,21 @@ TEST(PdfWrite, PageDataRepresentationIsAOnePageDocumentWithItsAnnotations)
     EXPECT_EQ(single->pageCount(), 1);
     EXPECT_TRUE(single->page(0)->string().contains(QStringLiteral("This sentence is highlighted.")));
 }
+
+TEST(PdfWrite, RemovedPageStillNamedByTheOutlineLeavesNoContentBehind)
+{
+    // The outline's second item points at page 2; deleting the page must not keep its
+    // content in the file through that reference.
+    QMD_REQUIRE_TOOL("qpdf");
+    auto doc = openBytes(outlinePdf());
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->removePage(1));
+    const QString path = writeTemp(*doc->dataRepresentation(), QStringLiteral("outline-removed.pdf"));
+    EXPECT_EQ(runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
+    const QByteArray qdf = decoded(path);
+    EXPECT_TRUE(qdf.contains("Outline page 1"));
+    EXPECT_FALSE(qdf.contains("Outline page 2"));
+    auto reopened = PdfDocument::open(path).document;
+    ASSERT_TRUE(reopened && reopened->outlineRoot());
+    EXPECT_EQ(reopened->pageCount(), 2);
+}
