@@ -21,7 +21,11 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc)
         return result;
     }
     PdfDocRef raw = std::make_shared<PdfDocHandle>(doc);
-    const bool locked = pdf_needs_password(ctx, doc);
+    bool locked = false;
+    if (!pdfTry(ctx, [&] { locked = pdf_needs_password(ctx, doc); })) {
+        result.failureReason = QString::fromUtf8(kUnreadable);
+        return result;
+    }
     int count = -1;
     if (!locked) {
         bool ok = pdfTry(ctx, [&] { count = pdf_count_pages(ctx, doc); });
@@ -48,14 +52,11 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc)
             return result;
         }
     }
-    std::shared_ptr<PdfDocument> document = PdfDocument::create();
+    std::shared_ptr<PdfDocument> document = PdfDocumentData::adopt(raw);
     PdfDocumentData &d = document->data();
-    d.raw = raw;
     d.wasEncrypted = doc->crypt != nullptr;
     d.locked = locked;
     d.pages.assign(size_t(std::max(count, 0)), nullptr);
-    if (d.wasEncrypted && !locked)
-        d.password = QString(); // opened with the empty user password
     result.document = document;
     return result;
 }
@@ -82,17 +83,20 @@ PdfDocument::~PdfDocument()
     }
 }
 
-std::shared_ptr<PdfDocument> PdfDocument::create()
+std::shared_ptr<PdfDocument> PdfDocumentData::adopt(PdfDocRef raw)
 {
     std::shared_ptr<PdfDocument> document(new PdfDocument());
-    fz_context *ctx = pdfContext();
-    if (!ctx)
-        return document;
-    pdf_document *doc = nullptr;
-    pdfTry(ctx, [&] { doc = pdf_create_document(ctx); });
-    if (doc)
-        document->data_->raw = std::make_shared<PdfDocHandle>(doc);
+    document->data_->raw = std::move(raw);
     return document;
+}
+
+std::shared_ptr<PdfDocument> PdfDocument::create()
+{
+    fz_context *ctx = pdfContext();
+    pdf_document *doc = nullptr;
+    if (ctx)
+        pdfTry(ctx, [&] { doc = pdf_create_document(ctx); });
+    return PdfDocumentData::adopt(doc ? std::make_shared<PdfDocHandle>(doc) : nullptr);
 }
 
 PdfOpenResult PdfDocument::open(const QString &path)

@@ -134,6 +134,7 @@ struct PdfDocumentData {
     // still point at them; the written copy empties them so their content is not written.
     std::unordered_set<int> removedPageObjects;
 
+    static std::shared_ptr<PdfDocument> adopt(PdfDocRef raw);
     std::shared_ptr<PdfPage> makePage(int num, bool detached) const;
     void writeOutline();
 };
