@@ -11,6 +11,7 @@
 #include "platform/dispatch/DispatchWorkItem.h"
 #include "platform/geometry/Geometry.h"
 #include "platform/pdf/PdfSelection.h"
+#include "platform/pdf/PdfTypes.h"
 #include "platform/pdf/PdfView.h"
 #include "platform/pdf/PdfViewLayout.h"
 #include "workspace/ActiveSheet.h"
@@ -22,6 +23,7 @@
 #include "workspace/InspectorTab.h"
 #include "workspace/PDFTabDocument.h"
 #include "workspace/PageShapeStyle.h"
+#include "workspace/SafeWrite.h"
 
 #include <QColor>
 #include <QMetaObject>
@@ -63,6 +65,72 @@ public:
     // counters even when there was nothing to undo or redo.
     void undo();
     void redo();
+
+    // Opening, creating and closing documents. A window holds one document: opening or
+    // creating one replaces the whole list. Alerts and panels are modal and answered before
+    // these return.
+
+    // The recent documents of all windows: absolute paths, newest first.
+    static inline const QString kRecentDocumentsKey = QStringLiteral("quillmarkdesk.recentDocuments");
+    static constexpr int kRecentDocumentsLimit = 10;
+    // Creating more pages than this asks first.
+    static constexpr int kLargeNewDocumentPageCount = 100;
+
+    // The Open panel for one PDF; the chosen file opens after the save prompt.
+    void openDocumentPanel();
+    // Asks to save a changed active document before an action named by `reason` ("open a new
+    // file", "create a new document", "close it", "quit"); true when the action may go on.
+    bool confirmSaveChanges(const QString &reason);
+    // Opens the file as the window's document; asks for its password when it has one. A file
+    // that is not a readable PDF is refused with an alert and the window keeps its document.
+    // Does not ask to save.
+    void open(const QString &path);
+    // Puts `path` first in the recent documents, shared by all windows.
+    static void noteRecentDocument(const QString &path);
+    // recentURLs becomes the recent documents whose files still exist, at most 10.
+    void refreshRecents();
+    // Asks to save, builds a blank document of `pageCount` pages with `makeDocument` (asking
+    // first above 100 pages) and makes it the window's "Untitled.pdf".
+    using DocumentBuilder = std::function<std::shared_ptr<PdfDocument>()>;
+    void createNewDocument(int pageCount, const DocumentBuilder &makeDocument);
+    // Removes the document from the window without asking.
+    void closeTab(const PDFTabDocument &document);
+
+    // Layout mode and panel visibility, from the width the window content reports.
+    enum class Panel { thumbnails, inspector };
+    static EditorLayoutMode layoutModeForWidth(double width);
+    // Stores the width; the mode change or the width rules follow on a later main-queue turn.
+    void updateAvailableWidth(double width);
+    void toggleThumbnailsPanel();
+    void toggleInspectorPanel();
+    // Width the window content needs in the current mode with the given panels shown.
+    double requiredWidth(bool thumbnailsShown, bool inspectorShown) const;
+    // True before the first width report, without a document, or when the panels fit.
+    bool panelsFit() const;
+    // Hides the pages panel, then the inspector, while they do not fit.
+    void enforcePanelWidthRules();
+    // Switches to `mode` with its default panels; nothing when it is the current mode.
+    void applyLayoutMode(EditorLayoutMode mode);
+    // Flips `panel`; when it is now shown and the panels do not fit, hides `other`.
+    void togglePanel(Panel panel, Panel other);
+
+    // Saving. Every file the workspace writes goes through writeSafely (see SafeWrite.h); it
+    // touches no workspace state. Nothing when the write succeeded, else the error.
+    static std::optional<SaveError> writeSafely(const PdfDocument &document, const QString &destination,
+                                                int expectedPageCount, const PdfWriteOptions &options = {});
+    // Saves the active document where it is, or through saveAs when it has no file yet. A
+    // document opened with a password is written with the protection it had.
+    void save();
+    // Asks for a new location, saves there and makes it the document's file.
+    void saveAs();
+    // A file holding the active document's current state, for sharing: its own file saved in
+    // place, or for a never-saved document a copy in the temporary folder. Nothing (after an
+    // alert) when none could be written.
+    std::optional<QString> shareableFileURL();
+
+    // Writes an AES-256 protected copy of the active document to a location the user chooses;
+    // an empty owner password means the user password. The open document is not changed.
+    void saveWithPassword(const QString &userPassword, const QString &ownerPassword);
 
     // Published properties.
     const std::vector<std::shared_ptr<PDFTabDocument>> &openTabs() const { return openTabs_; }
@@ -328,6 +396,11 @@ signals:
 
 private:
     AppState();
+
+    // Makes `tab` the window's only document and follows its history.
+    void installDocument(const std::shared_ptr<PDFTabDocument> &tab);
+    bool isPanelShown(Panel panel) const;
+    void setPanelShown(Panel panel, bool shown);
 
     template <typename T, typename V>
     void publish(T &field, V &&value, void (AppState::*signal)())

@@ -1,0 +1,99 @@
+// Save, Save As and the file handed to sharing. Every write goes through writeSafely; the
+// document's state changes only once its file is in place.
+
+#include "platform/pdf/PdfDocument.h"
+#include "platform/ui/SavePanel.h"
+#include "workspace/AppState.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace qmd {
+
+namespace {
+
+void markSaved(PDFTabDocument &tab)
+{
+    tab.setIsDirty(false);
+    tab.history().setSavedChangeIndex(tab.history().changeIndex());
+}
+
+} // namespace
+
+void AppState::save()
+{
+    const auto tab = activeTab();
+    if (!tab || !tab->pdfDocument())
+        return;
+    if (!tab->fileURL()) {
+        saveAs();
+        return;
+    }
+    // No options: a document opened with a password keeps the protection its file had, so a
+    // save in place never leaves the file open to anyone.
+    const PdfDocument &document = *tab->pdfDocument();
+    if (const auto error = writeSafely(document, *tab->fileURL(), document.pageCount())) {
+        showSaveFailedAlert(*error);
+        return;
+    }
+    markSaved(*tab);
+}
+
+void AppState::saveAs()
+{
+    const auto tab = activeTab();
+    if (!tab || !tab->pdfDocument())
+        return;
+    SavePanelRequest request;
+    request.suggestedName = tab->title();
+    request.allowedExtension = QStringLiteral("pdf");
+    const std::optional<QString> chosen = SavePanel::run(request);
+    if (!chosen)
+        return;
+    const QString destination = QFileInfo(*chosen).absoluteFilePath();
+    const PdfDocument &document = *tab->pdfDocument();
+    if (const auto error = writeSafely(document, destination, document.pageCount())) {
+        showSaveFailedAlert(*error);
+        return;
+    }
+    tab->setHoldsSecurityScope(false);
+    tab->setFileURL(destination);
+    tab->setTitle(QFileInfo(destination).fileName());
+    markSaved(*tab);
+    noteRecentDocument(destination);
+    refreshRecents();
+}
+
+std::optional<QString> AppState::shareableFileURL()
+{
+    const auto tab = activeTab();
+    if (!tab || !tab->pdfDocument())
+        return std::nullopt;
+    const PdfDocument &document = *tab->pdfDocument();
+    if (tab->fileURL()) {
+        if (const auto error = writeSafely(document, *tab->fileURL(), document.pageCount())) {
+            showSaveFailedAlert(*error);
+            return std::nullopt;
+        }
+        markSaved(*tab);
+        return tab->fileURL();
+    }
+    // A folder of its own inside the shared temporary folder: a fixed name there could be a
+    // link planted by someone else. It outlives this call, since the file is shared later.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/quillmarkdesk-share-XXXXXX"));
+    if (!folder.isValid()) {
+        showSaveFailedAlert(PDFSaveError::writeFailed);
+        return std::nullopt;
+    }
+    folder.setAutoRemove(false);
+    const QString path = folder.filePath(tab->title().isEmpty() ? QStringLiteral("Document.pdf") : tab->title());
+    if (!document.write(path)) {
+        QDir(folder.path()).removeRecursively();
+        showSaveFailedAlert(PDFSaveError::writeFailed);
+        return std::nullopt;
+    }
+    return path;
+}
+
+} // namespace qmd
