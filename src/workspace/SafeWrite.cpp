@@ -172,11 +172,17 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
-// Opens the written file again as a reader would. A protected copy is opened with the
-// password that protects it: one it was given, or the one that unlocked its source.
-bool verifyWritten(const QString &path, const PdfDocument &source, int expectedPageCount,
-                   const PdfWriteOptions &options)
+// Reads the written file back and opens it again as a reader would. A damaged file may
+// still open by repair, so the bytes on disk must be the ones written. A protected copy is
+// opened with the password that protects it: one it was given, or the one that unlocked its
+// source.
+bool verifyWritten(const QString &path, const QByteArray &written, const PdfDocument &source,
+                   int expectedPageCount, const PdfWriteOptions &options)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.readAll() != written)
+        return false;
+    file.close();
     const PdfOpenResult reopened = PdfDocument::open(path);
     if (!reopened)
         return false;
@@ -251,7 +257,7 @@ std::optional<SaveError> AppState::writeSafely(const PdfDocument &document, cons
     if (temporary.syncAndClose() != 0)
         return PDFSaveError::writeFailed;
 
-    if (!verifyWritten(temporary.path(), document, expectedPageCount, options))
+    if (!verifyWritten(temporary.path(), *bytes, document, expectedPageCount, options))
         return PDFSaveError::validationFailed;
 
     if (const int error = temporary.renameOver(targetName))
