@@ -24,7 +24,8 @@ QString errorDescription(PDFSaveError error);
 // destination file when placing the file there failed.
 class SaveError {
 public:
-    SaveError(PDFSaveError error) : saveError_(error) {} // NOLINT: a save error is a save error
+    // Implicit, so that an error of ours is returned as it is.
+    SaveError(PDFSaveError error) : saveError_(error) {}
     static SaveError fileSystem(int errorNumber, const QString &fileName);
 
     std::optional<PDFSaveError> saveError() const { return saveError_; }

@@ -4,6 +4,7 @@
 
 #include "platform/pdf/PdfDocument.h"
 #include "workspace/AppState.h"
+#include "support/SharedFixtures.h"
 #include "workspace/SafeWrite.h"
 
 #include <QFileInfo>
@@ -141,6 +142,29 @@ TEST_F(SaveDocumentTest, SavingAPasswordOpenedDocumentKeepsItsProtection)
         const ToolResult owner = runTool(QStringLiteral("qpdf"), {"--show-encryption", "--password=owner", path});
         EXPECT_TRUE(owner.output.contains("Supplied password is owner password")) << owner.output.toStdString();
     }
+}
+
+// Protected without a user password (it opens for anyone, its permissions are what it guards):
+// no prompt, and the save keeps that protection too.
+TEST_F(SaveDocumentTest, SavingADocumentProtectedWithoutAUserPasswordKeepsItsProtection)
+{
+    path = files.write(QStringLiteral("Restricted.pdf"), readAll(validFixture(QStringLiteral("V4-aes.pdf"))));
+    state->open(path);
+    tab = state->activeTab();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(tab->pdfDocument()->isEncrypted());
+    const int pages = tab->pdfDocument()->pageCount();
+    ASSERT_GT(pages, 0);
+    const QByteArray before = readAll(path);
+
+    state->save();
+
+    EXPECT_TRUE(ui.alerts.empty());
+    EXPECT_NE(readAll(path), before);
+    EXPECT_EQ(pagesInFile(path), pages);
+    const ToolResult encryption = runTool(QStringLiteral("qpdf"), {"--show-encryption", path});
+    EXPECT_TRUE(encryption.output.contains("stream encryption method: AESv2")) << encryption.output.toStdString();
+    expectQpdfCheckPasses(path);
 }
 
 TEST_F(SaveDocumentTest, SaveAsMovesTheDocumentToItsNewFile)
