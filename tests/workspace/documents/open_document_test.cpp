@@ -186,7 +186,7 @@ TEST_F(OpenDocumentTest, HostileFilesOpenOrAreRefusedAndWhatOpensSaves)
     EXPECT_GT(opened, 0);
 }
 
-TEST_F(OpenDocumentTest, ValidSharedFilesOpenWithTheirPasswords)
+TEST_F(OpenDocumentTest, ValidSharedFilesOpenWithTheirPasswordsAndSave)
 {
     struct Case {
         const char *name;
@@ -215,6 +215,15 @@ TEST_F(OpenDocumentTest, ValidSharedFilesOpenWithTheirPasswords)
             EXPECT_EQ(tab->pdfDocument()->pageCount(), c.pages);
         }
         EXPECT_EQ(ui.alerts.size(), c.password ? 1u : 0u);
+
+        // And they save, elsewhere (the shared folder is never written), keeping their protection.
+        ui.alerts.clear();
+        const QString copy = files.path(QString::fromUtf8(c.name));
+        ui.savePanelAnswers = {copy};
+        state->saveAs();
+        EXPECT_TRUE(ui.alerts.empty());
+        EXPECT_EQ(tab->fileURL(), copy);
+        expectQpdfCheckPasses(copy, c.password ? QString::fromUtf8(c.password) : QString());
     }
 }
 
