@@ -12,7 +12,6 @@ namespace qmd {
 
 namespace {
 
-constexpr int kDeduplicateObjects = 8000;
 
 // Writes a document into a buffer; null on failure.
 fz_buffer *serialise(fz_context *ctx, pdf_document *doc, const pdf_write_options &options)
@@ -61,7 +60,9 @@ QByteArray toByteArray(fz_context *ctx, fz_buffer *buffer)
 pdf_write_options finalOptions()
 {
     pdf_write_options options = pdf_default_write_options;
-    options.do_garbage = 3;  // collect, renumber and merge duplicates (pages copied in twice)
+    // Collect and renumber, but never merge equal objects: merging makes two equal page
+    // dictionaries (a duplicated page, blank pages) one object listed twice in the page tree.
+    options.do_garbage = 2;
     options.do_compress = 1; // deflate what is stored uncompressed; leave the rest as it is
     options.do_encrypt = PDF_ENCRYPT_NONE;
     return options;
@@ -217,14 +218,6 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
                     pdf_update_object(ctx, doc, num, PDF_NULL);
             });
         }
-    }
-    // Merging duplicates (fonts of pages copied in one by one) compares objects pairwise;
-    // past a few thousand objects that costs more than it saves.
-    if (scratch && final.do_garbage == 3) {
-        int objects = 0;
-        pdfTry(ctx, [&] { objects = pdf_xref_len(ctx, scratch.get()); });
-        if (objects > kDeduplicateObjects)
-            final.do_garbage = 2;
     }
     // Second pass: collected, compressed, protected as asked.
     PdfOwned<fz_buffer> out(scratch ? serialise(ctx, scratch.get(), final) : nullptr);

@@ -26,8 +26,10 @@ inline bool haveTool(const QString &program)
 }
 
 #define QMD_REQUIRE_TOOL(program)                                                                  \
-    if (!qmd::test::haveTool(QStringLiteral(program)))                                            \
-    GTEST_SKIP() << program << " not installed"
+    do {                                                                                           \
+        if (!qmd::test::haveTool(QStringLiteral(program)))                                        \
+            GTEST_SKIP() << program << " not installed";                                          \
+    } while (0)
 
 // Text of one page (1-based) as poppler reads it.
 inline QString popplerText(const QString &path, int page = 0, const QString &password = {})

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 using namespace qmd;
 using namespace qmd::test;
@@ -53,6 +54,27 @@ TEST(PdfWrite, RewriteHoldsNothingRemovedAndPassesOutsideChecks)
     EXPECT_TRUE(text.contains(QStringLiteral("Also kept")));
     EXPECT_FALSE(text.contains(QStringLiteral("Vanishing")));
     EXPECT_EQ(openBytes(*doc->dataRepresentation())->page(0)->rotation(), 90);
+}
+
+TEST(PdfWrite, EqualPagesStayDistinctPageObjects)
+{
+    // A duplicated page is a dictionary equal to its original; merging equal objects on write
+    // would list one page object twice in the page tree.
+    QMD_REQUIRE_TOOL("qpdf");
+    auto doc = openBytes(pagesWithWords({"Twin"}));
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->insertPage(doc->page(0), 1));
+    ASSERT_TRUE(doc->insertPage(doc->page(0), 2));
+    const QString path = writeTemp(QByteArray(), QStringLiteral("twins.pdf"));
+    ASSERT_TRUE(doc->write(path));
+    const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    const ToolResult pages = runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-pages"), path});
+    const QRegularExpression pageLine(QStringLiteral("^page \\d+: (\\d+) 0 R"), QRegularExpression::MultilineOption);
+    QSet<QString> objects;
+    for (auto it = pageLine.globalMatch(QString::fromUtf8(pages.output)); it.hasNext();)
+        objects.insert(it.next().captured(1));
+    EXPECT_EQ(objects.size(), 3) << pages.output.toStdString();
 }
 
 TEST(PdfWrite, LiveDocumentKeepsWorkingAfterSaves)
