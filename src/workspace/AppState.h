@@ -66,6 +66,16 @@ public:
     void undo();
     void redo();
 
+    // Page navigation, zoom and search state shared with the canvas (CanvasNavigation.cpp).
+    // Goes to the page when the index is within the active document; page reports from the
+    // canvas are held back for 0.7 seconds so they do not undo the jump.
+    void goToPage(int index);
+    // Stores the canvas's scale as the active document's zoom percentage; never zooms.
+    void syncZoomPercent(double scale);
+    // Cancels the pending delayed search, empties the search state and removes the canvas's
+    // highlighted selections.
+    void clearSearch();
+
     // Opening, creating and closing documents. A window holds one document: opening or
     // creating one replaces the whole list. Alerts and panels are modal and answered before
     // these return.
@@ -131,6 +141,21 @@ public:
     // Writes an AES-256 protected copy of the active document to a location the user chooses;
     // an empty owner password means the user password. The open document is not changed.
     void saveWithPassword(const QString &userPassword, const QString &ownerPassword);
+
+    // Pages and new files. The page operations act on the active document's current page
+    // (reorderPage on explicit indices) and record each change as one named undo step;
+    // extracting, merging and splitting write new files through writeSafely and leave the
+    // open document, its dirty flag and its history alone. Panels and alerts are modal.
+    void rotateCurrentPage();
+    // Asks first.
+    void deleteCurrentPage();
+    void duplicateCurrentPage();
+    // Asks for a PDF file and inserts its pages after the current page.
+    void insertPagesFromFile();
+    // Moves the page at `source` so that it ends up at `destination` (counted after removal).
+    void reorderPage(int source, int destination);
+    // Writes a copy of the current page to a one-page file the user names.
+    void extractCurrentPage();
 
     // Published properties.
     const std::vector<std::shared_ptr<PDFTabDocument>> &openTabs() const { return openTabs_; }
