@@ -1,0 +1,202 @@
+#include "engine/PDFiumTextRuns.h"
+
+#include "engine/PDFiumDocument.h"
+#include "engine/StandardFontFamily.h"
+
+#include <cmath>
+#include <vector>
+
+namespace qmd::PDFiumTextEngine {
+
+namespace {
+
+constexpr int kRenderModeInvisible = 3;
+constexpr int kRenderModeClipOnly = 7;
+
+// Objects this small are specks, not text anyone edits.
+constexpr double kMinimumRunWidth = 0.3;
+constexpr double kMinimumRunHeight = 0.5;
+
+// A run whose matrix turns more than this (|b| against |a|) is rotated or skewed.
+constexpr double kUprightShear = 0.02;
+constexpr double kTinyScale = 0.001;
+constexpr double kTinyScaleShear = 0.00002;
+
+// Sizes outside this range, or far from the box height, are not believed.
+constexpr double kSmallestSize = 2;
+constexpr double kLargestSize = 500;
+constexpr double kSizeAboveBox = 1.5;
+constexpr double kSizeBelowBox = 0.35;
+constexpr double kSizeFromBox = 0.82;
+
+// Where the baseline sits in the box when the matrix gives none worth believing.
+constexpr double kBaselineInBox = 0.2;
+constexpr double kBaselineSlack = 1;
+
+// The em box of a run around its baseline.
+constexpr double kDescentShare = 0.22;
+constexpr double kEmBoxShare = 1.02;
+
+bool isBlank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// UTF-16 with every unpaired surrogate replaced by U+FFFD.
+QString decodeUtf16(const char16_t *units, qsizetype count)
+{
+    QString text;
+    text.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t unit = units[i];
+        if (QChar::isHighSurrogate(unit) && i + 1 < count && QChar::isLowSurrogate(units[i + 1])) {
+            text.append(QChar(unit));
+            text.append(QChar(units[++i]));
+        } else if (QChar::isSurrogate(unit)) {
+            text.append(QChar::ReplacementCharacter);
+        } else {
+            text.append(QChar(unit));
+        }
+    }
+    return text;
+}
+
+QString baseFontName(const PDFiumLibrary::Functions &fn, EngineFont font)
+{
+    const std::size_t length = fn.fontGetBaseName(font, nullptr, 0);
+    if (length < 2)
+        return {};
+    std::vector<char> buffer(length, '\0');
+    const std::size_t written = fn.fontGetBaseName(font, buffer.data(), length);
+    const std::size_t usable = std::min(written, length);
+    std::size_t end = 0;
+    while (end < usable && buffer[end] != '\0')
+        ++end;
+    return QString::fromUtf8(buffer.data(), qsizetype(end));
+}
+
+bool isUpright(const EngineMatrix &m)
+{
+    const double a = std::abs(double(m.a)), b = std::abs(double(m.b));
+    if (a <= kTinyScale)
+        return b <= kTinyScaleShear;
+    return b <= kUprightShear * a;
+}
+
+std::optional<Run> readRun(const PDFiumLibrary::Functions &fn, EnginePageObject object, EngineTextPage textPage)
+{
+    if (!object || fn.objGetType(object) != kEngineObjectText)
+        return std::nullopt;
+    const int mode = fn.textObjGetRenderMode(object);
+    if (mode < 0 || mode == kRenderModeInvisible || mode == kRenderModeClipOnly)
+        return std::nullopt;
+
+    Run run;
+    std::optional<QString> text = objectText(fn, object, textPage);
+    if (!text || isBlank(*text))
+        return std::nullopt;
+    run.text = std::move(*text);
+
+    const std::optional<Rect> box = objectBounds(fn, object);
+    if (!box || box->width() <= kMinimumRunWidth || box->height() <= kMinimumRunHeight)
+        return std::nullopt;
+    run.rawBounds = *box;
+
+    EngineMatrix matrix;
+    const bool hasMatrix = fn.objGetMatrix(object, &matrix) != 0;
+    if (hasMatrix && !isUpright(matrix))
+        return std::nullopt;
+
+    float readSize = 0;
+    double size = fn.textObjGetFontSize(object, &readSize) ? double(readSize) : 0.0;
+    if (hasMatrix) {
+        const double verticalScale = double(matrix.c) * matrix.c + double(matrix.d) * matrix.d;
+        if (verticalScale > 0)
+            size *= std::sqrt(verticalScale);
+    }
+    const double h = box->height();
+    if (size < kSmallestSize || size > kLargestSize || size > kSizeAboveBox * h || size < kSizeBelowBox * h)
+        size = kSizeFromBox * h;
+    run.fontSize = size;
+
+    const double boxBaseline = box->minY() + kBaselineInBox * size;
+    double baseline = hasMatrix ? double(matrix.f) : boxBaseline;
+    if (baseline < box->minY() - kBaselineSlack || baseline > box->maxY() + kBaselineSlack)
+        baseline = boxBaseline;
+    run.baselineY = baseline;
+
+    unsigned r = 0, g = 0, b = 0, a = 255;
+    run.color = fn.objGetFillColor(object, &r, &g, &b, &a) ? QColor::fromRgbF(r / 255.0f, g / 255.0f, b / 255.0f, 1)
+                                                           : QColor(Qt::black);
+
+    QString name;
+    int flags = 0;
+    int weight = 400;
+    if (EngineFont font = fn.textObjGetFont(object)) {
+        name = baseFontName(fn, font);
+        flags = fn.fontGetFlags(font);
+        weight = fn.fontGetWeight(font);
+    }
+    const StandardFontStyle style = styleOfPDFFont(name, flags, weight);
+    run.family = style.family;
+    run.bold = style.bold;
+    run.italic = style.italic;
+
+    run.bounds = box->unionWith(Rect(box->minX(), baseline - kDescentShare * size, box->width(), kEmBoxShare * size));
+    run.originX = hasMatrix ? double(matrix.e) : box->minX();
+    run.fontName = withoutSubsetTag(name);
+    return run;
+}
+
+} // namespace
+
+QString withoutSubsetTag(const QString &name)
+{
+    return name.size() > 6 && name.at(6) == QLatin1Char('+') ? name.mid(7) : name;
+}
+
+std::optional<QString> objectText(const PDFiumLibrary::Functions &fn, EnginePageObject object, EngineTextPage textPage)
+{
+    // Sizes are in bytes and include the terminating zero unit.
+    const unsigned long needed = fn.textObjGetText(object, textPage, nullptr, 0);
+    if (needed < 4)
+        return std::nullopt;
+    std::vector<char16_t> buffer(needed / 2, u'\0');
+    const unsigned long written = fn.textObjGetText(object, textPage, buffer.data(), buffer.size() * 2);
+    if (written < 4)
+        return std::nullopt;
+    const std::size_t units = std::min<std::size_t>(buffer.size(), written / 2 - 1);
+    return decodeUtf16(buffer.data(), qsizetype(units));
+}
+
+std::optional<Rect> objectBounds(const PDFiumLibrary::Functions &fn, EnginePageObject object)
+{
+    float left = 0, bottom = 0, right = 0, top = 0;
+    if (!fn.objGetBounds(object, &left, &bottom, &right, &top) || right < left || top < bottom)
+        return std::nullopt;
+    return Rect(left, bottom, double(right) - left, double(top) - bottom);
+}
+
+QList<Run> readRuns(EnginePage page, const PDFiumLibrary::Functions &fn)
+{
+    const EngineTextPageOwner textPage = makeTextPageOwner(fn, fn.textLoadPage(page));
+    if (!textPage)
+        return {};
+    QList<Run> result;
+    const int count = std::max(fn.countObjects(page), 0);
+    for (int i = 0; i < count; ++i) {
+        if (std::optional<Run> run = readRun(fn, fn.getObject(page, i), textPage.get()))
+            result.append(std::move(*run));
+    }
+    return result;
+}
+
+QList<Run> runs(const PDFiumDocument &document, int pageIndex)
+{
+    const EnginePageOwner page = document.loadPage(pageIndex);
+    if (!page)
+        return {};
+    return readRuns(page.get(), document.fn());
+}
+
+} // namespace qmd::PDFiumTextEngine

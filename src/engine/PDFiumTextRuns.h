@@ -1,0 +1,56 @@
+#pragma once
+// The reading side of the text engine: the visible, upright text objects of one page as
+// runs, each with its text as the engine reports it, its boxes, baseline, origin, effective
+// size, recognised family and face, font name and colour. Runs refer to nothing in the engine
+// document they were read from, so they outlive it. Main thread only.
+
+#include "engine/PDFiumLibrary.h"
+#include "platform/geometry/Geometry.h"
+#include "workspace/FontFamilyList.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace qmd {
+
+class PDFiumDocument;
+
+namespace PDFiumTextEngine {
+
+struct Run {
+    QString text;      // as read, not trimmed
+    Rect rawBounds;    // the engine's bounding box
+    Rect bounds;       // rawBounds widened to the run's full em box around its baseline
+    double originX = 0;
+    double baselineY = 0;
+    double fontSize = 0; // effective size in page points
+    StandardFontFamily family = StandardFontFamily::helvetica;
+    bool bold = false;
+    bool italic = false;
+    QString fontName;  // base name without a subset tag; empty when the object has no font
+    QColor color;      // device RGB, alpha 1; black when the fill colour cannot be read
+};
+
+// The runs of a page in object order; empty for an index out of range or a page that does
+// not load.
+QList<Run> runs(const PDFiumDocument &document, int pageIndex);
+
+// The runs of a loaded page, in the page's object order.
+QList<Run> readRuns(EnginePage page, const PDFiumLibrary::Functions &fn);
+
+// The text of one text object, or nothing when the engine reports none.
+std::optional<QString> objectText(const PDFiumLibrary::Functions &fn, EnginePageObject object,
+                                  EngineTextPage textPage);
+
+// The engine bounding box of an object, when it can be read and is not inverted.
+std::optional<Rect> objectBounds(const PDFiumLibrary::Functions &fn, EnginePageObject object);
+
+// The font name without a six-letter subset tag ("ABCDEF+Calibri" → "Calibri").
+QString withoutSubsetTag(const QString &name);
+
+} // namespace PDFiumTextEngine
+
+} // namespace qmd

@@ -1,0 +1,426 @@
+#include "support/EngineFixtures.h"
+
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfTypes.h"
+#include "support/FixtureMupdf.h"
+#include "support/FixturePdfs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QRawFont>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+namespace qmd::test {
+
+namespace {
+
+// The bootstrapped engine library in the source tree, found from this file's own place.
+QString sourceTreeEngineLibrary()
+{
+    return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
+                           + QStringLiteral("/../../third_party/pdfium/libpdfium.so"));
+}
+
+QTemporaryDir &scratchDir()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/qmd-engine-fonts-XXXXXX"));
+    return dir;
+}
+
+void appendU16(QByteArray &out, quint16 value)
+{
+    char bytes[2];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 2);
+}
+
+void appendU32(QByteArray &out, quint32 value)
+{
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+// A copy of a TrueType file whose naming table says the given family, face and PostScript
+// name: the new table goes at the end of the file and its directory record points there.
+QByteArray renamedFont(const QByteArray &ttf, const QString &family, const QString &style,
+                       const QString &postScriptName)
+{
+    const QString fullName = style == QLatin1String("Regular") ? family : family + QLatin1Char(' ') + style;
+    const QList<std::pair<quint16, QString>> names = {
+        {1, family}, {2, style}, {4, fullName}, {6, postScriptName}, {16, family}, {17, style},
+    };
+    QByteArray strings;
+    QByteArray table;
+    appendU16(table, 0);
+    appendU16(table, quint16(names.size()));
+    appendU16(table, quint16(6 + 12 * names.size()));
+    for (const auto &[id, text] : names) {
+        QByteArray utf16;
+        for (QChar c : text)
+            appendU16(utf16, c.unicode());
+        appendU16(table, 3);     // Windows
+        appendU16(table, 1);     // Unicode BMP
+        appendU16(table, 0x409); // English (United States)
+        appendU16(table, id);
+        appendU16(table, quint16(utf16.size()));
+        appendU16(table, quint16(strings.size()));
+        strings += utf16;
+    }
+    table += strings;
+
+    QByteArray font = ttf;
+    while (font.size() % 4)
+        font.append('\0');
+    const quint32 tableOffset = quint32(font.size());
+    font += table;
+    const int tableCount = qFromBigEndian<quint16>(ttf.constData() + 4);
+    for (int i = 0; i < tableCount; ++i) {
+        const qsizetype record = 12 + qsizetype(i) * 16;
+        if (ttf.mid(record, 4) != "name")
+            continue;
+        QByteArray field;
+        appendU32(field, tableOffset);
+        appendU32(field, quint32(table.size()));
+        font.replace(record + 8, 8, field);
+    }
+    return font;
+}
+
+struct StandInFont {
+    const char *source; // under the system's TrueType folder
+    const char *family;
+    const char *style;
+    const char *postScriptName;
+    const char *fileName;
+};
+
+const StandInFont kStandInFonts[] = {
+    {"liberation2/LiberationSans-Regular.ttf", "Arial", "Regular", "ArialMT", "Arial.ttf"},
+    {"liberation2/LiberationSans-Bold.ttf", "Arial", "Bold", "Arial-BoldMT", "Arial Bold.ttf"},
+    {"droid/DroidSansFallbackFull.ttf", "Verdana", "Regular", "Verdana", "Verdana.ttf"},
+};
+
+void installStandInFonts()
+{
+    for (const StandInFont &font : kStandInFonts) {
+        QFile source(QStringLiteral(QMD_TEST_FONT_DIR "/") + QLatin1String(font.source));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << qPrintable(source.fileName());
+        const QString path = scratchDir().filePath(QLatin1String(font.fileName));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(renamedFont(source.readAll(), QLatin1String(font.family), QLatin1String(font.style),
+                              QLatin1String(font.postScriptName)));
+        out.close();
+        // Qt hands the file to fontconfig's application fonts too, so the engine's font
+        // lookup sees it as well.
+        ASSERT_GE(QFontDatabase::addApplicationFont(path), 0) << qPrintable(path);
+    }
+}
+
+class EngineTestEnvironment : public ::testing::Environment {
+public:
+    explicit EngineTestEnvironment(void (*setLibraryPath)(const QString &)) : setLibraryPath_(setLibraryPath) {}
+
+    void SetUp() override
+    {
+        setLibraryPath_(engineIsAbsentInThisRun() ? scratchDir().filePath(QStringLiteral("missing/libpdfium.so"))
+                                                  : sourceTreeEngineLibrary());
+        installStandInFonts();
+    }
+
+private:
+    void (*setLibraryPath_)(const QString &);
+};
+
+QByteArray pdfLiteral(const QString &text)
+{
+    QByteArray out = "(";
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const char byte = u < 0x100 ? char(u) : '?';
+        if (byte == '(' || byte == ')' || byte == '\\')
+            out += '\\';
+        out += byte;
+    }
+    return out + ')';
+}
+
+QByteArray number(double value)
+{
+    return QByteArray::number(value, 'f', 4).replace(QByteArrayLiteral(".0000"), QByteArray());
+}
+
+QString fontFile(const char *relative)
+{
+    const QString path = QStringLiteral(QMD_TEST_FONT_DIR "/") + QLatin1String(relative);
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+// "<gid gid ...>" of the text in the font file, for an Identity-H font; empty when a
+// character has no glyph.
+QByteArray glyphString(const QString &fontPath, const QString &text)
+{
+    const QRawFont raw(fontPath, 14);
+    if (!raw.isValid())
+        return {};
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    QByteArray hex = "<";
+    for (quint32 glyph : glyphs) {
+        if (glyph == 0)
+            return {};
+        hex += QByteArray::number(glyph, 16).rightJustified(4, '0');
+    }
+    return hex + '>';
+}
+
+} // namespace
+
+bool registerEngineTestEnvironment(void (*setLibraryPath)(const QString &))
+{
+    static const bool registered = [&] {
+        ::testing::AddGlobalTestEnvironment(new EngineTestEnvironment(setLibraryPath));
+        return true;
+    }();
+    return registered;
+}
+
+bool engineIsAbsentInThisRun()
+{
+    return qEnvironmentVariable("QMD_TEST_ENGINE") == QLatin1String("absent");
+}
+
+void runSuiteWithoutEngine()
+{
+    if (engineIsAbsentInThisRun())
+        GTEST_SKIP() << "already the run without engine";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QMD_TEST_ENGINE"), QStringLiteral("absent"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=-EngineAbsent.*")});
+    ASSERT_TRUE(child.waitForStarted());
+    const bool finished = child.waitForFinished(540000);
+    const QByteArray output = child.readAll();
+    ASSERT_TRUE(finished) << "the run without engine did not finish";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+}
+
+QByteArray showText(const char *font, double size, double x, double y, const QString &text)
+{
+    return "BT /" + QByteArray(font) + ' ' + number(size) + " Tf " + number(x) + ' ' + number(y) + " Td "
+        + pdfLiteral(text) + " Tj ET\n";
+}
+
+QByteArray enginePdf(const QList<QByteArray> &pageContents)
+{
+    const QList<QByteArray> fonts = {
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Calibri /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEFG+Calibri /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+    };
+    // Objects: 1 catalog, 2 page tree, 3 resources, 4… fonts, then page and content pairs.
+    const int firstFont = 4;
+    const int firstPage = firstFont + int(fonts.size());
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    QByteArray kids;
+    for (int i = 0; i < pageContents.size(); ++i)
+        kids += QByteArray::number(firstPage + 2 * i) + " 0 R ";
+    objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pageContents.size()) + " >>");
+    QByteArray fontEntries;
+    for (int i = 0; i < fonts.size(); ++i)
+        fontEntries += "/F" + QByteArray::number(i + 1) + ' ' + QByteArray::number(firstFont + i) + " 0 R ";
+    objects.append("<< /Font << " + fontEntries + ">> >>");
+    objects.append(fonts);
+    for (int i = 0; i < pageContents.size(); ++i) {
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 3 0 R /Contents "
+                       + QByteArray::number(firstPage + 2 * i + 1) + " 0 R >>");
+        objects.append("<< /Length " + QByteArray::number(pageContents[i].size()) + " >>\nstream\n"
+                       + pageContents[i] + "\nendstream");
+    }
+
+    QByteArray pdf = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+QStringList embeddedScriptsLines()
+{
+    return {QStringLiteral("Dear Ms Ivanova,"), QStringLiteral("Привет из Москвы"),
+            QStringLiteral("東京の天気は晴れです"), QStringLiteral("With kind regards")};
+}
+
+QByteArray embeddedScriptsPdf()
+{
+    const QString western = fontFile("dejavu/DejaVuSans.ttf");
+    const QString japanese = fontFile("droid/DroidSansFallbackFull.ttf");
+    if (western.isEmpty() || japanese.isEmpty())
+        return {};
+    const QStringList lines = embeddedScriptsLines();
+    QByteArray content;
+    for (int i = 0; i < lines.size(); ++i) {
+        const bool isJapanese = i == 2;
+        const QByteArray glyphs = glyphString(isJapanese ? japanese : western, lines[i]);
+        if (glyphs.isEmpty())
+            return {};
+        content += "BT /" + QByteArray(isJapanese ? "F2" : "F1") + " 14 Tf 72 " + number(700 - 24 * i) + " Td "
+            + glyphs + " Tj ET\n";
+    }
+    const QByteArray westernPath = QFile::encodeName(western);
+    const QByteArray japanesePath = QFile::encodeName(japanese);
+
+    using namespace fixture;
+    return build([&](fz_context *ctx, pdf_document *doc) {
+        fz_font *westernFont = nullptr;
+        fz_font *japaneseFont = nullptr;
+        pdf_obj *resources = nullptr;
+        fz_var(westernFont);
+        fz_var(japaneseFont);
+        fz_var(resources);
+        fz_try(ctx)
+        {
+            westernFont = fz_new_font_from_file(ctx, nullptr, westernPath.constData(), 0, 0);
+            japaneseFont = fz_new_font_from_file(ctx, nullptr, japanesePath.constData(), 0, 0);
+            resources = pdf_new_dict(ctx, doc, 1);
+            pdf_obj *fontDict = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 2);
+            pdf_dict_puts_drop(ctx, fontDict, "F1", pdf_add_cid_font(ctx, doc, westernFont));
+            pdf_dict_puts_drop(ctx, fontDict, "F2", pdf_add_cid_font(ctx, doc, japaneseFont));
+            resources = pdf_add_object_drop(ctx, doc, resources);
+            appendPage(ctx, doc, pageRect(0, 0, 612, 792), 0, resources, content);
+        }
+        fz_always(ctx)
+        {
+            pdf_drop_obj(ctx, resources);
+            fz_drop_font(ctx, japaneseFont);
+            fz_drop_font(ctx, westernFont);
+        }
+        fz_catch(ctx)
+        {
+            fz_rethrow(ctx);
+        }
+    });
+}
+
+QByteArray letterPdf()
+{
+    struct Line {
+        const char *font;
+        double size;
+        const char *text;
+    };
+    // Top-down; a null text leaves an empty line of the preceding size.
+    const Line lines[] = {
+        {"F2", 16, "Harbour Freight Supplies Ltd"},
+        {"F1", 9, "12 Quay Street, Portsmouth PO1 3AB   Telephone 023 9200 4471"},
+        {"F1", 9, nullptr},
+        {"F7", 11, "Ms Jane Whitfield"},
+        {"F7", 11, "Whitfield Bakery"},
+        {"F7", 11, "48 Market Road"},
+        {"F7", 11, "Winchester SO23 8AA"},
+        {"F7", 11, nullptr},
+        {"F7", 11, "14 March 2024"},
+        {"F2", 12, "Re: Delivery of order 4471"},
+        {"F7", 11, "Dear Ms Whitfield,"},
+        {"F7", 11, "Thank you for your order of 2 March for twelve sacks of stone-ground flour and"},
+        {"F7", 11, "four cases of dried yeast. We are pleased to confirm that the goods left our"},
+        {"F7", 11, "warehouse this morning and should reach you by Friday afternoon."},
+        {"F7", 11, nullptr},
+        {"F7", 11, "Our driver will call ahead about an hour before arrival. If nobody is available to"},
+        {"F7", 11, "receive the delivery, the driver can leave the sacks in the covered yard you"},
+        {"F7", 11, "mentioned, provided the gate is left unlocked."},
+        {"F7", 11, nullptr},
+        {"F7", 11, "The invoice is enclosed with this letter. Payment is due within thirty days;"},
+        {"F7", 11, "as a regular customer you may deduct the usual two per cent for settlement"},
+        {"F7", 11, "within ten days."},
+        {"F7", 11, nullptr},
+        {"F7", 11, "Should anything be missing or damaged, please let us know within a week and we"},
+        {"F7", 11, "will replace it at no cost to you."},
+        {"F7", 11, nullptr},
+        {"F7", 11, "Yours sincerely,"},
+        {"F7", 11, nullptr},
+        {"F7", 11, "Thomas Harding"},
+        {"F1", 10, "Dispatch Manager"},
+        {"F1", 9, "Enclosure: invoice 4471"},
+        {"F1", 8, "Registered in England No. 0451123"},
+        {"F1", 8, "VAT No. GB 123 4567 89"},
+        {"F1", 8, "www.harbourfreight.example"},
+    };
+    QByteArray content;
+    double y = 740;
+    for (const Line &line : lines) {
+        if (QByteArrayView(line.font) == "F2" && line.size == 12)
+            y = kLetterSubjectBaseline;
+        if (line.text)
+            content += showText(line.font, line.size, 72, y, QString::fromLatin1(line.text));
+        y -= line.size * 1.45;
+    }
+    return enginePdf({content});
+}
+
+QString platformPageText(const QByteArray &pdf, int pageIndex)
+{
+    const PdfOpenResult opened = PdfDocument::fromData(pdf);
+    if (!opened.document || pageIndex < 0 || pageIndex >= opened.document->pageCount())
+        return {};
+    return opened.document->page(pageIndex)->string();
+}
+
+QString popplerPageText(const QByteArray &pdf, int pageIndex)
+{
+    const QString path = writeTemp(pdf, QStringLiteral("engine-page-text.pdf"));
+    const QString page = QString::number(pageIndex + 1);
+    const ToolResult result =
+        runTool(QStringLiteral("pdftotext"), {"-raw", "-enc", "UTF-8", "-f", page, "-l", page, path, "-"});
+    if (!result.available || result.exitCode != 0)
+        return {};
+    return QString::fromUtf8(result.output);
+}
+
+QStringList textLines(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(QRegularExpression(QStringLiteral("[\\n\\r\\f]")))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines.append(trimmed);
+    }
+    return lines;
+}
+
+QString fontReport(const QByteArray &pdf)
+{
+    const QString path = writeTemp(pdf, QStringLiteral("engine-fonts.pdf"));
+    const ToolResult result = runTool(QStringLiteral("pdffonts"), {path});
+    return result.available ? QString::fromUtf8(result.output) : QString();
+}
+
+bool machineHasFontFamily(const QString &family)
+{
+    const ToolResult result = runTool(QStringLiteral("fc-list"), {QStringLiteral(":family=") + family, "family"});
+    return result.available && !result.output.trimmed().isEmpty();
+}
+
+} // namespace qmd::test

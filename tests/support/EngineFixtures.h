@@ -1,0 +1,153 @@
+#pragma once
+// Shared by the text engine tests (tests/engine/<sub>/). Including this header makes the test
+// executable an engine test executable:
+//  - before the first test it points the engine at the bootstrapped library in the source
+//    tree (third_party/pdfium), or at a missing file when QMD_TEST_ENGINE=absent, and
+//    installs stand-in TrueType fonts for the families the tests write in;
+//  - QMD_ENGINE_ABSENT_PASS(Name) adds the test EngineAbsent.Name, which runs the executable's
+//    whole suite once more in a child process with the engine missing, where every engine
+//    operation must return its empty result.
+
+#include "engine/PDFiumDocument.h"
+#include "engine/PDFiumLibrary.h"
+#include "engine/PDFiumTextRuns.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace qmd::test {
+
+// Registers the environment above; called once through the inline variable below. The engine
+// is reached only through code compiled into the test executable itself (this header), so the
+// support library needs no link to it.
+bool registerEngineTestEnvironment(void (*setLibraryPath)(const QString &));
+inline const bool kEngineTestEnvironmentRegistered =
+    registerEngineTestEnvironment(&PDFiumLibrary::setLibraryPathForTesting);
+
+// True in the run without the engine.
+bool engineIsAbsentInThisRun();
+
+// Runs this executable's suite (all but the EngineAbsent tests) with QMD_TEST_ENGINE=absent
+// and fails the calling test when the child does not pass.
+void runSuiteWithoutEngine();
+
+#define QMD_ENGINE_ABSENT_PASS(name)                                                               \
+    TEST(EngineAbsent, name) { ::qmd::test::runSuiteWithoutEngine(); }
+
+// Tests that cannot begin without an engine document skip in the run without engine.
+#define QMD_REQUIRE_ENGINE()                                                                       \
+    do {                                                                                           \
+        if (::qmd::test::engineIsAbsentInThisRun())                                                \
+            GTEST_SKIP() << "the engine is deliberately missing in this run";                      \
+    } while (false)
+
+// The real engine's table (only in the run with engine).
+inline const PDFiumLibrary::Functions &engineFunctions()
+{
+    return *PDFiumLibrary::shared().functions();
+}
+
+// --- Fixture PDFs written by hand, so a reader sees every object ---
+
+// Pages of 612 × 792 points, one content stream each, sharing these fonts:
+//   /F1 Helvetica, /F2 Helvetica-Bold, /F3 Times-Italic, /F4 Courier (all WinAnsi),
+//   /F5 a Type 1 font named ABCDEF+Calibri, /F6 one named ABCDEFG+Calibri (neither embedded),
+//   /F7 Times-Roman.
+QByteArray enginePdf(const QList<QByteArray> &pageContents);
+
+// "BT /<font> <size> Tf <x> <y> Td (<text>) Tj ET" for WinAnsi text.
+QByteArray showText(const char *font, double size, double x, double y, const QString &text);
+
+// One US Letter page whose text is all in embedded TrueType fonts (CID-keyed, Identity-H,
+// with ToUnicode), 14 points, baselines from y = 700 down by 24 points, x = 72:
+//   "Dear Ms Ivanova,"            DejaVu Sans
+//   "Привет из Москвы"            DejaVu Sans (Cyrillic)
+//   "東京の天気は晴れです"          Droid Sans Fallback (Japanese)
+//   "With kind regards"           DejaVu Sans
+// Empty when a font file is missing.
+QByteArray embeddedScriptsPdf();
+QStringList embeddedScriptsLines();
+
+// A one-page business letter in Helvetica and Times: letterhead, address, date, subject, four
+// paragraphs of body text and the signature, 30 text lines in all; the subject line
+// "Re: Delivery of order 4471" sits at baseline (72, 560) in Helvetica-Bold 12.
+QByteArray letterPdf();
+inline constexpr double kLetterSubjectBaseline = 560;
+
+// --- Reading results back ---
+
+// Text objects of a page as the engine reads them, in page object order.
+struct EngineTextObject {
+    QString text;
+    EngineMatrix matrix;
+    float left = 0, bottom = 0, right = 0, top = 0;
+    unsigned r = 0, g = 0, b = 0, a = 0;
+    QString fontName;
+};
+inline QList<EngineTextObject> engineTextObjects(const QByteArray &pdf, int pageIndex)
+{
+    QList<EngineTextObject> result;
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(pdf);
+    if (!document)
+        return result;
+    const PDFiumLibrary::Functions &fn = document->fn();
+    const EnginePageOwner page = document->loadPage(pageIndex);
+    if (!page)
+        return result;
+    const EngineTextPageOwner textPage = makeTextPageOwner(fn, fn.textLoadPage(page.get()));
+    for (int i = 0; i < fn.countObjects(page.get()); ++i) {
+        EnginePageObject object = fn.getObject(page.get(), i);
+        if (fn.objGetType(object) != kEngineObjectText)
+            continue;
+        EngineTextObject info;
+        info.text = PDFiumTextEngine::objectText(fn, object, textPage.get()).value_or(QString());
+        fn.objGetMatrix(object, &info.matrix);
+        fn.objGetBounds(object, &info.left, &info.bottom, &info.right, &info.top);
+        fn.objGetFillColor(object, &info.r, &info.g, &info.b, &info.a);
+        if (EngineFont font = fn.textObjGetFont(object)) {
+            char name[256] = {};
+            fn.fontGetBaseName(font, name, sizeof name - 1);
+            info.fontName = QString::fromUtf8(name);
+        }
+        result.append(info);
+    }
+    return result;
+}
+
+// Page object types (1 text, 2 path, 3 image) in page order.
+inline QList<int> engineObjectTypes(const QByteArray &pdf, int pageIndex)
+{
+    QList<int> types;
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(pdf);
+    if (!document)
+        return types;
+    const EnginePageOwner page = document->loadPage(pageIndex);
+    if (!page)
+        return types;
+    for (int i = 0; i < document->fn().countObjects(page.get()); ++i)
+        types.append(document->fn().objGetType(document->fn().getObject(page.get(), i)));
+    return types;
+}
+
+// The page's text as our PDF layer reads it (empty when it does not open).
+QString platformPageText(const QByteArray &pdf, int pageIndex);
+// The page's text as pdftotext reads it (raw order, UTF-8); empty when the tool is missing.
+QString popplerPageText(const QByteArray &pdf, int pageIndex);
+// The text split into lines, each trimmed, blank lines dropped.
+QStringList textLines(const QString &text);
+
+// The names of the fonts pdffonts lists for the document ("" when the tool is missing).
+QString fontReport(const QByteArray &pdf);
+
+// Stand-in fonts the environment installs (made from free fonts whose naming table is
+// rewritten): "Arial" regular and bold from Liberation Sans, "Verdana" regular from Droid Sans
+// Fallback (it carries Japanese). Tests that rely on them skip when the machine has a real
+// font of that family.
+bool machineHasFontFamily(const QString &family);
+
+} // namespace qmd::test
