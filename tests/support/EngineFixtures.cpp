@@ -403,9 +403,9 @@ QStringList textLines(const QString &text)
 {
     QStringList lines;
     for (const QString &line : text.split(QRegularExpression(QStringLiteral("[\\n\\r\\f]")))) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.isEmpty())
-            lines.append(trimmed);
+        const QString simplified = line.simplified();
+        if (!simplified.isEmpty())
+            lines.append(simplified);
     }
     return lines;
 }

@@ -20,6 +20,12 @@
 
 #include <gtest/gtest.h>
 
+// Test failures show texts as text.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace qmd::test {
 
 // Registers the environment above; called once through the inline variable below. The engine
@@ -74,7 +80,7 @@ QByteArray embeddedScriptsPdf();
 QStringList embeddedScriptsLines();
 
 // A one-page business letter in Helvetica and Times: letterhead, address, date, subject, four
-// paragraphs of body text and the signature, 30 text lines in all; the subject line
+// paragraphs of body text and the signature, 27 text lines in all; the subject line
 // "Re: Delivery of order 4471" sits at baseline (72, 560) in Helvetica-Bold 12.
 QByteArray letterPdf();
 inline constexpr double kLetterSubjectBaseline = 560;
@@ -138,7 +144,7 @@ inline QList<int> engineObjectTypes(const QByteArray &pdf, int pageIndex)
 QString platformPageText(const QByteArray &pdf, int pageIndex);
 // The page's text as pdftotext reads it (raw order, UTF-8); empty when the tool is missing.
 QString popplerPageText(const QByteArray &pdf, int pageIndex);
-// The text split into lines, each trimmed, blank lines dropped.
+// The text split into lines, runs of white space as one space, blank lines dropped.
 QStringList textLines(const QString &text);
 
 // The names of the fonts pdffonts lists for the document ("" when the tool is missing).

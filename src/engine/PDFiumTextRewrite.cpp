@@ -1,0 +1,208 @@
+#include "engine/PDFiumTextRewrite.h"
+
+#include "engine/PDFiumDocument.h"
+#include "engine/PDFiumNewTextFont.h"
+#include "engine/PDFiumTextRuns.h"
+#include "engine/StandardFontFamily.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace qmd::PDFiumTextEngine {
+
+namespace {
+
+// A reference matches an object whose every edge lies closer than this.
+constexpr double kMatchTolerance = 1;
+
+struct MatchedObject {
+    EnginePageObject object = nullptr;
+    int index = 0;
+};
+
+bool edgesMatch(const Rect &a, const Rect &b)
+{
+    return std::abs(a.minX() - b.minX()) < kMatchTolerance && std::abs(a.maxX() - b.maxX()) < kMatchTolerance
+        && std::abs(a.minY() - b.minY()) < kMatchTolerance && std::abs(a.maxY() - b.maxY()) < kMatchTolerance;
+}
+
+std::optional<std::vector<MatchedObject>> matchTextObjects(const QList<PDFiumTextRef> &refs, EnginePage page,
+                                                           const PDFiumLibrary::Functions &fn)
+{
+    const EngineTextPageOwner textPage = makeTextPageOwner(fn, fn.textLoadPage(page));
+    if (!textPage)
+        return std::nullopt;
+    const int count = std::max(fn.countObjects(page), 0);
+    std::vector<MatchedObject> matched;
+    if (refs.isEmpty())
+        return matched;
+    if (count == 0)
+        return std::nullopt;
+    const std::size_t objectCount = std::size_t(count);
+    std::vector<bool> taken(objectCount, false);
+    // Texts are read lazily, once per object, and only for objects whose box fits.
+    std::vector<std::optional<QString>> texts(objectCount);
+    std::vector<bool> textRead(objectCount, false);
+    for (const PDFiumTextRef &ref : refs) {
+        const QString wanted = ref.text.normalized(QString::NormalizationForm_C);
+        std::optional<MatchedObject> found;
+        for (int i = 0; i < count && !found; ++i) {
+            if (taken[std::size_t(i)])
+                continue;
+            EnginePageObject object = fn.getObject(page, i);
+            if (!object || fn.objGetType(object) != kEngineObjectText)
+                continue;
+            const std::optional<Rect> box = objectBounds(fn, object);
+            if (!box || !edgesMatch(*box, ref.bounds))
+                continue;
+            if (!textRead[std::size_t(i)]) {
+                std::optional<QString> text = objectText(fn, object, textPage.get());
+                texts[std::size_t(i)] =
+                    text ? std::optional<QString>(text->normalized(QString::NormalizationForm_C)) : std::nullopt;
+                textRead[std::size_t(i)] = true;
+            }
+            if (texts[std::size_t(i)] == wanted)
+                found = MatchedObject{object, i};
+        }
+        if (!found)
+            return std::nullopt;
+        taken[std::size_t(found->index)] = true;
+        matched.push_back(*found);
+    }
+    return matched;
+}
+
+bool isTrimmedAway(QChar c)
+{
+    // Space separators and the tab; line breaks stay.
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedLine(const QString &line)
+{
+    qsizetype begin = 0, end = line.size();
+    while (begin < end && isTrimmedAway(line.at(begin)))
+        ++begin;
+    while (end > begin && isTrimmedAway(line.at(end - 1)))
+        --end;
+    return line.mid(begin, end - begin);
+}
+
+std::uint32_t component(double value)
+{
+    return std::uint32_t(std::clamp(std::lround(value * 255.0), 0L, 255L));
+}
+
+} // namespace
+
+std::array<std::uint32_t, 4> newTextFillComponents(const QColor &color)
+{
+    if (!color.isValid() || color.alphaF() <= 0)
+        return {0, 0, 0, 255};
+    QColor rgb = color;
+    if (rgb.spec() != QColor::Rgb && rgb.spec() != QColor::ExtendedRgb)
+        rgb = rgb.toRgb();
+    return {component(rgb.redF()), component(rgb.greenF()), component(rgb.blueF()), 255};
+}
+
+std::optional<QList<EnginePageObject>> findTextObjects(const QList<PDFiumTextRef> &refs, EnginePage page,
+                                                       const PDFiumLibrary::Functions &fn)
+{
+    const std::optional<std::vector<MatchedObject>> matched = matchTextObjects(refs, page, fn);
+    if (!matched)
+        return std::nullopt;
+    QList<EnginePageObject> objects;
+    for (const MatchedObject &m : *matched)
+        objects.append(m.object);
+    return objects;
+}
+
+bool rewrite(EnginePage page, const PDFiumLibrary::Functions &fn, const PDFiumEditRequest &request,
+             EngineDocument document)
+{
+    const std::optional<std::vector<MatchedObject>> matched = matchTextObjects(request.refs, page, fn);
+    if (!matched || matched->empty())
+        return false;
+
+    // The new lines go where the lowest of the old objects stood.
+    int insertionIndex = matched->front().index;
+    for (const MatchedObject &m : *matched)
+        insertionIndex = std::min(insertionIndex, m.index);
+    for (const MatchedObject &m : *matched) {
+        if (!fn.removeObject(page, m.object))
+            return false;
+        fn.objDestroy(m.object);
+    }
+
+    // Closed when this function returns; the objects made with it keep working.
+    const std::optional<PDFiumNewTextFont> font =
+        fontForNewText(fn, document, request.lines, request.family, request.bold, request.italic);
+    if (!font)
+        return false;
+
+    const std::array<std::uint32_t, 4> fill = newTextFillComponents(request.color);
+    const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
+    for (qsizetype k = 0; k < request.lines.size(); ++k) {
+        const QString line = trimmedLine(request.lines[k]);
+        if (line.isEmpty())
+            continue; // a blank entry still takes its line position
+        EnginePageObject object = font->font
+            ? fn.createTextObj(document, font->font.get(), float(request.fontSize))
+            : fn.newTextObj(document, font->standardName.constData(), float(request.fontSize));
+        if (!object)
+            return false;
+        if (!fn.textSetText(object, reinterpret_cast<const char16_t *>(line.utf16()))) {
+            fn.objDestroy(object);
+            return false;
+        }
+        fn.objSetFillColor(object, fill[0], fill[1], fill[2], fill[3]);
+
+        // Measured at the origin: the ink's width and where it starts right of the origin.
+        double width = 0, inkOffset = 0;
+        if (const std::optional<Rect> box = objectBounds(fn, object)) {
+            width = box->width();
+            inkOffset = box->minX();
+        } else {
+            width = textWidth(line, qmd::font(request.family, request.bold, request.italic, request.fontSize));
+        }
+        double tx = 0;
+        if (horizontal == Qt::AlignRight)
+            tx = request.rightX - width - inkOffset;
+        else if (horizontal == Qt::AlignHCenter)
+            tx = request.centerX - width * 0.5 - inkOffset;
+        else if (request.originX)
+            tx = *request.originX;
+        else
+            tx = request.leftX - inkOffset;
+        const double ty = request.firstBaselineY - double(k) * request.linePitch;
+        fn.objTransform(object, 1, 0, 0, 1, tx, ty);
+
+        // The engine owns the object from here on, also when it refuses it.
+        const bool inserted = fn.insertObjectAtIndex
+            ? fn.insertObjectAtIndex(page, object, std::size_t(insertionIndex)) != 0
+            : fn.insertObject(page, object) != 0;
+        if (!inserted)
+            return false;
+        ++insertionIndex;
+    }
+    PDFiumDocument::reapplyColors(fn, page);
+    return fn.generateContent(page) != 0;
+}
+
+std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request)
+{
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
+    if (!document)
+        return std::nullopt;
+    EnginePageOwner page = document->loadPage(request.pageIndex);
+    if (!page)
+        return std::nullopt;
+    const bool rewritten = rewrite(page.get(), document->fn(), request, document->handle());
+    page.reset();
+    if (!rewritten)
+        return std::nullopt;
+    return document->savedData();
+}
+
+} // namespace qmd::PDFiumTextEngine

@@ -1,0 +1,66 @@
+#pragma once
+// Replaces one block of existing page text by new text in the page content itself: the text
+// objects the block was read from are found again, removed, and one new text object per line
+// is written in their place in the page's stacking order. Callers hand in PDF bytes and get new
+// bytes or nothing; they check the result for damage before adopting it. Main thread only.
+
+#include "engine/PDFiumLibrary.h"
+#include "engine/PDFiumTextRef.h"
+#include "workspace/FontFamilyList.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace qmd {
+
+struct PDFiumEditRequest {
+    int pageIndex = 0;
+    QList<PDFiumTextRef> refs; // the block's text objects; every one must be found
+    QStringList lines;         // the new text, top line first; blank entries keep their place
+    StandardFontFamily family = StandardFontFamily::helvetica;
+    bool bold = false;
+    bool italic = false;
+    double fontSize = 12;
+    QColor color = Qt::black;
+    // Right and centre align on rightX and centerX; anything else is left alignment.
+    Qt::Alignment alignment = Qt::AlignLeft;
+    std::optional<double> originX; // left alignment: where each line's text origin goes
+    double leftX = 0;              // left alignment without originX: where the ink starts
+    double centerX = 0;
+    double rightX = 0;
+    double firstBaselineY = 0;
+    double linePitch = 0; // line k sits at firstBaselineY − k × linePitch
+};
+
+namespace PDFiumTextEngine {
+
+// New bytes with the block rewritten; nothing when the engine is unavailable, the bytes do not
+// open, the page is out of range or does not load, or the rewrite fails.
+std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request);
+
+// The page-level worker, on a loaded page of an open engine document: false when a reference
+// has no object, nothing was matched, or the engine refuses a step. A failure leaves the page
+// half-changed; the caller then discards the document.
+bool rewrite(EnginePage page, const PDFiumLibrary::Functions &fn, const PDFiumEditRequest &request,
+             EngineDocument document);
+
+// The objects of the references, in reference order; each object is taken at most once and
+// matches when it is a text object with equal text (canonically equivalent forms are equal)
+// and every edge of its box within 1 point of the reference's. Nothing when the text page
+// cannot be opened or a reference has no match; an empty list for no references.
+std::optional<QList<EnginePageObject>> findTextObjects(const QList<PDFiumTextRef> &refs, EnginePage page,
+                                                       const PDFiumLibrary::Functions &fn);
+
+// The engine's fill colour for new text: device RGB rounded to 0…255, opaque; black for a
+// colour without RGB form or with no opacity.
+std::array<std::uint32_t, 4> newTextFillComponents(const QColor &color);
+
+} // namespace PDFiumTextEngine
+
+} // namespace qmd

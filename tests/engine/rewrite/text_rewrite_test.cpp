@@ -1,0 +1,411 @@
+// Text rewrite: a block of page text replaced in the page content, read back by our reader
+// and by pdftotext with every other line of the page unchanged; where the new lines go; how
+// references find their objects; and every failure giving nothing.
+
+#include "support/EngineFixtures.h"
+
+#include "engine/PDFiumTextRewrite.h"
+#include "engine/PDFiumTextRuns.h"
+#include "support/FixturePdfs.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace qmd {
+namespace {
+
+using PDFiumTextEngine::apply;
+
+// The reference of the run whose trimmed text is `text` (engine run only).
+PDFiumTextRef refOf(const QByteArray &pdf, const QString &text, int pageIndex = 0)
+{
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(pdf);
+    if (!document)
+        return {};
+    for (const PDFiumTextEngine::Run &run : PDFiumTextEngine::runs(*document, pageIndex)) {
+        if (run.text.trimmed() == text)
+            return {run.text, run.rawBounds};
+    }
+    ADD_FAILURE() << "no run " << qPrintable(text);
+    return {};
+}
+
+PDFiumEditRequest requestFor(const QList<PDFiumTextRef> &refs, const QStringList &lines, double originX,
+                             double baseline)
+{
+    PDFiumEditRequest request;
+    request.refs = refs;
+    request.lines = lines;
+    request.originX = originX;
+    request.firstBaselineY = baseline;
+    request.linePitch = 16;
+    return request;
+}
+
+// The page's lines as both readers see them.
+struct PageLines {
+    QStringList ours;
+    QStringList poppler;
+};
+PageLines linesOf(const QByteArray &pdf, int pageIndex = 0)
+{
+    return {test::textLines(test::platformPageText(pdf, pageIndex)),
+            test::textLines(test::popplerPageText(pdf, pageIndex))};
+}
+
+// Both readers see exactly `expected` on the page.
+void expectPageLines(const QByteArray &pdf, const QStringList &expected, int pageIndex = 0)
+{
+    const PageLines lines = linesOf(pdf, pageIndex);
+    EXPECT_EQ(lines.ours, expected) << "our reader";
+    EXPECT_EQ(lines.poppler, expected) << "pdftotext";
+}
+
+TEST(TextRewrite, LetterSubjectLineIsRewrittenAndEveryOtherLineStays)
+{
+    QMD_REQUIRE_ENGINE();
+    const QByteArray letter = test::letterPdf();
+    const PageLines before = linesOf(letter);
+    ASSERT_EQ(before.ours, before.poppler);
+    ASSERT_EQ(before.ours.size(), 27);
+    const QString subject = QStringLiteral("Re: Delivery of order 4471");
+    const qsizetype subjectLine = before.ours.indexOf(subject);
+    ASSERT_GE(subjectLine, 0);
+
+    PDFiumEditRequest request = requestFor({refOf(letter, subject)}, {QStringLiteral("Re: Revised delivery, order 4471")},
+                                           72, test::kLetterSubjectBaseline);
+    request.bold = true;
+    const std::optional<QByteArray> out = apply(letter, request);
+    ASSERT_TRUE(out);
+
+    QStringList expected = before.ours;
+    expected[subjectLine] = QStringLiteral("Re: Revised delivery, order 4471");
+    expectPageLines(*out, expected);
+
+    // Written where the old line was, in the bold standard face, once.
+    const QList<test::EngineTextObject> objects = test::engineTextObjects(*out, 0);
+    const auto rewritten = std::find_if(objects.begin(), objects.end(), [](const test::EngineTextObject &o) {
+        return o.text == QStringLiteral("Re: Revised delivery, order 4471");
+    });
+    ASSERT_NE(rewritten, objects.end());
+    EXPECT_FLOAT_EQ(rewritten->matrix.e, 72);
+    EXPECT_FLOAT_EQ(rewritten->matrix.f, float(test::kLetterSubjectBaseline));
+    EXPECT_EQ(rewritten->fontName, QStringLiteral("Helvetica-Bold"));
+    EXPECT_EQ(objects.size(), test::engineTextObjects(letter, 0).size());
+}
+
+TEST(TextRewrite, EmbeddedFontPageKeepsItsOtherLinesInEveryScript)
+{
+    QMD_REQUIRE_ENGINE();
+    if (test::machineHasFontFamily(QStringLiteral("Arial")) || test::machineHasFontFamily(QStringLiteral("Verdana")))
+        GTEST_SKIP() << "this machine has Arial or Verdana of its own";
+    const QByteArray page = test::embeddedScriptsPdf();
+    ASSERT_FALSE(page.isEmpty());
+    const QStringList original = test::embeddedScriptsLines();
+    struct Case {
+        const char *name;
+        int line;
+        QString replacement;
+        StandardFontFamily family;
+        const char *embeddedFont; // the font pdffonts must list as embedded; none for standard fonts
+    };
+    const Case cases[] = {
+        {"Latin line in a standard font", 3, QStringLiteral("With warm regards"), StandardFontFamily::helvetica, nullptr},
+        {"Cyrillic line embeds the family's TrueType file", 1, QStringLiteral("Здравствуйте, Анна"),
+         StandardFontFamily::helvetica, "ArialMT"},
+        {"Japanese line embeds the family's TrueType file", 2, QStringLiteral("大阪の天気は雨でした"),
+         StandardFontFamily::verdana, "Verdana"},
+        {"Latin text with Greek", 0, QStringLiteral("Αγαπητή κυρία Ivanova,"), StandardFontFamily::helvetica, "ArialMT"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PDFiumEditRequest request =
+            requestFor({refOf(page, original[c.line])}, {c.replacement}, 72, 700 - 24 * c.line);
+        request.family = c.family;
+        request.fontSize = 14;
+        const std::optional<QByteArray> out = apply(page, request);
+        ASSERT_TRUE(out);
+        QStringList expected = original;
+        expected[c.line] = c.replacement;
+        expectPageLines(*out, expected);
+        if (c.embeddedFont) {
+            const QString fonts = test::fontReport(*out);
+            const QRegularExpression embedded(QStringLiteral("%1\\s+CID TrueType\\s+Identity-H\\s+yes")
+                                                  .arg(QRegularExpression::escape(QLatin1String(c.embeddedFont))));
+            EXPECT_TRUE(fonts.contains(embedded)) << qPrintable(fonts);
+        }
+    }
+}
+
+TEST(TextRewrite, LinesStackDownByThePitchAndBlankEntriesKeepTheirPlace)
+{
+    QMD_REQUIRE_ENGINE();
+    const QByteArray pdf = test::textPdf({{.lines = {"Above", "Old block", "Below"}}});
+    PDFiumEditRequest request =
+        requestFor({refOf(pdf, QStringLiteral("Old block"))},
+                   {QStringLiteral("  First\t"), QStringLiteral(" \u00a0\t"), QStringLiteral("Third")}, 90, 600);
+    request.linePitch = 20;
+    const std::optional<QByteArray> out = apply(pdf, request);
+    ASSERT_TRUE(out);
+    const QList<test::EngineTextObject> objects = test::engineTextObjects(*out, 0);
+    ASSERT_EQ(objects.size(), 4);
+    EXPECT_EQ(objects[1].text, QStringLiteral("First"));
+    EXPECT_FLOAT_EQ(objects[1].matrix.f, 600);
+    EXPECT_EQ(objects[2].text, QStringLiteral("Third"));
+    EXPECT_FLOAT_EQ(objects[2].matrix.f, 560);
+    EXPECT_FLOAT_EQ(objects[2].matrix.e, 90);
+}
+
+TEST(TextRewrite, NoLinesOrOnlyBlankLinesDeleteTheBlock)
+{
+    QMD_REQUIRE_ENGINE();
+    const QByteArray pdf = test::textPdf({{.lines = {"Keep me", "Delete me", "Keep me too"}}});
+    for (const QStringList &lines : {QStringList(), QStringList{QStringLiteral(" "), QStringLiteral("\t")}}) {
+        SCOPED_TRACE(lines.size());
+        const std::optional<QByteArray> out =
+            apply(pdf, requestFor({refOf(pdf, QStringLiteral("Delete me"))}, lines, 72, 700));
+        ASSERT_TRUE(out);
+        expectPageLines(*out, {QStringLiteral("Keep me"), QStringLiteral("Keep me too")});
+        EXPECT_EQ(test::engineTextObjects(*out, 0).size(), 2);
+    }
+}
+
+TEST(TextRewrite, NewLinesTakeTheStackingPlaceOfTheBlock)
+{
+    QMD_REQUIRE_ENGINE();
+    // Eight objects; the block is objects 5 and 6.
+    QByteArray content;
+    for (int i = 0; i < 8; ++i)
+        content += test::showText("F1", 12, 72, 700 - 20 * i, QStringLiteral("Object %1").arg(i));
+    const QByteArray pdf = test::enginePdf({content});
+    const QList<PDFiumTextRef> block = {refOf(pdf, QStringLiteral("Object 5")), refOf(pdf, QStringLiteral("Object 6"))};
+    const PDFiumEditRequest request =
+        requestFor(block, {QStringLiteral("New A"), QStringLiteral("New B"), QStringLiteral("New C")}, 72, 600);
+
+    const std::optional<QByteArray> out = apply(pdf, request);
+    ASSERT_TRUE(out);
+    QStringList order;
+    for (const test::EngineTextObject &o : test::engineTextObjects(*out, 0))
+        order.append(o.text.trimmed());
+    EXPECT_EQ(order, (QStringList{"Object 0", "Object 1", "Object 2", "Object 3", "Object 4", "New A", "New B", "New C",
+                                  "Object 7"}));
+
+    // An engine without insertion at an index puts the new lines on top of everything.
+    PDFiumLibrary::Functions fn = test::engineFunctions();
+    fn.insertObjectAtIndex = nullptr;
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(pdf, fn);
+    ASSERT_TRUE(document);
+    EnginePageOwner page = document->loadPage(0);
+    ASSERT_TRUE(PDFiumTextEngine::rewrite(page.get(), fn, request, document->handle()));
+    page.reset();
+    const std::optional<QByteArray> onTop = document->savedData();
+    ASSERT_TRUE(onTop);
+    order.clear();
+    for (const test::EngineTextObject &o : test::engineTextObjects(*onTop, 0))
+        order.append(o.text.trimmed());
+    EXPECT_EQ(order, (QStringList{"Object 0", "Object 1", "Object 2", "Object 3", "Object 4", "Object 7", "New A",
+                                  "New B", "New C"}));
+}
+
+TEST(TextRewrite, AlignmentPlacesTheInkOrTheOrigin)
+{
+    QMD_REQUIRE_ENGINE();
+    const QByteArray pdf = test::textPdf({{.lines = {"Placed"}}});
+    struct Case {
+        const char *name;
+        Qt::Alignment alignment;
+        std::optional<double> originX;
+        // Which edge of the new object's box (or its origin) lands where.
+        enum { inkRight, inkCentre, inkLeft, origin } check;
+        double at;
+    };
+    const Case cases[] = {
+        {"right on 500", Qt::AlignRight, std::nullopt, Case::inkRight, 500},
+        {"right ignores originX", Qt::AlignRight, 72, Case::inkRight, 500},
+        {"centre on 306", Qt::AlignHCenter, std::nullopt, Case::inkCentre, 306},
+        {"left at originX 72", Qt::AlignLeft, 72, Case::origin, 72},
+        {"justified counts as left", Qt::AlignJustify, 72, Case::origin, 72},
+        {"left without originX starts the ink at leftX", Qt::AlignLeft, std::nullopt, Case::inkLeft, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PDFiumEditRequest request = requestFor({refOf(pdf, QStringLiteral("Placed"))}, {QStringLiteral("Wavy Text")}, 0, 500);
+        request.originX = c.originX;
+        request.alignment = c.alignment;
+        request.leftX = 100;
+        request.centerX = 306;
+        request.rightX = 500;
+        const std::optional<QByteArray> out = apply(pdf, request);
+        ASSERT_TRUE(out);
+        const QList<test::EngineTextObject> objects = test::engineTextObjects(*out, 0);
+        ASSERT_EQ(objects.size(), 1);
+        const test::EngineTextObject &o = objects[0];
+        // "W" starts a little right of the origin, so ink and origin differ.
+        EXPECT_GT(o.left - o.matrix.e, 0.1);
+        switch (c.check) {
+        case Case::inkRight: EXPECT_NEAR(o.right, c.at, 0.01); break;
+        case Case::inkCentre: EXPECT_NEAR((o.left + o.right) / 2, c.at, 0.01); break;
+        case Case::inkLeft: EXPECT_NEAR(o.left, c.at, 0.01); break;
+        case Case::origin: EXPECT_FLOAT_EQ(o.matrix.e, float(c.at)); break;
+        }
+    }
+}
+
+TEST(TextRewrite, ColourIsWrittenOpaqueAndBlackWhenItCannotBe)
+{
+    struct Case {
+        const char *name;
+        QColor color;
+        std::array<std::uint32_t, 4> components;
+    };
+    const Case cases[] = {
+        {"half red", QColor::fromRgbF(0.5f, 0, 1, 0.5f), {128, 0, 255, 255}},
+        {"fully transparent is black", QColor::fromRgbF(1, 0, 0, 0), {0, 0, 0, 255}},
+        {"no colour is black", QColor(), {0, 0, 0, 255}},
+        {"wide gamut clamps", QColor::fromRgbF(1.2f, -0.2f, 0.2f), {255, 0, 51, 255}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PDFiumTextEngine::newTextFillComponents(c.color), c.components);
+    }
+    if (test::engineIsAbsentInThisRun())
+        return;
+    // And the engine keeps it through the page's regeneration.
+    const QByteArray pdf = test::textPdf({{.lines = {"Colour"}}});
+    PDFiumEditRequest request = requestFor({refOf(pdf, QStringLiteral("Colour"))}, {QStringLiteral("Colour")}, 72, 700);
+    request.color = QColor::fromRgbF(0.5f, 0.2f, 0.8f);
+    const std::optional<QByteArray> out = apply(pdf, request);
+    ASSERT_TRUE(out);
+    const QList<test::EngineTextObject> objects = test::engineTextObjects(*out, 0);
+    ASSERT_EQ(objects.size(), 1);
+    EXPECT_EQ((std::array{objects[0].r, objects[0].g, objects[0].b, objects[0].a}), (std::array{128u, 51u, 204u, 255u}));
+}
+
+TEST(TextRewrite, ReferencesMatchByTextAndEdgesWithinOnePoint)
+{
+    QMD_REQUIRE_ENGINE();
+    const QByteArray pdf = test::enginePdf({test::showText("F1", 12, 72, 700, QStringLiteral("Once")) +
+                                            test::showText("F1", 12, 72, 600, QStringLiteral("Café"))});
+    const PDFiumTextRef once = refOf(pdf, QStringLiteral("Once"));
+    const PDFiumTextRef cafe = refOf(pdf, QStringLiteral("Café"));
+    const auto moved = [](PDFiumTextRef ref, double dx, double dy, double grow = 0) {
+        ref.bounds = Rect(ref.bounds.minX() + dx, ref.bounds.minY() + dy, ref.bounds.width() + grow, ref.bounds.height());
+        return ref;
+    };
+    struct Case {
+        const char *name;
+        QList<PDFiumTextRef> refs;
+        bool found;
+    };
+    const Case cases[] = {
+        {"both lines", {cafe, once}, true},
+        {"one object is taken once only", {once, once}, false},
+        {"left edge 0.9 off", {moved(cafe, 0.9, 0)}, true},
+        {"left edge exactly 1 off", {moved(cafe, 1, 0)}, false},
+        {"bottom edge exactly 1 off", {moved(cafe, 0, -1)}, false},
+        {"right edge exactly 1 off", {moved(cafe, 0, 0, 1)}, false},
+        {"different text", {{QStringLiteral("Cafe"), cafe.bounds}}, false},
+        {"canonically equivalent text", {{QStringLiteral("Cafe\u0301"), cafe.bounds}}, true},
+        {"no references", {}, true},
+    };
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(pdf);
+    ASSERT_TRUE(document);
+    const EnginePageOwner page = document->loadPage(0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QList<EnginePageObject>> objects =
+            PDFiumTextEngine::findTextObjects(c.refs, page.get(), document->fn());
+        ASSERT_EQ(objects.has_value(), c.found);
+        if (objects) {
+            EXPECT_EQ(objects->size(), c.refs.size());
+        }
+        // The rewrite fails exactly when the references are not all found, or there are none.
+        const std::optional<QByteArray> out = apply(pdf, requestFor(c.refs, {QStringLiteral("New")}, 72, 700));
+        EXPECT_EQ(out.has_value(), c.found && !c.refs.isEmpty());
+    }
+}
+
+// The engine's text page reports no text for a second copy of a text printed over itself, so
+// the reader below reports the same text for every object, as an engine without that habit would.
+unsigned long reportTwice(EnginePageObject, EngineTextPage, char16_t *buffer, unsigned long bytes)
+{
+    static const char16_t text[] = u"Twice";
+    if (buffer)
+        std::copy_n(text, std::min<std::size_t>(sizeof text, bytes) / 2, buffer);
+    return sizeof text;
+}
+
+TEST(TextRewrite, TextPrintedTwiceTakesBothObjectsAndNoMore)
+{
+    QMD_REQUIRE_ENGINE();
+    PDFiumLibrary::Functions fn = test::engineFunctions();
+    fn.textObjGetText = reportTwice;
+    const QByteArray pdf = test::enginePdf({test::showText("F1", 12, 72, 700, QStringLiteral("Twice")) +
+                                            test::showText("F1", 12, 72, 700, QStringLiteral("Twice"))});
+    const PDFiumTextRef twice = refOf(pdf, QStringLiteral("Twice"));
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(pdf, fn);
+    ASSERT_TRUE(document);
+    const EnginePageOwner page = document->loadPage(0);
+    const std::optional<QList<EnginePageObject>> both = PDFiumTextEngine::findTextObjects({twice, twice}, page.get(), fn);
+    ASSERT_TRUE(both);
+    ASSERT_EQ(both->size(), 2);
+    EXPECT_NE((*both)[0], (*both)[1]);
+    EXPECT_EQ((*both)[0], fn.getObject(page.get(), 0));
+    EXPECT_FALSE(PDFiumTextEngine::findTextObjects({twice, twice, twice}, page.get(), fn));
+    EXPECT_FALSE(PDFiumTextEngine::rewrite(page.get(), fn, requestFor({twice, twice, twice}, {"New"}, 72, 700),
+                                           document->handle()));
+    EXPECT_EQ(fn.countObjects(page.get()), 2) << "a failed match changes nothing";
+}
+
+TEST(TextRewrite, FailuresGiveNothing)
+{
+    const QByteArray pdf = test::textPdf({{.lines = {"Only line"}}});
+    // The box of "Only line" as the engine reads it (Helvetica 12 at 72, 720).
+    const PDFiumTextRef only = test::engineIsAbsentInThisRun() ? PDFiumTextRef{QStringLiteral("Only line"),
+                                                                               Rect(72.9, 719.8, 46.7, 8.8)}
+                                                               : refOf(pdf, QStringLiteral("Only line"));
+    PDFiumEditRequest good = requestFor({only}, {QStringLiteral("Changed")}, 72, 720);
+    const std::optional<QByteArray> works = apply(pdf, good);
+    if (test::engineIsAbsentInThisRun()) {
+        EXPECT_FALSE(works) << "without the engine nothing is rewritten";
+        return;
+    }
+    ASSERT_TRUE(works);
+
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        PDFiumEditRequest request;
+    };
+    PDFiumEditRequest negative = good;
+    negative.pageIndex = -1;
+    PDFiumEditRequest pastEnd = good;
+    pastEnd.pageIndex = 1;
+    PDFiumEditRequest noRefs = good;
+    noRefs.refs.clear();
+    PDFiumEditRequest changedText = good;
+    changedText.refs = {{QStringLiteral("Only lines"), only.bounds}};
+    PDFiumEditRequest unwritable = good;
+    unwritable.family = StandardFontFamily::impact;
+    unwritable.lines = {QStringLiteral("Ελληνικά")};
+    const Case cases[] = {
+        {"empty bytes", QByteArray(), good},
+        {"not a PDF", test::notAPdf(), good},
+        {"page -1", pdf, negative},
+        {"page past the end", pdf, pastEnd},
+        {"no references", pdf, noRefs},
+        {"text changed since it was read", pdf, changedText},
+        {"text no installed font can write", pdf, unwritable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string_view(c.name) == "text no installed font can write" && test::machineHasFontFamily("Impact"))
+            continue;
+        EXPECT_FALSE(apply(c.bytes, c.request));
+    }
+}
+
+QMD_ENGINE_ABSENT_PASS(TextRewrite)
+
+} // namespace
+} // namespace qmd
