@@ -1,0 +1,96 @@
+#pragma once
+// The clipboard form of copied page items: a self-contained description of copied text runs
+// and drawn paths that can be pasted as real page content on any page of any document, also
+// after the source page has changed. It travels as JSON under the in-place editor's private
+// pasteboard type, beside the plain text of the copied words.
+
+#include "platform/geometry/Geometry.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace qmd {
+
+// Engine colour components, each 0…255.
+struct PDFiumClipColor {
+    std::uint32_t r = 0;
+    std::uint32_t g = 0;
+    std::uint32_t b = 0;
+    std::uint32_t a = 255;
+
+    PDFiumClipColor() = default;
+    PDFiumClipColor(std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t alpha)
+        : r(red), g(green), b(blue), a(alpha)
+    {
+    }
+    // Device RGB × 255, rounded half away from zero and clamped; black for a colour without
+    // RGB form. An alpha of 0 or less gives 255: copied text that reads as fully transparent
+    // pastes as opaque.
+    explicit PDFiumClipColor(const QColor &color);
+
+    friend bool operator==(const PDFiumClipColor &, const PDFiumClipColor &) = default;
+};
+
+struct PDFiumClipRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    friend bool operator==(const PDFiumClipRect &, const PDFiumClipRect &) = default;
+};
+
+// One copied text run, upright and unscaled.
+struct PDFiumClipText {
+    QString text;
+    QString family; // raw value of a StandardFontFamily
+    bool bold = false;
+    bool italic = false;
+    double fontSize = 12;
+    PDFiumClipColor color;
+    double originX = 0;   // start of the baseline, page space
+    double baselineY = 0;
+
+    friend bool operator==(const PDFiumClipText &, const PDFiumClipText &) = default;
+};
+
+// One point of a copied path: 0 line-to, 1 curve-to (three in a row make one cubic curve:
+// two control points, then the end point), 2 move-to.
+struct PDFiumClipSegment {
+    std::int32_t type = 0;
+    float x = 0;
+    float y = 0;
+    bool close = false; // the subpath is closed after this point
+
+    friend bool operator==(const PDFiumClipSegment &, const PDFiumClipSegment &) = default;
+};
+
+// One copied path, in its own coordinates with its object matrix.
+struct PDFiumClipShape {
+    QList<PDFiumClipSegment> segments;
+    QList<float> matrix;     // a b c d e f
+    std::int32_t fillMode = 0; // 0 no fill, 1 even-odd, 2 non-zero winding
+    bool doStroke = false;
+    std::optional<PDFiumClipColor> fill;
+    std::optional<PDFiumClipColor> stroke;
+    float strokeWidth = 1;   // in the path's own units
+
+    friend bool operator==(const PDFiumClipShape &, const PDFiumClipShape &) = default;
+};
+
+struct PDFiumClip {
+    QString token;                    // fresh for each copy; repeated pastes of one copy share it
+    std::int64_t sourcePageIndex = 0;
+    PDFiumClipRect bounds;            // union of the copied items, source page space
+    QList<PDFiumClipText> texts;
+    QList<PDFiumClipShape> shapes;
+
+    friend bool operator==(const PDFiumClip &, const PDFiumClip &) = default;
+};
+
+} // namespace qmd

@@ -1,0 +1,165 @@
+#include "engine/PDFiumTextMove.h"
+
+#include "engine/PDFiumDocument.h"
+#include "engine/PDFiumNewTextFont.h"
+#include "engine/PDFiumTextRewrite.h"
+
+#include <cmath>
+#include <vector>
+
+namespace qmd::PDFiumTextEngine {
+
+namespace {
+
+constexpr double kMatchTolerance = 1;
+
+bool edgesMatch(const Rect &a, const Rect &b)
+{
+    return std::abs(a.minX() - b.minX()) < kMatchTolerance && std::abs(a.maxX() - b.maxX()) < kMatchTolerance
+        && std::abs(a.minY() - b.minY()) < kMatchTolerance && std::abs(a.maxY() - b.maxY()) < kMatchTolerance;
+}
+
+} // namespace
+
+std::optional<Run> runForRef(const PDFiumTextRef &ref, const QList<Run> &runs)
+{
+    const QString wanted = ref.text.normalized(QString::NormalizationForm_C);
+    for (const Run &run : runs) {
+        if (edgesMatch(run.rawBounds, ref.bounds) && run.text.normalized(QString::NormalizationForm_C) == wanted)
+            return run;
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> resizeText(const QList<PDFiumTextRef> &refs, int pageIndex, const QByteArray &bytes,
+                                     double scale, double tx, double ty)
+{
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
+    if (!document)
+        return std::nullopt;
+    const PDFiumLibrary::Functions &fn = document->fn();
+    EnginePageOwner page = document->loadPage(pageIndex);
+    if (!page)
+        return std::nullopt;
+    const std::optional<QList<EnginePageObject>> objects = findTextObjects(refs, page.get(), fn);
+    if (!objects || objects->isEmpty())
+        return std::nullopt;
+    for (EnginePageObject object : *objects)
+        fn.objTransform(object, scale, 0, 0, scale, tx, ty);
+    PDFiumDocument::reapplyColors(fn, page.get());
+    const bool regenerated = fn.generateContent(page.get()) != 0;
+    page.reset();
+    if (!regenerated)
+        return std::nullopt;
+    return document->savedData();
+}
+
+bool moveRuns(EnginePage source, const PDFiumLibrary::Functions &fn, const QList<PDFiumTextRef> &refs,
+              const QList<Run> &runs, int destinationPageIndex, EngineDocument document, double dx, double dy,
+              EnginePage destination)
+{
+    Q_UNUSED(destinationPageIndex); // only the font choice could use it, and it does not
+    const std::optional<QList<EnginePageObject>> objects = findTextObjects(refs, source, fn);
+    if (!objects || objects->isEmpty())
+        return false;
+    for (EnginePageObject object : *objects) {
+        if (!fn.removeObject(source, object))
+            return false;
+        fn.objDestroy(object);
+    }
+
+    // Loaded fonts stay open until every object is written, then close in loading order.
+    std::vector<EngineFontOwner> fonts;
+    const auto closeFonts = [&] {
+        for (EngineFontOwner &font : fonts)
+            font.reset();
+    };
+    for (const Run &run : runs) {
+        std::optional<PDFiumNewTextFont> font = fontForNewText(fn, document, {run.text}, run.family, run.bold, run.italic);
+        if (!font) {
+            closeFonts();
+            return false;
+        }
+        EnginePageObject object = font->font ? fn.createTextObj(document, font->font.get(), float(run.fontSize))
+                                             : fn.newTextObj(document, font->standardName.constData(), float(run.fontSize));
+        if (font->font)
+            fonts.push_back(std::move(font->font));
+        if (!object) {
+            closeFonts();
+            return false;
+        }
+        if (!fn.textSetText(object, reinterpret_cast<const char16_t *>(run.text.utf16()))) {
+            fn.objDestroy(object);
+            closeFonts();
+            return false;
+        }
+        const std::array<std::uint32_t, 4> fill = newTextFillComponents(run.color);
+        fn.objSetFillColor(object, fill[0], fill[1], fill[2], fill[3]);
+        fn.objTransform(object, 1, 0, 0, 1, run.originX + dx, run.baselineY + dy);
+        // The engine owns the object from here on, also when it refuses it.
+        if (!fn.insertObject(destination, object)) {
+            closeFonts();
+            return false;
+        }
+    }
+    PDFiumDocument::reapplyColors(fn, source);
+    PDFiumDocument::reapplyColors(fn, destination);
+    const bool regenerated = fn.generateContent(source) && fn.generateContent(destination);
+    closeFonts();
+    return regenerated;
+}
+
+std::optional<QByteArray> moveText(const QList<PDFiumTextRef> &refs, int sourcePageIndex, int destinationPageIndex,
+                                   const QByteArray &bytes, double dx, double dy)
+{
+    if (sourcePageIndex == destinationPageIndex || refs.isEmpty())
+        return std::nullopt;
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
+    if (!document)
+        return std::nullopt;
+    const QList<Run> pageRuns = runs(*document, sourcePageIndex);
+    QList<Run> matched;
+    for (const PDFiumTextRef &ref : refs) {
+        std::optional<Run> run = runForRef(ref, pageRuns);
+        if (!run)
+            return std::nullopt;
+        matched.append(std::move(*run));
+    }
+    EnginePageOwner destination = document->loadPage(destinationPageIndex);
+    if (!destination)
+        return std::nullopt;
+    EnginePageOwner source = document->loadPage(sourcePageIndex);
+    if (!source)
+        return std::nullopt;
+    const bool moved = moveRuns(source.get(), document->fn(), refs, matched, destinationPageIndex, document->handle(),
+                                dx, dy, destination.get());
+    source.reset();
+    destination.reset();
+    if (!moved)
+        return std::nullopt;
+    return document->savedData();
+}
+
+QList<PDFiumClipText> clipTexts(const QList<PDFiumTextRef> &refs, int pageIndex, const PDFiumDocument &document)
+{
+    const QList<Run> pageRuns = runs(document, pageIndex);
+    QList<PDFiumClipText> records;
+    for (const PDFiumTextRef &ref : refs) {
+        const std::optional<Run> run = runForRef(ref, pageRuns);
+        if (!run)
+            continue;
+        PDFiumClipText record;
+        record.text = run->text;
+        record.family = rawValue(run->family);
+        record.bold = run->bold;
+        record.italic = run->italic;
+        record.fontSize = run->fontSize;
+        record.color = PDFiumClipColor(run->color);
+        record.originX = run->originX;
+        record.baselineY = run->baselineY;
+        records.append(record);
+    }
+    return records;
+}
+
+} // namespace qmd::PDFiumTextEngine
