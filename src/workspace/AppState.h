@@ -156,6 +156,11 @@ public:
     void reorderPage(int source, int destination);
     // Writes a copy of the current page to a one-page file the user names.
     void extractCurrentPage();
+    // A modal summary of the active document: pages, file size, saved state, location.
+    void showDocumentInfo();
+    // Marks the canvas's text selection with one annotation per line, as one undo step, for
+    // the highlight, underline, strike and squiggly tools; any other tool does nothing.
+    void markupSelection(AnnotationTool tool);
 
     // Published properties.
     const std::vector<std::shared_ptr<PDFTabDocument>> &openTabs() const { return openTabs_; }
