@@ -1,0 +1,419 @@
+#include "canvas/MarkupPDFView.h"
+
+#include "canvas/DispatchMainAsync.h"
+#include "platform/pdf/PdfAnnotation.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "workspace/PDFHistoryController.h"
+#include "workspace/PDFTabDocument.h"
+#include "workspace/PDFViewState.h"
+#include "workspace/PageIdentity.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qmd {
+
+namespace {
+
+ComponentEditing::Factory &installedFactory()
+{
+    static ComponentEditing::Factory factory;
+    return factory;
+}
+
+} // namespace
+
+void ComponentEditing::installFactory(Factory factory)
+{
+    installedFactory() = std::move(factory);
+}
+
+std::unique_ptr<ComponentEditing> ComponentEditing::make(MarkupPDFView &host)
+{
+    const Factory &factory = installedFactory();
+    return factory ? factory(host) : nullptr;
+}
+
+MarkupPDFView::MarkupPDFView(QWidget *parent) : PdfView(parent)
+{
+    overlay_ = new DrawingOverlayView(viewport());
+    overlay_->setGeometry(viewport()->rect());
+    overlay_->show();
+    // The scroll-zoom needs no event monitor here: the view's own wheel hook sees every wheel
+    // event over it, and only those.
+}
+
+MarkupPDFView::~MarkupPDFView()
+{
+    // The editor refers back to this canvas; it goes first.
+    componentEditing_.reset();
+}
+
+ComponentEditing *MarkupPDFView::componentEditing()
+{
+    if (!componentEditingMade_) {
+        componentEditingMade_ = true;
+        componentEditing_ = ComponentEditing::make(*this);
+    }
+    return componentEditing_.get();
+}
+
+void MarkupPDFView::setDocument(const std::shared_ptr<PdfDocument> &document)
+{
+    const std::shared_ptr<PdfDocument> previous = this->document();
+    PdfView::setDocument(document);
+    if (ComponentEditing *editing = componentEditing())
+        editing->reset(previous);
+    scheduleInitialFit();
+}
+
+// ---------------------------------------------------------------------------------------
+// Fitting and reporting
+
+void MarkupPDFView::scheduleInitialFit()
+{
+    didInitialFit_ = false;
+    lastReportedPageIndex_ = -1;
+    dispatchMainAsync([self = QPointer<MarkupPDFView>(this)] {
+        if (self)
+            self->performInitialFit();
+    });
+}
+
+void MarkupPDFView::performInitialFit()
+{
+    if (didInitialFit_ || !document() || width() <= 100 || height() <= 100)
+        return;
+    didInitialFit_ = true;
+    setAutoScales(false);
+    setAutoScales(true);
+    layoutDocumentView();
+    reportScaleIfChanged(true);
+    schedulePageReport(true);
+}
+
+void MarkupPDFView::resizeEvent(QResizeEvent *event)
+{
+    PdfView::resizeEvent(event);
+    overlay_->setGeometry(viewport()->rect());
+    QPointer<MarkupPDFView> self(this);
+    if (!didInitialFit_) {
+        dispatchMainAsync([self] {
+            if (self)
+                self->performInitialFit();
+        });
+    } else if (autoScales()) {
+        dispatchMainAsync([self] {
+            if (self)
+                self->reportScaleIfChanged(false);
+        });
+    }
+}
+
+void MarkupPDFView::reportScaleIfChanged(bool force)
+{
+    const double scale = scaleFactor();
+    if (!force && std::abs(scale - lastReportedScale_) <= 0.001)
+        return;
+    lastReportedScale_ = scale;
+    dispatchMainAsync([self = QPointer<MarkupPDFView>(this)] {
+        if (self && self->toolDelegate_)
+            self->toolDelegate_->zoomDidChange(self->scaleFactor());
+    });
+}
+
+void MarkupPDFView::schedulePageReport(bool reset)
+{
+    if (reset)
+        lastReportedPageIndex_ = -1;
+    if (pageReportScheduled_)
+        return;
+    pageReportScheduled_ = true;
+    dispatchMainAsync([self = QPointer<MarkupPDFView>(this)] {
+        if (self)
+            self->reportCurrentPage();
+    });
+}
+
+void MarkupPDFView::reportCurrentPage()
+{
+    pageReportScheduled_ = false;
+    const std::optional<int> index = mostVisiblePageIndex();
+    if (!index || *index == lastReportedPageIndex_)
+        return;
+    lastReportedPageIndex_ = *index;
+    if (toolDelegate_)
+        toolDelegate_->currentPageDidChange(*index);
+}
+
+std::optional<int> MarkupPDFView::mostVisiblePageIndex() const
+{
+    const std::shared_ptr<PdfDocument> doc = document();
+    if (!doc)
+        return std::nullopt;
+    const QRectF bounds(QPointF(0, 0), QSizeF(viewport()->size()));
+    std::optional<int> best;
+    double bestArea = 0;
+    for (const std::shared_ptr<PdfPage> &page : visiblePages()) {
+        if (!page)
+            continue;
+        const std::optional<int> index = doc->index(*page);
+        if (!index)
+            continue;
+        const QRectF shown = convertRectFromPage(page->bounds(displayBox()), *page).intersected(bounds);
+        if (shown.isNull() || shown.isEmpty())
+            continue;
+        const double area = shown.width() * shown.height();
+        if (!best || area > bestArea) {
+            best = index;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+void MarkupPDFView::refreshEditingOverlays()
+{
+    schedulePageReport(false);
+}
+
+void MarkupPDFView::reloadPage(const std::shared_ptr<PdfPage> &page)
+{
+    if (!page)
+        return;
+    const std::shared_ptr<PdfPage> live = livePage(page);
+    const std::shared_ptr<PdfDocument> doc = live ? live->document() : nullptr;
+    const std::optional<int> index = doc ? doc->index(*live) : std::nullopt;
+    if (!index)
+        return;
+    const double scale = scaleFactor();
+    const std::optional<PdfDestination> destination = currentDestination();
+    doc->removePage(*index);
+    doc->insertPage(live, *index);
+    setScaleFactor(scale);
+    if (destination)
+        goToDestination(*destination);
+    viewport()->update();
+    qmd::cancelPendingRequests(*this);
+}
+
+// ---------------------------------------------------------------------------------------
+// Annotation selection
+
+void MarkupPDFView::setSelectedAnnotation(std::shared_ptr<PdfAnnotation> annotation, std::shared_ptr<PdfPage> page)
+{
+    selectedAnnotation_ = std::move(annotation);
+    selectedAnnotationPage_ = std::move(page);
+}
+
+void MarkupPDFView::clearAnnotationSelection()
+{
+    selectedAnnotation_.reset();
+    selectedAnnotationPage_.reset();
+    overlay_->extraHandles.clear();
+    overlay_->selectionIsCrop = false;
+    if (!overlay_->alignmentGuides.empty()) {
+        overlay_->alignmentGuides.clear();
+        overlay_->update();
+    }
+    if (toolDelegate_) {
+        QPointer<MarkupPDFViewDelegate> delegate = toolDelegate_;
+        dispatchMainAsync([delegate] {
+            if (delegate)
+                delegate->setHasSelectedAnnotation(false);
+        });
+        dispatchMainAsync([delegate] {
+            if (delegate)
+                delegate->selectionDidChange(nullptr);
+        });
+    }
+    overlay_->selectionPreview.reset();
+    overlay_->resizeHandlePreview.reset();
+    overlay_->update();
+}
+
+void MarkupPDFView::deleteSelectedAnnotation()
+{
+    if (!toolDelegate_ || !selectedAnnotation_ || !selectedAnnotationPage_)
+        return;
+    const std::shared_ptr<PdfAnnotation> annotation = selectedAnnotation_;
+    const std::shared_ptr<PdfPage> page = selectedAnnotationPage_;
+    if (const std::shared_ptr<PdfPage> live = livePage(page))
+        live->removeAnnotation(annotation);
+    addedAnnotations_.erase(annotation);
+    if (const std::shared_ptr<PDFTabDocument> tab = toolDelegate_->tab()) {
+        tab->history().registerChange(
+            QStringLiteral("Delete Annotation"),
+            [page, annotation] { PDFHistoryController::addAnnotation(page, annotation); },
+            [page, annotation] { PDFHistoryController::removeAnnotation(page, annotation); });
+    }
+    toolDelegate_->markDocumentEdited();
+    clearAnnotationSelection();
+    viewport()->update();
+    if (annotation->type() == QStringLiteral("Text")) {
+        dispatchMainAsync([delegate = QPointer<MarkupPDFViewDelegate>(toolDelegate_)] {
+            if (delegate)
+                delegate->commentsDidChange();
+        });
+    }
+}
+
+bool MarkupPDFView::routesEditCommandsToComponents() const
+{
+    if (!toolDelegate_ || toolDelegate_->currentTool() != AnnotationTool::select || selectedAnnotation_)
+        return false;
+    const PdfSelection selection = currentSelection();
+    return selection.isEmpty() || selection.string().isEmpty();
+}
+
+void MarkupPDFView::selectAll()
+{
+    if (toolDelegate_ && toolDelegate_->currentTool() == AnnotationTool::select && !selectedAnnotation_) {
+        if (ComponentEditing *editing = componentEditing(); editing && editing->selectAll())
+            return;
+    }
+    PdfView::selectAll();
+}
+
+// ---------------------------------------------------------------------------------------
+// Event routing
+
+bool MarkupPDFView::viewMousePressEvent(QMouseEvent *event, int clickCount)
+{
+    // Other buttons (context menus, middle-click) keep the page view's behaviour.
+    if (!toolDelegate_ || event->button() != Qt::LeftButton)
+        return false;
+    if (ComponentEditing *editing = componentEditing(); editing && editing->mouseDown(event, clickCount))
+        return true;
+    const AnnotationTool tool = toolDelegate_->currentTool();
+    if (tool != AnnotationTool::select)
+        clearAnnotationSelection();
+    if (tool == AnnotationTool::text) {
+        // The text tool edits page content; the page view must not start a text selection.
+        clearSelection();
+        return true;
+    }
+    return false;
+}
+
+bool MarkupPDFView::viewMouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton)) {
+        // A plain move: the page view updates its cursor, the editor its hover.
+        if (ComponentEditing *editing = componentEditing()) {
+            editing->updateHover(event->position());
+            editing->refreshOverlay();
+        }
+        return false;
+    }
+    if (!toolDelegate_)
+        return false;
+    if (ComponentEditing *editing = componentEditing(); editing && editing->mouseDragged(event))
+        return true;
+    return false;
+}
+
+bool MarkupPDFView::viewMouseReleaseEvent(QMouseEvent *event)
+{
+    if (!toolDelegate_ || event->button() != Qt::LeftButton)
+        return false;
+    ComponentEditing *editing = componentEditing();
+    if (editing && editing->mouseUp(event))
+        return true;
+    if (editing) {
+        const bool swallow = editing->swallowMouseUp();
+        editing->setSwallowMouseUp(false);
+        if (swallow)
+            return true;
+    }
+    return toolDelegate_->currentTool() == AnnotationTool::text;
+}
+
+bool MarkupPDFView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Leave) {
+        if (ComponentEditing *editing = componentEditing()) {
+            editing->clearHover();
+            editing->refreshOverlay();
+        }
+    }
+    return PdfView::viewportEvent(event);
+}
+
+void MarkupPDFView::showEvent(QShowEvent *event)
+{
+    PdfView::showEvent(event);
+    // Coming on screen in a window stands for moving to a window.
+    if (ComponentEditing *editing = componentEditing())
+        editing->installObservers();
+}
+
+double MarkupPDFView::scrollZoomFactor(double deltaY)
+{
+    const double factor = 1 + deltaY * 0.01;
+    if (std::isnan(factor))
+        return 2;
+    return std::clamp(factor, 0.5, 2.0);
+}
+
+bool MarkupPDFView::zoomForScroll(QWheelEvent *event)
+{
+    // Ctrl stands for the desktop's Command modifier.
+    if (!event->modifiers().testFlag(Qt::ControlModifier))
+        return false;
+    const QPointF point = event->position();
+    if (!QRectF(QPointF(0, 0), QSizeF(viewport()->size())).contains(point) || !toolDelegate_)
+        return false;
+    // Touchpads report view points; wheels report eighths of a degree, 120 per notch,
+    // which makes one notch 15 points (a 15 % step).
+    const double deltaY = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 8.0;
+    const double scale =
+        std::clamp(scaleFactor() * scrollZoomFactor(deltaY), kScrollZoomMinScale, kScrollZoomMaxScale);
+    zoomAboutPoint(scale, point);
+    toolDelegate_->zoomDidChange(scale);
+    return true;
+}
+
+bool MarkupPDFView::viewWheelEvent(QWheelEvent *event)
+{
+    if (zoomForScroll(event)) {
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+bool MarkupPDFView::viewKeyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    ComponentEditing *editing = componentEditing();
+    const AnnotationTool tool = toolDelegate_ ? toolDelegate_->currentTool() : AnnotationTool::select;
+    if (key == Qt::Key_Escape && toolDelegate_ && tool == AnnotationTool::select && editing && editing->hasGroup()) {
+        editing->clearGroup(true);
+        return true;
+    }
+    // Backspace is the desktop's Delete key, Delete its Forward Delete.
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && toolDelegate_) {
+        if (tool == AnnotationTool::text)
+            return editing && editing->deleteSelection();
+        if (tool == AnnotationTool::select) {
+            if (selectedAnnotation_) {
+                deleteSelectedAnnotation();
+                return true;
+            }
+            return editing && editing->deleteSelection();
+        }
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return true;
+    }
+    return false;
+}
+
+} // namespace qmd
