@@ -232,8 +232,9 @@ QByteArray enginePdf(const QList<QByteArray> &pageContents)
         "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEFG+Calibri /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
     };
-    // Objects: 1 catalog, 2 page tree, 3 resources, 4… fonts, then page and content pairs.
-    const int firstFont = 4;
+    // Objects: 1 catalog, 2 page tree, 3 resources, 4 the picture, 5… fonts, then page and
+    // content pairs.
+    const int firstFont = 5;
     const int firstPage = firstFont + int(fonts.size());
     QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
     QByteArray kids;
@@ -243,7 +244,11 @@ QByteArray enginePdf(const QList<QByteArray> &pageContents)
     QByteArray fontEntries;
     for (int i = 0; i < fonts.size(); ++i)
         fontEntries += "/F" + QByteArray::number(i + 1) + ' ' + QByteArray::number(firstFont + i) + " 0 R ";
-    objects.append("<< /Font << " + fontEntries + ">> >>");
+    objects.append("<< /Font << " + fontEntries + ">> /XObject << /Im1 4 0 R >> >>");
+    // Red, green, blue and yellow pixels.
+    const QByteArray pixels = QByteArray::fromHex("ff000000ff000000ffffff00");
+    objects.append("<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                   "/Length " + QByteArray::number(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream");
     objects.append(fonts);
     for (int i = 0; i < pageContents.size(); ++i) {
         objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 3 0 R /Contents "

@@ -1,0 +1,32 @@
+#pragma once
+// Several items of one page (text blocks, drawn paths, pictures) moved or deleted together as
+// one change. Every member is found on the freshly loaded engine page before anything is
+// touched; the caller saves only when the whole group succeeded. Main thread only.
+
+#include "engine/PDFiumLibrary.h"
+#include "engine/PDFiumShapeInfo.h"
+#include "engine/PDFiumTextRef.h"
+
+#include <QList>
+
+#include <variant>
+
+namespace qmd {
+
+struct PDFiumGroupItem {
+    // The text objects of one text block, or one drawn path or picture.
+    using Kind = std::variant<QList<PDFiumTextRef>, PDFiumShapeInfo>;
+
+    Kind kind;
+    double dx = 0; // this member's move in page points, right
+    double dy = 0; // and up
+};
+
+// Moves every member by its own offset (members with a zero offset are left untouched), or
+// deletes every member, then regenerates the page. False, with nothing changed, when a member
+// cannot be found or the group resolves to no objects; false, with the page partly changed,
+// when the engine refuses a step or the regeneration. Neither loads, closes nor saves the page.
+bool applyGroup(EnginePage page, const QList<PDFiumGroupItem> &items, const PDFiumLibrary::Functions &fn,
+                bool deleteMembers);
+
+} // namespace qmd
