@@ -161,6 +161,12 @@ public:
     // Marks the canvas's text selection with one annotation per line, as one undo step, for
     // the highlight, underline, strike and squiggly tools; any other tool does nothing.
     void markupSelection(AnnotationTool tool);
+    // Merges PDF files the user picks, in the picked order, into a new file; works without
+    // an open document.
+    void mergePDFs();
+    // Writes each page of the active document to "Page N.pdf" in a folder the user picks; a
+    // name already taken there gets the first free "Page N (k).pdf" instead.
+    void splitIntoPages();
 
     // Published properties.
     const std::vector<std::shared_ptr<PDFTabDocument>> &openTabs() const { return openTabs_; }
