@@ -4,7 +4,8 @@
 // after the source page has changed. It travels as JSON under the in-place editor's private
 // pasteboard type, beside the plain text of the copied words.
 
-#include "platform/geometry/Geometry.h"
+#include "engine/PDFiumLibrary.h"
+#include "engine/PDFiumShapeInfo.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -92,5 +93,37 @@ struct PDFiumClip {
 
     friend bool operator==(const PDFiumClip &, const PDFiumClip &) = default;
 };
+
+// Limits of a record read from the pasteboard: any program can put data of our type there, so
+// a record outside them is refused as a whole.
+struct PDFiumClipLimits {
+    static constexpr qsizetype maxRecordBytes = 32 * 1024 * 1024;
+    static constexpr qsizetype maxTexts = 10000;
+    static constexpr qsizetype maxShapes = 10000;
+    static constexpr qsizetype maxSegmentsPerShape = 100000;
+    static constexpr qsizetype maxSegments = 500000;   // over all shapes
+    static constexpr qsizetype maxTextLength = 10000;  // UTF-16 units per text
+    static constexpr qsizetype maxTokenLength = 128;
+    static constexpr qsizetype maxFamilyLength = 64;
+    static constexpr double maxCoordinate = 1e6;       // any position or matrix value, either sign
+    static constexpr double maxFontSize = 5000;        // above 0
+    static constexpr double maxStrokeWidth = 10000;    // 0 or more
+};
+
+// The record as compact JSON whose keys are the property names; `fill` and `stroke` are left
+// out when absent. Nothing when a number is not finite.
+std::optional<QByteArray> encodeClip(const PDFiumClip &clip);
+
+// The record from JSON. Nothing when a required key is missing, a value has the wrong type, an
+// integer is not whole or does not fit, or the record breaks PDFiumClipLimits (bounded counts
+// and lengths, finite numbers within range, colour components 0…255, fill modes and segment
+// types the engine knows, a page index of 0 or more). Keys nobody knows are ignored.
+std::optional<PDFiumClip> decodeClip(const QByteArray &json);
+
+// The clipboard form of the paths among the shapes, in the order given. Pictures, shapes no
+// longer on the page and paths that cannot be read completely are left out; empty without
+// the engine's stroke or path functions.
+QList<PDFiumClipShape> clipShapes(const QList<PDFiumShapeInfo> &shapes, EnginePage page,
+                                  const PDFiumLibrary::Functions &fn);
 
 } // namespace qmd
