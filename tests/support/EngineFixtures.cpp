@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace qmd::test {
 
 namespace {
@@ -329,7 +331,7 @@ QByteArray embeddedScriptsPdf()
     });
 }
 
-QByteArray letterPdf()
+QByteArray letterPdf(int pageCount)
 {
     struct Line {
         const char *font;
@@ -382,7 +384,7 @@ QByteArray letterPdf()
             content += showText(line.font, line.size, 72, y, QString::fromLatin1(line.text));
         y -= line.size * 1.45;
     }
-    return enginePdf({content});
+    return enginePdf(QList<QByteArray>(std::max(pageCount, 0), content));
 }
 
 QString platformPageText(const QByteArray &pdf, int pageIndex)

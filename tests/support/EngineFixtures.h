@@ -79,10 +79,11 @@ QByteArray showText(const char *font, double size, double x, double y, const QSt
 QByteArray embeddedScriptsPdf();
 QStringList embeddedScriptsLines();
 
-// A one-page business letter in Helvetica and Times: letterhead, address, date, subject, four
+// A business letter in Helvetica and Times: letterhead, address, date, subject, four
 // paragraphs of body text and the signature, 27 text lines in all; the subject line
-// "Re: Delivery of order 4471" sits at baseline (72, 560) in Helvetica-Bold 12.
-QByteArray letterPdf();
+// "Re: Delivery of order 4471" sits at baseline (72, 560) in Helvetica-Bold 12. Every page
+// carries the same letter.
+QByteArray letterPdf(int pageCount = 1);
 inline constexpr double kLetterSubjectBaseline = 560;
 
 // --- Reading results back ---
