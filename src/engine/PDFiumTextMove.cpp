@@ -4,28 +4,15 @@
 #include "engine/PDFiumNewTextFont.h"
 #include "engine/PDFiumTextRewrite.h"
 
-#include <cmath>
 #include <vector>
 
 namespace qmd::PDFiumTextEngine {
-
-namespace {
-
-constexpr double kMatchTolerance = 1;
-
-bool edgesMatch(const Rect &a, const Rect &b)
-{
-    return std::abs(a.minX() - b.minX()) < kMatchTolerance && std::abs(a.maxX() - b.maxX()) < kMatchTolerance
-        && std::abs(a.minY() - b.minY()) < kMatchTolerance && std::abs(a.maxY() - b.maxY()) < kMatchTolerance;
-}
-
-} // namespace
 
 std::optional<Run> runForRef(const PDFiumTextRef &ref, const QList<Run> &runs)
 {
     const QString wanted = ref.text.normalized(QString::NormalizationForm_C);
     for (const Run &run : runs) {
-        if (edgesMatch(run.rawBounds, ref.bounds) && run.text.normalized(QString::NormalizationForm_C) == wanted)
+        if (ref.boundsMatch(run.rawBounds) && run.text.normalized(QString::NormalizationForm_C) == wanted)
             return run;
     }
     return std::nullopt;

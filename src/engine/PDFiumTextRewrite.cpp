@@ -13,19 +13,10 @@ namespace qmd::PDFiumTextEngine {
 
 namespace {
 
-// A reference matches an object whose every edge lies closer than this.
-constexpr double kMatchTolerance = 1;
-
 struct MatchedObject {
     EnginePageObject object = nullptr;
     int index = 0;
 };
-
-bool edgesMatch(const Rect &a, const Rect &b)
-{
-    return std::abs(a.minX() - b.minX()) < kMatchTolerance && std::abs(a.maxX() - b.maxX()) < kMatchTolerance
-        && std::abs(a.minY() - b.minY()) < kMatchTolerance && std::abs(a.maxY() - b.maxY()) < kMatchTolerance;
-}
 
 std::optional<std::vector<MatchedObject>> matchTextObjects(const QList<PDFiumTextRef> &refs, EnginePage page,
                                                            const PDFiumLibrary::Functions &fn)
@@ -54,7 +45,7 @@ std::optional<std::vector<MatchedObject>> matchTextObjects(const QList<PDFiumTex
             if (!object || fn.objGetType(object) != kEngineObjectText)
                 continue;
             const std::optional<Rect> box = objectBounds(fn, object);
-            if (!box || !edgesMatch(*box, ref.bounds))
+            if (!box || !ref.boundsMatch(*box))
                 continue;
             if (!textRead[std::size_t(i)]) {
                 std::optional<QString> text = objectText(fn, object, textPage.get());
