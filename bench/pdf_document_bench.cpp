@@ -31,6 +31,21 @@ double toolSeconds(const QString &program, const QStringList &args)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// Pages filled with text from top to bottom, as in a report or a book.
+QByteArray denseTextPdf(int pageCount)
+{
+    QList<test::PageSpec> pages;
+    for (int p = 0; p < pageCount; ++p) {
+        test::PageSpec spec;
+        for (int line = 0; line < 40; ++line)
+            spec.lines << QStringLiteral("Page %1 line %2: the quick brown fox jumps over the lazy dog, again and again.")
+                              .arg(p + 1)
+                              .arg(line + 1);
+        pages << spec;
+    }
+    return test::textPdf(pages);
+}
+
 void renderAll(benchmark::State &state, const QString &path)
 {
     const PdfOpenResult opened = PdfDocument::open(path);
@@ -64,7 +79,7 @@ void renderAll(benchmark::State &state, const QString &path)
 
 void BM_PdfRenderText200Pages150dpi(benchmark::State &state)
 {
-    renderAll(state, fixturePath(QStringLiteral("text-200.pdf"), test::manyTextPagesPdf, 200));
+    renderAll(state, fixturePath(QStringLiteral("dense-text-200.pdf"), denseTextPdf, 200));
 }
 BENCHMARK(BM_PdfRenderText200Pages150dpi)->Unit(benchmark::kMillisecond)->Iterations(3);
 
