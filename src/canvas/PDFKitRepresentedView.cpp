@@ -36,6 +36,16 @@ PDFKitRepresentedView::Coordinator::~Coordinator()
         QObject::disconnect(connection);
 }
 
+MarkupPDFView *PDFKitRepresentedView::Coordinator::pdfView() const
+{
+    return pdfView_;
+}
+
+void PDFKitRepresentedView::Coordinator::setPdfView(MarkupPDFView *view)
+{
+    pdfView_ = view;
+}
+
 AnnotationTool PDFKitRepresentedView::Coordinator::currentTool() const
 {
     return appState_->selectedTool();

@@ -54,8 +54,8 @@ public:
         void resetToolToSelect() override;
         void zoomDidChange(double scale) override;
 
-        MarkupPDFView *pdfView() const { return pdfView_; }
-        void setPdfView(MarkupPDFView *view) { pdfView_ = view; }
+        MarkupPDFView *pdfView() const;
+        void setPdfView(MarkupPDFView *view);
         AnnotationTool lastTool() const { return lastTool_; }
         void setLastTool(AnnotationTool tool) { lastTool_ = tool; }
         // Replaces the page-change and scale-change observers with ones on `view`.

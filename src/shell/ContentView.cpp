@@ -1,0 +1,189 @@
+#include "shell/ContentView.h"
+
+#include "canvas/PDFKitRepresentedView.h"
+#include "shell/HomeView.h"
+#include "theme/CardStyles.h"
+#include "theme/Theme.h"
+#include "workspace/AppState.h"
+#include "workspace/PDFTabDocument.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace qmd {
+
+// ---------------------------------------------------------------------------------------
+// Busy overlay
+
+BusyOverlay::BusyOverlay(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignCenter);
+    auto *inner = new QWidget;
+    auto *stack = new QVBoxLayout(inner);
+    stack->setSpacing(12);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto *progress = new QProgressBar(inner);
+    progress->setRange(0, 0); // indeterminate
+    progress->setTextVisible(false);
+    progress->setFixedWidth(160);
+    stack->addWidget(progress, 0, Qt::AlignHCenter);
+    text_ = new QLabel(inner);
+    text_->setFont(Theme::systemFont(13, QFont::Normal));
+    text_->setAlignment(Qt::AlignCenter);
+    text_->setWordWrap(true);
+    text_->setMaximumWidth(260);
+    stack->addWidget(text_, 0, Qt::AlignHCenter);
+    card_ = roundedCardModifier(inner, 14, 24, this);
+    auto *shadow = new QGraphicsDropShadowEffect(card_);
+    shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.18f));
+    shadow->setBlurRadius(16 * 2);
+    shadow->setOffset(0, 4);
+    card_->setGraphicsEffect(shadow);
+    layout->addWidget(card_);
+    // The indicator and the message read as one element.
+    setAccessibleName(QString());
+    hide();
+}
+
+void BusyOverlay::setMessage(const QString &message)
+{
+    text_->setText(message);
+    setAccessibleName(message);
+}
+
+QString BusyOverlay::message() const
+{
+    return text_->text();
+}
+
+void BusyOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.28f));
+}
+
+// ---------------------------------------------------------------------------------------
+// Content
+
+ContentView::ContentView(std::shared_ptr<AppState> appState, QWidget *window)
+    : QWidget(window), appState_(std::move(appState)), chrome_(window)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    outer->addLayout(row);
+    // The tool sidebar, the pages panel and the inspector take their places in this row
+    // when they exist; the document column has layout priority over them.
+    auto *column = new QWidget(this);
+    documentColumn_ = new QVBoxLayout(column);
+    documentColumn_->setContentsMargins(0, 0, 0, 0);
+    documentColumn_->setSpacing(0);
+    row->addWidget(column, 1);
+
+    busy_ = new BusyOverlay(this);
+    connect(appState_.get(), &AppState::openTabsChanged, this, &ContentView::followActiveTab);
+    connect(appState_.get(), &AppState::activeTabIDChanged, this, &ContentView::followActiveTab);
+    connect(appState_.get(), &AppState::busyMessageChanged, this, &ContentView::showBusyMessage);
+    followActiveTab();
+    showBusyMessage();
+}
+
+ContentView::~ContentView()
+{
+    QObject::disconnect(tabConnection_);
+}
+
+void ContentView::followActiveTab()
+{
+    const std::shared_ptr<PDFTabDocument> tab = appState_->activeTab();
+    if (tab == shownTab_ && (tab ? documentArea_ != nullptr : home_ != nullptr))
+        return;
+    shownTab_ = tab;
+    QObject::disconnect(tabConnection_);
+    if (tab) {
+        if (home_) {
+            documentColumn_->removeWidget(home_);
+            delete home_;
+            home_ = nullptr;
+        }
+        if (documentArea_) {
+            documentArea_->setTab(tab);
+        } else {
+            // The viewer toolbar, the notices and the hint strip stack above the canvas
+            // once they exist.
+            documentArea_ = new PDFKitRepresentedView(tab, appState_, this);
+            documentColumn_->addWidget(documentArea_, 1);
+            documentArea_->show();
+        }
+        tabConnection_ = connect(tab.get(), &PDFTabDocument::changed, this, &ContentView::refreshChrome);
+    } else {
+        if (documentArea_) {
+            documentColumn_->removeWidget(documentArea_);
+            delete documentArea_;
+            documentArea_ = nullptr;
+        }
+        if (!home_) {
+            home_ = new HomeView(appState_, this);
+            documentColumn_->addWidget(home_, 1);
+            home_->show();
+        }
+    }
+    busy_->raise();
+    refreshChrome();
+}
+
+void ContentView::refreshChrome()
+{
+    if (shownTab_)
+        chrome_.showDocument(*shownTab_);
+    else
+        chrome_.showStartScreen();
+}
+
+void ContentView::showBusyMessage()
+{
+    const std::optional<QString> &message = appState_->busyMessage();
+    if (message) {
+        busy_->setMessage(*message);
+        busy_->setGeometry(rect());
+        busy_->raise();
+        busy_->show();
+    } else {
+        busy_->hide();
+    }
+}
+
+void ContentView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (appeared_)
+        return;
+    appeared_ = true;
+    appState_->updateAvailableWidth(width());
+    appState_->refreshRecents();
+}
+
+void ContentView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    busy_->setGeometry(rect());
+    if (appeared_ && event->size().width() != event->oldSize().width())
+        appState_->updateAvailableWidth(width());
+}
+
+void ContentView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::panelBackground.resolve(this));
+}
+
+} // namespace qmd

@@ -1,0 +1,80 @@
+#pragma once
+// The whole content of a document window: from left to right the tool sidebar, the pages
+// panel, the document column and the inspector; the document column shows the open
+// document (viewer toolbar, notices, hint strip and page canvas) or the start screen. It
+// reports the window's width to the workspace, which decides the layout mode and the side
+// panels, follows the active document without transition, keeps the window's title bar in
+// step, and blocks the window under a busy card while a long operation runs.
+//
+// Panels, bars, notices and sheets that are not built yet are absent: their places stay
+// empty and the document column takes the room. Main thread only.
+
+#include "shell/WindowChrome.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace qmd {
+
+class AppState;
+class HomeView;
+class PDFKitRepresentedView;
+class PDFTabDocument;
+
+// The dimming layer and the busy card over the whole window content; it takes every click.
+class BusyOverlay : public QWidget {
+    Q_OBJECT
+public:
+    explicit BusyOverlay(QWidget *parent = nullptr);
+    void setMessage(const QString &message);
+    QString message() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *card_ = nullptr;
+    QLabel *text_ = nullptr;
+};
+
+class ContentView : public QWidget {
+    Q_OBJECT
+public:
+    ContentView(std::shared_ptr<AppState> appState, QWidget *window);
+    ~ContentView() override;
+
+    // The document area's canvas host while a document is shown, else null.
+    PDFKitRepresentedView *documentArea() const { return documentArea_; }
+    HomeView *homeView() const { return home_; }
+    BusyOverlay *busyOverlay() const { return busy_; }
+    const WindowConfigurator &chrome() const { return chrome_; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void followActiveTab();
+    void showBusyMessage();
+    void refreshChrome();
+
+    std::shared_ptr<AppState> appState_;
+    WindowConfigurator chrome_;
+    QVBoxLayout *documentColumn_ = nullptr;
+    PDFKitRepresentedView *documentArea_ = nullptr;
+    QWidget *documentStack_ = nullptr;
+    HomeView *home_ = nullptr;
+    BusyOverlay *busy_ = nullptr;
+    std::shared_ptr<PDFTabDocument> shownTab_;
+    QMetaObject::Connection tabConnection_;
+    bool appeared_ = false;
+};
+
+} // namespace qmd

@@ -1,0 +1,82 @@
+#pragma once
+// The start screen of a window without a document: the logo, a greeting, the button that
+// opens a PDF, and the most recent files (the first six of the workspace's recent list),
+// each reopened with one click after the save prompt. It keeps no state of its own: the
+// recent card follows the workspace's list. Creating a new PDF is offered once its sheet
+// exists. Main thread only.
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace qmd {
+
+class AppState;
+class CardFrame;
+
+// The product logo drawn into a size × size square; the "doc.richtext" symbol when the
+// logo picture cannot be read, an empty square when that fails too.
+class BrandLogoView : public QWidget {
+    Q_OBJECT
+public:
+    explicit BrandLogoView(int size, QWidget *parent = nullptr);
+    // Decoded once per process; null when the picture cannot be read.
+    static const QImage &logoImage();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int size_;
+};
+
+// One recent file: its icon and its name on one line; the whole row takes clicks.
+class RecentRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    RecentRow(const QString &path, QWidget *parent = nullptr);
+    const QString &path() const { return path_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString path_;
+};
+
+class HomeView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRecentRows = 6;
+
+    explicit HomeView(std::shared_ptr<AppState> appState, QWidget *parent = nullptr);
+
+    // Asks to save a changed document ("open a new file"), then opens the file.
+    static void openRecentDocument(AppState &state, const QString &path);
+
+    // The recent rows shown, in order (for tests and accessibility).
+    QList<RecentRow *> recentRows() const;
+    QAbstractButton *openButton() const { return openButton_; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void rebuildRecents();
+    void applyColors();
+
+    std::shared_ptr<AppState> appState_;
+    QLabel *heading_ = nullptr;
+    QLabel *subheading_ = nullptr;
+    QAbstractButton *openButton_ = nullptr;
+    QVBoxLayout *layout_ = nullptr;
+    CardFrame *recentCard_ = nullptr;
+};
+
+} // namespace qmd

@@ -1,0 +1,120 @@
+#include "shell/QuillMarkDeskApp.h"
+
+#include "editing/ComponentEditingController.h"
+#include "shell/ActiveWindowRouter.h"
+#include "shell/DocumentWindow.h"
+#include "shell/HomeView.h"
+#include "shell/SingleInstance.h"
+#include "shell/WindowManagement.h"
+#include "workspace/AppState.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QSessionManager>
+
+namespace qmd {
+
+void AppDelegate::openURLs(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (QFileInfo(path).suffix().toLower() == QStringLiteral("pdf"))
+            WindowRegistry::shared().open(path);
+    }
+}
+
+bool AppDelegate::applicationShouldTerminate()
+{
+    return WindowRegistry::shared().confirmTermination();
+}
+
+void AppDelegate::terminate()
+{
+    if (!applicationShouldTerminate())
+        return;
+    DocumentWindow::setQuitConfirmed(true);
+    QApplication::closeAllWindows();
+    QApplication::quit();
+}
+
+QuillMarkDeskApp::QuillMarkDeskApp() : router_(std::make_unique<ActiveWindowRouter>())
+{
+    // Logging out asks like quitting; a cancel there keeps the session.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!manager.allowsInteraction())
+            return;
+        const bool agreed = delegate_.applicationShouldTerminate();
+        manager.release();
+        if (agreed)
+            DocumentWindow::setQuitConfirmed(true);
+        else
+            manager.cancel();
+    });
+}
+
+QuillMarkDeskApp::~QuillMarkDeskApp() = default;
+
+DocumentWindow *QuillMarkDeskApp::openNewWindow()
+{
+    auto *window = new DocumentWindow;
+    window->show();
+    return window;
+}
+
+DocumentWindow *QuillMarkDeskApp::start(const QStringList &files)
+{
+    ComponentEditingController::install();
+    WindowRegistry::shared().setNewWindowRequester([] { return openNewWindow() != nullptr; });
+    DocumentWindow *first = openNewWindow();
+    delegate_.openURLs(files);
+    return first;
+}
+
+void QuillMarkDeskApp::receiveHandedFiles(const QStringList &paths)
+{
+    delegate_.openURLs(paths);
+    const auto live = WindowRegistry::shared().liveEntries();
+    if (paths.isEmpty()) {
+        const auto last = WindowRegistry::shared().lastActiveState();
+        for (const auto &[window, state] : live) {
+            if (state == last) {
+                window->raise();
+                window->activateWindow();
+            }
+        }
+        return;
+    }
+    for (const auto &[window, state] : live) {
+        const auto tab = state->activeTab();
+        if (tab && tab->fileURL() == paths.last()) {
+            window->raise();
+            window->activateWindow();
+        }
+    }
+}
+
+int runQuillMarkDesk(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("quillmarkdesk"));
+    QApplication::setApplicationName(QStringLiteral("quillmarkdesk"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quill Mark Desk"));
+    QApplication::setDesktopFileName(QStringLiteral("quillmarkdesk"));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(BrandLogoView::logoImage())));
+
+    // The desktop passes the files to open as arguments.
+    QStringList files = QApplication::arguments().mid(1);
+    for (QString &file : files)
+        file = QFileInfo(file).absoluteFilePath();
+
+    SingleInstance instance;
+    if (!instance.claim(files))
+        return 0;
+
+    QuillMarkDeskApp application;
+    instance.setReceiver([&application](const QStringList &handed) { application.receiveHandedFiles(handed); });
+    application.start(files);
+    return app.exec();
+}
+
+} // namespace qmd

@@ -1,0 +1,123 @@
+#include "shell/WindowManagement.h"
+
+#include "platform/ui/Beep.h"
+#include "workspace/AppState.h"
+
+#include <QApplication>
+
+#include <algorithm>
+
+namespace qmd {
+
+WindowRegistry &WindowRegistry::shared()
+{
+    static WindowRegistry registry;
+    return registry;
+}
+
+void WindowRegistry::registerWindow(QWidget *window, const std::shared_ptr<AppState> &state)
+{
+    std::erase_if(entries_, [](const Entry &entry) { return !entry.window || entry.state.expired(); });
+    const auto existing =
+        std::find_if(entries_.begin(), entries_.end(), [&](const Entry &entry) { return entry.window == window; });
+    if (existing != entries_.end())
+        existing->state = state;
+    else
+        entries_.push_back(Entry{window, state});
+    lastActiveState_ = state;
+}
+
+std::vector<std::pair<QWidget *, std::shared_ptr<AppState>>> WindowRegistry::liveEntries() const
+{
+    std::vector<std::pair<QWidget *, std::shared_ptr<AppState>>> live;
+    for (const Entry &entry : entries_) {
+        if (auto state = entry.state.lock(); state && entry.window)
+            live.emplace_back(entry.window.data(), std::move(state));
+    }
+    return live;
+}
+
+std::shared_ptr<AppState> WindowRegistry::state(const QWidget *window) const
+{
+    if (!window)
+        return nullptr;
+    for (const Entry &entry : entries_) {
+        if (entry.window == window)
+            return entry.state.lock();
+    }
+    return nullptr;
+}
+
+std::shared_ptr<AppState> WindowRegistry::targetState() const
+{
+    if (auto active = state(QApplication::activeWindow()))
+        return active;
+    return lastActiveState();
+}
+
+bool WindowRegistry::offerTo(AppState &target, const QString &path)
+{
+    if (target.confirmSaveChanges(QStringLiteral("open a new file")))
+        target.open(path);
+    return true;
+}
+
+void WindowRegistry::open(const QString &path)
+{
+    const auto live = liveEntries();
+    if (const auto target = targetState(); target && !target->activeTab()) {
+        offerTo(*target, path);
+        return;
+    }
+    for (const auto &[window, state] : live) {
+        if (!state->activeTab()) {
+            offerTo(*state, path);
+            return;
+        }
+    }
+    pendingURLs_.append(path);
+    // During start-up no window is registered yet; the first one takes the file.
+    if (live.empty())
+        return;
+    if (!newWindowRequester_ || !newWindowRequester_())
+        beep();
+}
+
+QString WindowRegistry::takePendingURL()
+{
+    return pendingURLs_.isEmpty() ? QString() : pendingURLs_.takeFirst();
+}
+
+bool WindowRegistry::confirmTermination()
+{
+    for (const auto &[window, state] : liveEntries()) {
+        const auto tab = state->activeTab();
+        if (!tab || !tab->isDirty())
+            continue;
+        window->show();
+        window->raise();
+        window->activateWindow();
+        if (!state->confirmSaveChanges(QStringLiteral("quit")))
+            return false;
+    }
+    return true;
+}
+
+void WindowRegistry::clear()
+{
+    entries_.clear();
+    pendingURLs_.clear();
+    lastActiveState_.reset();
+}
+
+bool confirmWindowClose(QWidget *window)
+{
+    if (!window)
+        return false;
+    const auto state = WindowRegistry::shared().state(window);
+    if (!state)
+        return true;
+    return state->confirmSaveChanges(QStringLiteral("close it"));
+}
+
+} // namespace qmd

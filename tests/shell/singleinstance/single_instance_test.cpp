@@ -1,0 +1,114 @@
+// The single-instance hand-over: which files the running instance takes, that its socket
+// is the user's alone, that exactly one of two instances listens, and that a stale socket
+// or an oversized message does no harm.
+#include "shell/SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace qmd;
+
+namespace {
+
+QString touch(const QTemporaryDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("%PDF-1.4\n");
+    return path;
+}
+
+TEST(SingleInstance, AcceptsOnlyAbsolutePathsOfExistingPdfFiles)
+{
+    QTemporaryDir dir;
+    const QString plain = touch(dir, QStringLiteral("a.pdf"));
+    const QString upper = touch(dir, QStringLiteral("B.PdF"));
+    const QString text = touch(dir, QStringLiteral("c.txt"));
+    const QString noDot = touch(dir, QStringLiteral("reportpdf"));
+    QDir(dir.path()).mkdir(QStringLiteral("folder.pdf"));
+    const QStringList offered = {
+        plain, upper, text, noDot, dir.filePath(QStringLiteral("folder.pdf")), dir.filePath(QStringLiteral("gone.pdf")),
+        QStringLiteral("relative.pdf"),
+    };
+    EXPECT_EQ(SingleInstance::acceptableFiles(offered), (QStringList{plain, upper}));
+}
+
+TEST(SingleInstance, SocketLivesInTheRuntimeFolderAndOnlyItsUserMayUseIt)
+{
+    EXPECT_TRUE(SingleInstance::socketPath().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+    QTemporaryDir dir;
+    SingleInstance instance(dir.filePath(QStringLiteral("s")));
+    ASSERT_TRUE(instance.claim({}));
+    ASSERT_TRUE(instance.isListening());
+    const QFileInfo socket(instance.socket());
+    ASSERT_TRUE(socket.exists());
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(socket.permissions() & others, QFileDevice::Permissions());
+}
+
+TEST(SingleInstance, SecondClaimHandsItsFilesToTheFirst)
+{
+    QTemporaryDir dir;
+    const QString wanted = touch(dir, QStringLiteral("wanted.pdf"));
+    const QString refused = touch(dir, QStringLiteral("notes.txt"));
+    SingleInstance running(dir.filePath(QStringLiteral("s")));
+    QList<QStringList> received;
+    running.setReceiver([&](const QStringList &files) { received << files; });
+    ASSERT_TRUE(running.claim({}));
+
+    SingleInstance second(running.socket());
+    EXPECT_FALSE(second.claim({wanted, refused}));
+    QTRY_COMPARE(received.size(), 1);
+    EXPECT_EQ(received[0], QStringList{wanted});
+
+    // Only refused files: nothing reaches the running instance.
+    SingleInstance third(running.socket());
+    EXPECT_FALSE(third.claim({refused}));
+    // Without files: the running instance is asked to show itself.
+    SingleInstance fourth(running.socket());
+    EXPECT_FALSE(fourth.claim({}));
+    QTRY_COMPARE(received.size(), 2);
+    EXPECT_TRUE(received[1].isEmpty());
+}
+
+TEST(SingleInstance, StaleSocketFileIsReplaced)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s"));
+    QFile stale(path);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    SingleInstance instance(path);
+    EXPECT_TRUE(instance.claim({}));
+    EXPECT_TRUE(instance.isListening());
+}
+
+TEST(SingleInstance, OversizedMessageIsDropped)
+{
+    QTemporaryDir dir;
+    const QString wanted = touch(dir, QStringLiteral("wanted.pdf"));
+    SingleInstance running(dir.filePath(QStringLiteral("s")));
+    int messages = 0;
+    running.setReceiver([&](const QStringList &) { ++messages; });
+    ASSERT_TRUE(running.claim({}));
+
+    QLocalSocket client;
+    client.connectToServer(running.socket());
+    ASSERT_TRUE(client.waitForConnected(1000));
+    QByteArray message = wanted.toUtf8() + '\n';
+    message += QByteArray(SingleInstance::kMaxMessageBytes, 'x');
+    client.write(message);
+    QTRY_VERIFY_WITH_TIMEOUT(client.bytesToWrite() == 0 || client.state() != QLocalSocket::ConnectedState, 5000);
+    client.disconnectFromServer();
+    QTest::qWait(200);
+    EXPECT_EQ(messages, 0);
+}
+
+} // namespace
