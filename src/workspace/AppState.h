@@ -21,6 +21,7 @@
 #include "workspace/FontFamilyList.h"
 #include "workspace/ImageEdits.h"
 #include "workspace/InspectorTab.h"
+#include "workspace/NewPDFConfiguration.h"
 #include "workspace/PDFTabDocument.h"
 #include "workspace/PageShapeStyle.h"
 #include "workspace/SafeWrite.h"
@@ -167,6 +168,8 @@ public:
     // Writes each page of the active document to "Page N.pdf" in a folder the user picks; a
     // name already taken there gets the first free "Page N (k).pdf" instead.
     void splitIntoPages();
+    // createNewDocument with the configuration's page count and its makeDocument.
+    void createNewDocument(const NewPDFConfiguration &configuration);
 
     // Published properties.
     const std::vector<std::shared_ptr<PDFTabDocument>> &openTabs() const { return openTabs_; }
