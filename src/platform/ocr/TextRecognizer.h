@@ -1,0 +1,30 @@
+#pragma once
+// Text recognition of pictures of pages: the lines of text found in a picture, each with its
+// text, its confidence and its box. English, the thorough recognition mode, with dictionary
+// correction. Built on Tesseract; nothing outside this folder sees it.
+//
+// Threads: a call blocks until recognition is done and is meant for a background thread;
+// calls from several threads take turns on one recogniser.
+
+#include "platform/geometry/Geometry.h"
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace qmd {
+
+struct RecognizedText {
+    QString text;          // as recognised, not trimmed
+    double confidence = 0; // 0…1
+    Rect boundingBox;      // normalised to the picture: 0…1, origin at the lower left
+};
+
+// The recognised lines in reading order. `pixelsPerInch` tells the recogniser how large the
+// print is (0: unknown). Nothing when recognition cannot run: an empty picture, or the
+// language data is missing.
+std::optional<std::vector<RecognizedText>> recognizeTextLines(const QImage &image, double pixelsPerInch = 0);
+
+} // namespace qmd
