@@ -161,8 +161,14 @@ void AppState::insertPagesFromFile()
         const auto page = source.page(k);
         if (!page)
             continue;
-        if (auto copy = document->insertPage(page, insertionIndex(*document, start + k)))
-            inserted.push_back(std::move(copy));
+        auto copy = document->insertPage(page, insertionIndex(*document, start + k));
+        if (!copy) {
+            // All or nothing: the pages already in go out again.
+            for (const auto &done : inserted)
+                removeByIdentity(*document, done);
+            return;
+        }
+        inserted.push_back(std::move(copy));
     }
     // A file that gave no page changed nothing, so there is nothing to undo.
     if (inserted.empty())
