@@ -214,5 +214,28 @@ TEST(TextLayer, AppendLineJoinsWordsWithTheFirstWordsStyle)
     }
 }
 
+
+TEST(TextLayer, FlatLinesAreIgnoredAndLinesWithoutWordsAreReadWhole)
+{
+    // The layer's line box of 12-point Helvetica is 16.488 points high; the text matrix
+    // squashes it to the wanted height.
+    const test::OpenedPage measured = openPage(test::enginePdf({"BT /F1 12 Tf 72 700 Td (Measure) Tj ET"}));
+    ASSERT_TRUE(measured);
+    ASSERT_NEAR(measured.page->selection(0, measured.page->numberOfCharacters()).bounds(*measured.page).height(),
+                16.488, 0.01);
+    auto flat = [](double height) {
+        return "BT /F1 12 Tf 1 0 0 " + QByteArray::number(height / 16.488, 'f', 6) + " 72 700 Tm (Flat words) Tj ET";
+    };
+    EXPECT_TRUE(blocksOf(flat(0.49)).isEmpty());
+    EXPECT_EQ(textsOf(blocksOf(flat(0.6))), QStringList{QStringLiteral("Flat words")});
+
+    // Squeezed to 3 % of their width, the words are each under 0.3 points wide and none is
+    // kept; the line (0.6 points wide) is read as one word.
+    const QByteArray narrow = "BT /F1 12 Tf 3 Tz 72 700 Td (i i i i) Tj ET";
+    const QList<EditableComponent> blocks = blocksOf(narrow);
+    ASSERT_EQ(textsOf(blocks), QStringList{QStringLiteral("i i i i")});
+    EXPECT_LT(blocks[0].bounds.width(), 1);
+}
+
 } // namespace
 } // namespace qmd
