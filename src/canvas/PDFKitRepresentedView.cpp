@@ -281,6 +281,8 @@ PDFKitRepresentedView::PDFKitRepresentedView(std::shared_ptr<PDFTabDocument> tab
     layout->addWidget(canvas_);
     connect(appState_.get(), &AppState::changed, this, &PDFKitRepresentedView::scheduleUpdate);
     observeTab();
+    // The first update follows the making of the canvas, as every later one follows a change.
+    scheduleUpdate();
 }
 
 PDFKitRepresentedView::~PDFKitRepresentedView()
