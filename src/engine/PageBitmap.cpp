@@ -77,8 +77,7 @@ std::shared_ptr<PageBitmap> PageBitmap::make(const PdfPage &page, double maxSide
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(0, pixels.height() - rendered.height(), rendered);
     }
-    return std::shared_ptr<PageBitmap>(new PageBitmap(std::move(pixels), box, scale),
-                                       MainThreadDeleter<PageBitmap>{});
+    return fromImage(pixels, box, scale);
 }
 
 std::optional<PageBitmap::Color> PageBitmap::pixel(Point point) const
