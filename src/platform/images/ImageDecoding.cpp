@@ -1,0 +1,184 @@
+#include "platform/images/ImageDecoding.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QImageReader>
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace qmd {
+
+namespace {
+
+ImageDecodeResult refused(ImageDecodeFailure failure, const QString &message)
+{
+    ImageDecodeResult result;
+    result.failure = failure;
+    result.message = message;
+    return result;
+}
+
+ImageDecodeResult tooLarge()
+{
+    return refused(ImageDecodeFailure::tooLarge, QStringLiteral("The picture is too large to open."));
+}
+
+ImageDecodeResult damaged()
+{
+    return refused(ImageDecodeFailure::damaged, QStringLiteral("The picture is damaged and cannot be opened."));
+}
+
+bool declaredSizeAllowed(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width <= kMaxImageDeclaredSide && height <= kMaxImageDeclaredSide &&
+           width * height <= kMaxImageDeclaredPixels;
+}
+
+// The size with the longer side brought down to `maxSide`, aspect kept, never scaled up.
+QSize boundedSize(QSize size, int maxSide)
+{
+    const int longer = std::max(size.width(), size.height());
+    if (longer <= maxSide)
+        return size;
+    const double k = double(maxSide) / double(longer);
+    return QSize(std::max(1, int(size.width() * k)), std::max(1, int(size.height() * k)));
+}
+
+// One pixel layout for every caller, in sRGB, no larger than `maxSide`.
+ImageDecodeResult finished(QImage image, int maxSide)
+{
+    if (image.isNull())
+        return damaged();
+    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        image.convertToColorSpace(QColorSpace::SRgb);
+    const QSize bounded = boundedSize(image.size(), maxSide);
+    if (bounded != image.size())
+        image = image.scaled(bounded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (image.isNull())
+        return damaged();
+    ImageDecodeResult result;
+    result.image = std::move(image);
+    return result;
+}
+
+struct HeifContextFree {
+    void operator()(heif_context *ctx) const { heif_context_free(ctx); }
+};
+struct HeifHandleRelease {
+    void operator()(heif_image_handle *handle) const { heif_image_handle_release(handle); }
+};
+struct HeifImageRelease {
+    void operator()(heif_image *image) const { heif_image_release(image); }
+};
+
+bool looksLikeHeif(const QByteArray &bytes)
+{
+    if (bytes.size() < 12)
+        return false;
+    const heif_filetype_result kind =
+        heif_check_filetype(reinterpret_cast<const uint8_t *>(bytes.constData()), int(std::min<qsizetype>(bytes.size(), 64)));
+    return kind == heif_filetype_yes_supported || kind == heif_filetype_yes_unsupported;
+}
+
+ImageDecodeResult decodeHeif(const QByteArray &bytes, int maxSide)
+{
+    std::unique_ptr<heif_context, HeifContextFree> ctx(heif_context_alloc());
+    if (!ctx)
+        return damaged();
+    // The library refuses anything larger than a square of this side before decoding.
+    heif_context_set_maximum_image_size_limit(ctx.get(), kMaxImageDeclaredSide);
+    if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.constData(), size_t(bytes.size()), nullptr).code !=
+        heif_error_Ok)
+        return damaged();
+    heif_image_handle *rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(ctx.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
+        return damaged();
+    std::unique_ptr<heif_image_handle, HeifHandleRelease> handle(rawHandle);
+    if (!declaredSizeAllowed(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get())))
+        return tooLarge();
+
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+    heif_image *rawImage = nullptr;
+    // Decoding applies the stored rotation and mirroring.
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
+                .code != heif_error_Ok ||
+        !rawImage)
+        return damaged();
+    std::unique_ptr<heif_image, HeifImageRelease> image(rawImage);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int channels = alpha ? 4 : 3;
+    if (!plane || !declaredSizeAllowed(width, height) || stride < width * channels)
+        return damaged();
+
+    QImage out(width, height, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    if (out.isNull())
+        return tooLarge();
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out.scanLine(y), plane + qsizetype(y) * stride, size_t(width) * size_t(channels));
+    return finished(std::move(out), maxSide);
+}
+
+ImageDecodeResult decodeWithQt(const QByteArray &bytes, int maxSide)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return damaged();
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return refused(ImageDecodeFailure::notAPicture, QStringLiteral("The file is not a picture that can be opened."));
+    const QSize declared = reader.size();
+    if (declared.isValid()) {
+        if (!declaredSizeAllowed(declared.width(), declared.height()))
+            return tooLarge();
+        // Readers that can decode smaller (JPEG) then never hold the full picture.
+        const QSize bounded = boundedSize(declared, maxSide);
+        if (bounded != declared)
+            reader.setScaledSize(bounded);
+    }
+    // Without a declared size Qt's own allocation limit still bounds the decode.
+    QImage image;
+    if (!reader.read(&image))
+        return damaged();
+    return finished(std::move(image), maxSide);
+}
+
+} // namespace
+
+ImageDecodeResult decodeImage(const QByteArray &bytes, int maxPixelSize)
+{
+    const int maxSide = std::max(1, maxPixelSize);
+    if (bytes.isEmpty())
+        return refused(ImageDecodeFailure::notAPicture, QStringLiteral("The file is not a picture that can be opened."));
+    if (bytes.size() > kMaxImageFileBytes)
+        return tooLarge();
+    if (looksLikeHeif(bytes))
+        return decodeHeif(bytes, maxSide);
+    return decodeWithQt(bytes, maxSide);
+}
+
+ImageDecodeResult decodeImageFile(const QString &path, int maxPixelSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(ImageDecodeFailure::unreadable, QStringLiteral("The picture file could not be read."));
+    if (file.size() > kMaxImageFileBytes)
+        return tooLarge();
+    const QByteArray bytes = file.read(kMaxImageFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refused(ImageDecodeFailure::unreadable, QStringLiteral("The picture file could not be read."));
+    return decodeImage(bytes, maxPixelSize);
+}
+
+} // namespace qmd

@@ -1,0 +1,47 @@
+#pragma once
+// Picture files read into bitmaps: PNG, JPEG, TIFF, GIF, BMP and WebP through Qt's readers,
+// HEIC (and whatever else the HEIF library reads) through libheif. The first picture of a
+// file is read, its stored orientation applied, and it is reduced to a largest side.
+// Everything is checked before memory is taken for it, so a damaged or hostile file is a
+// refusal, never a crash or a giant allocation. Safe to call from any thread.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace qmd {
+
+enum class ImageDecodeFailure {
+    unreadable,  // the file could not be read
+    notAPicture, // no reader knows the format
+    tooLarge,    // the file or its declared pixel size is over the limits below
+    damaged,     // a reader knows the format but could not decode it
+};
+
+struct ImageDecodeResult {
+    // Null when refused; otherwise ARGB32 premultiplied with an alpha channel, RGB32 without.
+    QImage image;
+    std::optional<ImageDecodeFailure> failure;
+    // Why it was refused, for the user.
+    QString message;
+
+    bool ok() const { return !failure.has_value(); }
+};
+
+// Files larger than this are not read at all.
+inline constexpr qint64 kMaxImageFileBytes = 256LL * 1024 * 1024;
+// Pictures declaring more pixels than this (or a side longer than kMaxImageDeclaredSide) are
+// refused before they are decoded.
+inline constexpr qint64 kMaxImageDeclaredPixels = 64LL * 1024 * 1024; // 256 MB at 4 bytes a pixel
+inline constexpr int kMaxImageDeclaredSide = 65'535;
+// The longer side of what decoding returns, unless the caller asks for less.
+inline constexpr int kDefaultImageMaxPixelSize = 4096;
+
+// `maxPixelSize`: the longer side of the result is brought down to this when larger (never
+// scaled up); values below 1 count as 1.
+ImageDecodeResult decodeImage(const QByteArray &bytes, int maxPixelSize = kDefaultImageMaxPixelSize);
+ImageDecodeResult decodeImageFile(const QString &path, int maxPixelSize = kDefaultImageMaxPixelSize);
+
+} // namespace qmd
