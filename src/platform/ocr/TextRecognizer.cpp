@@ -3,6 +3,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -55,6 +57,20 @@ tesseract::TessBaseAPI *loadedRecognizer(SharedRecognizer &shared)
     return shared.api.get();
 }
 
+// Tesseract parallelises with OpenMP, whose threads spin while they wait; beside other work
+// on a busy machine that made one page take minutes instead of seconds. Recognition runs on
+// a background thread of its own, so its parallel regions are made inactive: with no active
+// level allowed, every region runs on the thread that meets it, whatever thread count
+// Tesseract asks for. OpenMP comes with Tesseract, not with us, so the setting is looked up
+// at run time.
+void useOneThreadForRecognition()
+{
+    using SetLevels = void (*)(int);
+    static const auto setMaxActiveLevels = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    if (setMaxActiveLevels)
+        setMaxActiveLevels(0);
+}
+
 } // namespace
 
 std::optional<std::vector<RecognizedText>> recognizeTextLines(const QImage &image, double pixelsPerInch)
@@ -74,6 +90,7 @@ std::optional<std::vector<RecognizedText>> recognizeTextLines(const QImage &imag
     api->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
     if (pixelsPerInch > 0 && std::isfinite(pixelsPerInch))
         api->SetSourceResolution(int(std::lround(pixelsPerInch)));
+    useOneThreadForRecognition();
     const bool recognised = api->Recognize(nullptr) == 0;
     std::vector<RecognizedText> lines;
     if (recognised) {

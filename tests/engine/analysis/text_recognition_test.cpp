@@ -29,7 +29,7 @@ RecognizedText recognized(const char *text, double confidence, Rect box)
 }
 
 // Waits on the main thread, serving its queue, until the completion has run.
-bool waitFor(const bool &done, int milliseconds = 60000)
+bool waitFor(const bool &done, int milliseconds = 300000)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!done && !deadline.hasExpired())
