@@ -274,28 +274,11 @@ TEST(PictureStamp, LastReleaseOnAnotherThreadHappensOnTheMainThread)
     EXPECT_TRUE(watch.expired());
 }
 
-TEST(PictureStamp, SavedFilesShowThePictureToAnotherReader)
-{
-    const auto opened = PdfDocument::fromData(test::textPdf({test::PageSpec{}}));
-    ASSERT_TRUE(opened);
-    const std::shared_ptr<PdfPage> page = opened.document->page(0);
-    const auto asset = std::make_shared<ImageAsset>(opaquePhoto(200, 100));
-    ImageEdits halfSeen;
-    halfSeen.opacity = 0.5;
-    // Left half red, right half blue, 200 × 100 points at (100, 500); a turned one beside it.
-    page->addAnnotation(ImageStampAnnotation::create(QUuid::createUuid(), asset, ImageEdits{}, 1, 1, Rect(100, 500, 200, 100)));
-    page->addAnnotation(ImageStampAnnotation::create(QUuid::createUuid(), asset, halfSeen, 1, 1, Rect(100, 200, 200, 100)));
-    const std::optional<QByteArray> bytes = opened.document->dataRepresentation();
-    ASSERT_TRUE(bytes);
+namespace {
 
-    const QString path = test::writeTemp(*bytes, QStringLiteral("picture-stamp.pdf"));
-    const test::ToolResult r = test::runTool(QStringLiteral("pdftoppm"),
-                                             {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
-                                              QStringLiteral("-singlefile"), path, path});
-    if (!r.available)
-        GTEST_SKIP() << "pdftoppm is not installed";
-    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
-    const QImage shown(path + QStringLiteral(".png"));
+// Left half red, right half blue at y 550; the half-opaque copy at y 250; white elsewhere.
+void expectPlacedPictures(const QImage &shown)
+{
     ASSERT_EQ(shown.size(), QSize(612, 792));
     // Page y 550 is picture row 792 − 550 = 242.
     const QRgb left = shown.pixel(150, 242), right = shown.pixel(250, 242);
@@ -308,5 +291,34 @@ TEST(PictureStamp, SavedFilesShowThePictureToAnotherReader)
     EXPECT_NEAR(qRed(faint), 228, 20);
     EXPECT_NEAR(qGreen(faint), 148, 20);
     // Outside the pictures the paper stays white.
-    EXPECT_EQ(shown.pixel(50, 242), qRgb(255, 255, 255));
+    EXPECT_EQ(shown.pixel(50, 242) & 0xffffff, 0xffffffu);
+}
+
+} // namespace
+
+TEST(PictureStamp, OurPagesAndSavedFilesShowThePicture)
+{
+    const auto opened = PdfDocument::fromData(test::textPdf({test::PageSpec{}}));
+    ASSERT_TRUE(opened);
+    const std::shared_ptr<PdfPage> page = opened.document->page(0);
+    const auto asset = std::make_shared<ImageAsset>(opaquePhoto(200, 100));
+    ImageEdits halfSeen;
+    halfSeen.opacity = 0.5;
+    // Left half red, right half blue, 200 × 100 points at (100, 500); a half-opaque copy below.
+    page->addAnnotation(ImageStampAnnotation::create(QUuid::createUuid(), asset, ImageEdits{}, 1, 1, Rect(100, 500, 200, 100)));
+    page->addAnnotation(ImageStampAnnotation::create(QUuid::createUuid(), asset, halfSeen, 1, 1, Rect(100, 200, 200, 100)));
+    // What the view draws: the page rendered through our own layer.
+    expectPlacedPictures(page->render(PdfRenderOptions::atScale(1)).convertToFormat(QImage::Format_RGB32));
+
+    const std::optional<QByteArray> bytes = opened.document->dataRepresentation();
+    ASSERT_TRUE(bytes);
+
+    const QString path = test::writeTemp(*bytes, QStringLiteral("picture-stamp.pdf"));
+    const test::ToolResult r = test::runTool(QStringLiteral("pdftoppm"),
+                                             {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), path, path});
+    if (!r.available)
+        GTEST_SKIP() << "pdftoppm is not installed";
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    expectPlacedPictures(QImage(path + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32));
 }
