@@ -72,6 +72,7 @@ void AppState::open(const QString &path)
     const auto tab = PDFTabDocument::create(info.fileName(), opened.document, absolutePath);
     tab->setHoldsSecurityScope(false);
     installDocument(tab);
+    clearSearch();
     setCoverModeNotice(false);
     setRewriteNotice(false);
     noteRecentDocument(absolutePath);
@@ -99,6 +100,7 @@ void AppState::createNewDocument(int pageCount, const DocumentBuilder &makeDocum
                   AlertStyle::warning);
         return;
     }
+    clearSearch();
     setCoverModeNotice(false);
     setRewriteNotice(false);
     installDocument(PDFTabDocument::create(QStringLiteral("Untitled.pdf"), document));

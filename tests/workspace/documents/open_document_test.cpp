@@ -23,7 +23,8 @@ const QString kUnableText = QStringLiteral("The file may be corrupted, or isn't 
 
 class OpenDocumentTest : public ::testing::Test {
 protected:
-    // A window already showing a document with both notices up, to see what an open keeps.
+    // A window already showing a document with both notices up and a search going, to see
+    // what an open keeps.
     void showFirstDocument()
     {
         state->open(files.write(QStringLiteral("First.pdf"), numberedPdf(1)));
@@ -31,6 +32,8 @@ protected:
         first = state->activeTab();
         state->setCoverModeNotice(true);
         state->setRewriteNotice(true);
+        state->setShowSearchBar(true);
+        state->setSearchText(QStringLiteral("needle"));
         ui.alerts.clear();
     }
 
@@ -63,6 +66,8 @@ TEST_F(OpenDocumentTest, OpeningReplacesTheWindowsDocumentAndNotesTheFile)
     EXPECT_TRUE(previous.expired()) << "the replaced document is released";
     EXPECT_FALSE(state->coverModeNotice());
     EXPECT_FALSE(state->rewriteNotice());
+    EXPECT_FALSE(state->showSearchBar());
+    EXPECT_TRUE(state->searchText().isEmpty());
     EXPECT_EQ(state->recentURLs().value(0), QFileInfo(path).absoluteFilePath());
     EXPECT_TRUE(ui.alerts.empty());
 }
@@ -118,6 +123,7 @@ TEST_F(OpenDocumentTest, WhatIsNotAReadablePdfIsRefusedAndTheWindowKeepsItsDocum
         EXPECT_EQ(state->activeTab(), first);
         EXPECT_TRUE(state->coverModeNotice());
         EXPECT_TRUE(state->rewriteNotice());
+        EXPECT_EQ(state->searchText(), QStringLiteral("needle"));
         EXPECT_EQ(state->recentURLs(), recentsBefore);
     }
 }

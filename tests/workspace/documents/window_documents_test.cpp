@@ -144,6 +144,7 @@ TEST_F(WorkspaceNewDocumentTest, CreatesACleanUntitledDocumentOutsideTheRecents)
     const QStringList recents = state->recentURLs();
     state->setCoverModeNotice(true);
     state->setRewriteNotice(true);
+    state->setSearchText(QStringLiteral("needle"));
 
     state->createNewDocument(2, builder(2));
 
@@ -156,6 +157,7 @@ TEST_F(WorkspaceNewDocumentTest, CreatesACleanUntitledDocumentOutsideTheRecents)
     EXPECT_EQ(tab->pdfDocument()->pageCount(), 2);
     EXPECT_FALSE(state->coverModeNotice());
     EXPECT_FALSE(state->rewriteNotice());
+    EXPECT_TRUE(state->searchText().isEmpty());
     EXPECT_EQ(state->recentURLs(), recents);
     EXPECT_TRUE(ui.alerts.empty());
 }
