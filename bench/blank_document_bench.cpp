@@ -1,14 +1,7 @@
 // Building a new blank document of 500 pages (the builder's limit) in each page style: the
 // time to make the document, and once afterwards the time and size of the file it saves to.
-//
-// The bench executable links the platform layer only, so the builder's sources (which need
-// nothing else) are compiled in here. Should the bench ever link the workspace library,
-// these includes go and its header takes their place.
-#include "workspace/BlankDocumentBuilder.cpp"
-#include "workspace/NewPDFConfiguration.cpp"
-#include "workspace/PageDrawingContext.cpp"
-
 #include "platform/pdf/PdfDocument.h"
+#include "workspace/NewPDFConfiguration.h"
 
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
