@@ -2,6 +2,7 @@
 
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "support/HandWrittenPdf.h"
 
 #include <QFont>
 #include <QImage>
@@ -10,24 +11,6 @@
 namespace qmd::test {
 
 namespace {
-
-// Numbered objects written in order with a cross-reference table; object 1 is the catalog.
-QByteArray writePdf(const QList<QByteArray> &objects)
-{
-    QByteArray pdf = "%PDF-1.7\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
 
 QByteArray stream(const QByteArray &dictionary, const QByteArray &data)
 {
@@ -70,7 +53,7 @@ QByteArray placementPdf(const PlacementPage &page)
             dict += " /Resources 5 0 R";
         objects.append(stream(dict, form.content));
     }
-    return writePdf(objects);
+    return pdfFromObjects(objects);
 }
 
 QByteArray deepFormChainPdf(int depth)

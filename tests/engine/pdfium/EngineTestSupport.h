@@ -6,6 +6,7 @@
 
 #include "engine/PDFiumDocument.h"
 #include "engine/PDFiumLibrary.h"
+#include "support/HandWrittenPdf.h"
 
 #include <QByteArray>
 #include <QString>
@@ -44,9 +45,6 @@ QString installedTestFontPath(const QString &fileName);
 // tests that rely on its absence skip then.
 bool systemHasFontFamily(const QString &family);
 
-// A copy of a TrueType file whose naming table gives the family, face and PostScript name.
-QByteArray renamedTrueTypeFont(const QByteArray &ttf, const QString &family, const QString &style,
-                               const QString &postScriptName);
 
 // The text of a PDF as pdftotext reads it (raw order).
 QString extractedText(const QByteArray &pdf);
