@@ -281,27 +281,22 @@ void PdfView::setDisplayMode(PdfDisplayMode mode)
 {
     if (mode == mode_)
         return;
-    const int current = currentPageIndex();
-    mode_ = mode;
-    if (current >= 0) {
-        // Compute the rows of the new mode before asking which one holds the page.
-        layout_.update(layoutParams());
-        currentRow_ = std::max(0, layout_.rowOfPage(current));
-    }
-    performLayout();
-    if (current >= 0)
-        goToPage(pages_[size_t(current)].page);
-    else
-        noteViewChanged();
+    regroupKeepingCurrentPage([&] { mode_ = mode; });
 }
 
 void PdfView::setDisplaysAsBook(bool asBook)
 {
     if (asBook == asBook_)
         return;
+    regroupKeepingCurrentPage([&] { asBook_ = asBook; });
+}
+
+void PdfView::regroupKeepingCurrentPage(const std::function<void()> &change)
+{
     const int current = currentPageIndex();
-    asBook_ = asBook;
+    change();
     if (current >= 0) {
+        // Compute the rows of the new grouping before asking which one holds the page.
         layout_.update(layoutParams());
         currentRow_ = std::max(0, layout_.rowOfPage(current));
     }

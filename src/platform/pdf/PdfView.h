@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -212,6 +213,8 @@ private:
     std::pair<bool, bool> planLayout(PdfViewLayout &layout, PdfViewLayoutParams &params, bool fit) const;
     void performLayout();
     void relayoutKeeping(QPointF viewPoint);
+    // Applies a change to how pages are grouped into rows, keeping the current page in view.
+    void regroupKeepingCurrentPage(const std::function<void()> &change);
     Anchor captureAnchor(QPointF viewPoint) const;
     void restoreAnchor(const Anchor &anchor);
     void setOrigin(QPointF origin, bool notify = true);
