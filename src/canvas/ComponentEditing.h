@@ -13,6 +13,7 @@ class QMouseEvent;
 
 namespace qmd {
 
+class EditableComponentStore;
 class MarkupPDFView;
 class PdfDocument;
 
@@ -46,6 +47,8 @@ public:
     virtual void endEditing(bool commit) = 0;
     // Drops what the current tool does not allow and redraws.
     virtual void syncWithTool() = 0;
+    // The editor's cache of each page's editable items.
+    virtual EditableComponentStore &store() = 0;
 
     using Factory = std::function<std::unique_ptr<ComponentEditing>(MarkupPDFView &host)>;
     // Installed once by the application (and by tests); an empty factory removes it.

@@ -1,6 +1,7 @@
 #include "canvas/MarkupPDFView.h"
 
 #include "canvas/DispatchMainAsync.h"
+#include "engine/EditableComponentStore.h"
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
@@ -193,8 +194,14 @@ void MarkupPDFView::reloadPage(const std::shared_ptr<PdfPage> &page)
         return;
     const double scale = scaleFactor();
     const std::optional<PdfDestination> destination = currentDestination();
+    // The page list ends as it was, so the editor's cached items stay valid.
+    EditableComponentStore *store = componentEditing() ? &componentEditing()->store() : nullptr;
+    if (store)
+        store->suppressInvalidation = true;
     doc->removePage(*index);
     doc->insertPage(live, *index);
+    if (store)
+        store->suppressInvalidation = false;
     setScaleFactor(scale);
     if (destination)
         goToDestination(*destination);

@@ -3,6 +3,7 @@
 #include "canvas/ImageAsset.h"
 #include "canvas/ImageStampAnnotation.h"
 #include "platform/pdf/PdfPage.h"
+#include "workspace/PDFHistoryController.h"
 
 #include <QDate>
 #include <QFontMetricsF>
@@ -187,29 +188,60 @@ std::optional<QImage> renderAnnotationAppearance(const PdfAnnotation &annotation
     return std::nullopt;
 }
 
+std::shared_ptr<ImageStampAnnotation> convertStampAnnotation(const std::shared_ptr<PdfPage> &page,
+                                                             const std::shared_ptr<PdfAnnotation> &annotation)
+{
+    if (!page || !annotation || annotation->type() != QStringLiteral("Stamp")
+        || dynamic_cast<ImageStampAnnotation *>(annotation.get()))
+        return nullptr;
+    const std::optional<QImage> picture = renderAnnotationAppearance(*annotation);
+    if (!picture)
+        return nullptr;
+    const std::shared_ptr<ImageAsset> asset =
+        picture->isNull() ? ImageAsset::placeholder() : std::make_shared<ImageAsset>(*picture);
+    ImageEdits edits;
+    edits.quality = ImageQuality::sharp;
+    const Rect b = annotation->bounds().standardized();
+    const double scaleX = b.width() / std::max(1, asset->cgImage().width());
+    const double scaleY = b.height() / std::max(1, asset->cgImage().height());
+    // Construction renders the variant once, so the cache holds it before the first draw.
+    const std::shared_ptr<ImageStampAnnotation> stamp =
+        ImageStampAnnotation::create(QUuid::createUuid(), asset, edits, scaleX, scaleY, b);
+    page->removeAnnotation(annotation);
+    page->addAnnotation(stamp);
+    return stamp;
+}
+
 void convertStampAnnotations(const std::shared_ptr<PdfPage> &page)
 {
     if (!page)
         return;
-    for (const std::shared_ptr<PdfAnnotation> &annotation : page->annotations()) {
-        if (annotation->type() != QStringLiteral("Stamp") || dynamic_cast<ImageStampAnnotation *>(annotation.get()))
-            continue;
-        const std::optional<QImage> picture = renderAnnotationAppearance(*annotation);
-        if (!picture)
-            continue;
-        const std::shared_ptr<ImageAsset> asset =
-            picture->isNull() ? ImageAsset::placeholder() : std::make_shared<ImageAsset>(*picture);
-        ImageEdits edits;
-        edits.quality = ImageQuality::sharp;
-        const Rect b = annotation->bounds().standardized();
-        const double scaleX = b.width() / std::max(1, asset->cgImage().width());
-        const double scaleY = b.height() / std::max(1, asset->cgImage().height());
-        // Construction renders the variant once, so the cache holds it before the first draw.
-        const std::shared_ptr<ImageStampAnnotation> stamp =
-            ImageStampAnnotation::create(QUuid::createUuid(), asset, edits, scaleX, scaleY, b);
-        page->removeAnnotation(annotation);
-        page->addAnnotation(stamp);
-    }
+    for (const std::shared_ptr<PdfAnnotation> &annotation : page->annotations())
+        convertStampAnnotation(page, annotation);
+}
+
+std::shared_ptr<ImageStampAnnotation> convertStampForEditing(const std::shared_ptr<PdfPage> &page,
+                                                             const std::shared_ptr<PdfAnnotation> &annotation,
+                                                             PDFHistoryController &history,
+                                                             const QString &actionName)
+{
+    std::shared_ptr<ImageStampAnnotation> stamp = convertStampAnnotation(page, annotation);
+    if (!stamp)
+        return nullptr;
+    // The original annotation object keeps its dictionary, so undo puts back the file's own
+    // stamp with its contents, author and appearance.
+    const std::shared_ptr<PdfAnnotation> picture = stamp;
+    history.registerChange(
+        actionName,
+        [page, annotation, picture] {
+            PDFHistoryController::removeAnnotation(page, picture);
+            PDFHistoryController::addAnnotation(page, annotation);
+        },
+        [page, annotation, picture] {
+            PDFHistoryController::removeAnnotation(page, annotation);
+            PDFHistoryController::addAnnotation(page, picture);
+        });
+    return stamp;
 }
 
 } // namespace qmd

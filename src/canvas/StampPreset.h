@@ -16,6 +16,8 @@
 
 namespace qmd {
 
+class ImageStampAnnotation;
+class PDFHistoryController;
 class PdfPage;
 
 enum class StampPreset { approved, rejected, draft, confidential, final, forComment, reviewed, paid, void_ };
@@ -43,8 +45,21 @@ QImage makeStampImage(const QString &title, const std::optional<QString> &subtit
 // bounds are a point or less across, or nothing visible is drawn.
 std::optional<QImage> renderAnnotationAppearance(const PdfAnnotation &annotation);
 
-// Replaces each plain stamp annotation of the page by a picture stamp of its appearance, in
-// the same bounds. Picture stamps and stamps that draw nothing are left as they are.
+// Replaces a plain stamp annotation of the page by a picture stamp of its appearance, in the
+// same bounds, and returns it; null, with the page untouched, for picture stamps, other
+// kinds and stamps that draw nothing.
+std::shared_ptr<ImageStampAnnotation> convertStampAnnotation(const std::shared_ptr<PdfPage> &page,
+                                                             const std::shared_ptr<PdfAnnotation> &annotation);
+// The same for every stamp annotation of the page.
 void convertStampAnnotations(const std::shared_ptr<PdfPage> &page);
+
+// A file's own stamps stay as they are until the user edits one. The edit converts it first
+// through this, which records the conversion under the edit's action name; the edit then
+// registers its own change in the same event-loop turn, so one undo takes back both and
+// brings the original stamp back.
+std::shared_ptr<ImageStampAnnotation> convertStampForEditing(const std::shared_ptr<PdfPage> &page,
+                                                             const std::shared_ptr<PdfAnnotation> &annotation,
+                                                             PDFHistoryController &history,
+                                                             const QString &actionName);
 
 } // namespace qmd

@@ -41,6 +41,10 @@ std::array<Point, 8> handlePoints(const Rect &r)
 
 ComponentEditingController::ComponentEditingController(MarkupPDFView &host) : host_(&host)
 {
+    store_.onChange = [weak = QPointer<ComponentEditingController>(this)] {
+        if (weak)
+            weak->refreshOverlay();
+    };
 }
 
 ComponentEditingController::~ComponentEditingController()
@@ -164,6 +168,7 @@ void ComponentEditingController::reset(const std::shared_ptr<PdfDocument> &previ
 {
     if (previousDocument)
         pruneLivePageRegistry(previousDocument.get());
+    store_.attach(host_ ? host_->document() : nullptr);
     pdfiumBytes_.reset();
     clearGroup(false);
     selectedShape_.reset();

@@ -12,6 +12,7 @@
 
 #include "canvas/ComponentEditing.h"
 #include "canvas/MarkupPDFView.h"
+#include "engine/EditableComponentStore.h"
 #include "engine/PDFiumShapeInfo.h"
 #include "platform/geometry/Geometry.h"
 
@@ -111,6 +112,7 @@ public:
     bool selectAll() override;
     void endEditing(bool commit) override;
     void syncWithTool() override;
+    EditableComponentStore &store() override { return store_; }
 
     // Drops the group and every single selection with its drag; tells the workspace that no
     // page shape or element is selected (deferred) when something was selected.
@@ -141,6 +143,7 @@ private:
     void publishGroupCount();
 
     QPointer<MarkupPDFView> host_;
+    EditableComponentStore store_;
     std::optional<Hover> hover_;
     bool swallowMouseUp_ = false;
     QPointer<QObject> observedClipView_;

@@ -3,6 +3,7 @@
 // and coalesced as the workspace expects.
 #include "canvas/ComponentEditing.h"
 #include "canvas/MarkupPDFView.h"
+#include "engine/EditableComponentStore.h"
 #include "canvas/PDFKitRepresentedView.h"
 #include "engine/StandardFontFamily.h"
 #include "platform/pdf/PdfAnnotation.h"
@@ -47,6 +48,8 @@ public:
     bool selectAll() override { return false; }
     void endEditing(bool commit) override { calls_ << QStringLiteral("endEditing(%1)").arg(commit); }
     void syncWithTool() override { calls_ << QStringLiteral("syncWithTool"); }
+    EditableComponentStore &store() override { return store_; }
+    EditableComponentStore store_;
 
 private:
     QStringList &calls_;

@@ -5,6 +5,7 @@
 // factory as the application installs the real one.
 #include "canvas/ComponentEditing.h"
 #include "canvas/MarkupPDFView.h"
+#include "engine/EditableComponentStore.h"
 #include "canvas/MarkupPDFViewDelegate.h"
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
@@ -78,6 +79,8 @@ public:
     }
     void endEditing(bool commit) override { log_.calls << QStringLiteral("endEditing(%1)").arg(commit); }
     void syncWithTool() override { log_.calls << QStringLiteral("syncWithTool"); }
+    EditableComponentStore &store() override { return store_; }
+    EditableComponentStore store_;
 
 private:
     EditorLog &log_;

@@ -7,6 +7,7 @@
 
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "workspace/PDFHistoryController.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -194,4 +195,44 @@ TEST(ReadyStamps, PlainStampsBecomePictureStampsOnce)
 
     convertStampAnnotations(page);
     EXPECT_EQ(page->annotations(), after);
+}
+
+// A file's own stamp is converted only when the user edits it, and one undo takes back the
+// edit together with the conversion: the original stamp, with its contents and author, is
+// back on the page.
+TEST(ReadyStamps, ConvertingForAnEditIsUndoneWithTheEdit)
+{
+    const std::shared_ptr<PdfPage> page = blankPage();
+    const auto original = namedStamp(Rect(100, 600, 100, 50));
+    original->setContents(QStringLiteral("Checked by accounts"));
+    page->addAnnotation(original);
+    PDFHistoryController history;
+
+    // The edit's first change is the conversion, then the move of the picture stamp.
+    const auto picture = convertStampForEditing(page, original, history, QStringLiteral("Move Stamp"));
+    ASSERT_TRUE(picture);
+    picture->setBounds(Rect(300, 300, 100, 50));
+    history.registerChange(
+        QStringLiteral("Move Stamp"), [picture] { picture->setBounds(Rect(100, 600, 100, 50)); },
+        [picture] { picture->setBounds(Rect(300, 300, 100, 50)); });
+    EXPECT_EQ(page->annotations(), std::vector<std::shared_ptr<PdfAnnotation>>{picture});
+    EXPECT_EQ(history.undoActionName(), QStringLiteral("Move Stamp"));
+
+    ASSERT_TRUE(history.undo());
+    ASSERT_EQ(page->annotations(), std::vector<std::shared_ptr<PdfAnnotation>>{original});
+    EXPECT_EQ(original->contents(), QStringLiteral("Checked by accounts"));
+    EXPECT_EQ(original->bounds(), Rect(100, 600, 100, 50));
+    EXPECT_FALSE(history.canUndo());
+
+    ASSERT_TRUE(history.redo());
+    EXPECT_EQ(page->annotations(), std::vector<std::shared_ptr<PdfAnnotation>>{picture});
+    EXPECT_EQ(picture->bounds(), Rect(300, 300, 100, 50));
+
+    // Anything else records nothing.
+    const auto square = std::make_shared<PdfAnnotation>(PdfAnnotationKind::square, Rect(50, 50, 40, 40));
+    page->addAnnotation(square);
+    const qint64 changes = history.changeIndex();
+    EXPECT_FALSE(convertStampForEditing(page, square, history, QStringLiteral("Move")));
+    EXPECT_FALSE(convertStampForEditing(page, picture, history, QStringLiteral("Move")));
+    EXPECT_EQ(history.changeIndex(), changes);
 }

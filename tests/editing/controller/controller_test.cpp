@@ -295,3 +295,24 @@ TEST(EditingController, AnnotationsWinClicksWithinTwoPointsOfTheirBounds)
 }
 
 } // namespace
+
+TEST(EditingController, ItsItemStoreFollowsTheShownDocumentAndKeepsItsCachesOverAPageReload)
+{
+    Window w(manyTextPagesPdf(3));
+    EditableComponentStore &store = w.editor().store();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.hasEntry(*w.page()); }, 5000)); // warmed up
+    const qint64 generation = store.generation();
+
+    w.canvas().reloadPage(w.tab->pdfDocument()->page(1));
+    drainMainQueue();
+    EXPECT_EQ(store.generation(), generation);
+    EXPECT_TRUE(store.hasEntry(*w.page()));
+
+    const auto shown = w.page();
+    const auto other = PdfDocument::fromData(manyTextPagesPdf(2)).document;
+    w.tab->setPdfDocument(other);
+    drainMainQueue();
+    ASSERT_EQ(w.canvas().document(), other);
+    EXPECT_FALSE(store.hasEntry(*shown));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.hasEntry(*other->page(1)); }, 5000));
+}
