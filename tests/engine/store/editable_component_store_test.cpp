@@ -4,6 +4,7 @@
 #include "support/AnalysisFixtures.h"
 #include "support/EngineFixtures.h"
 #include "support/FixturePdfs.h"
+#include "support/SharedFixtures.h"
 
 #include "engine/EditableComponentStore.h"
 #include "platform/pdf/PdfAnnotation.h"
@@ -12,8 +13,11 @@
 #include "workspace/PageIdentity.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
+#include <cmath>
 #include <mutex>
 
 namespace qmd {
@@ -389,6 +393,37 @@ TEST(EditableItemStore, WarmUpBuildsTheFirstFortyPagesAndStopsOnReset)
     store.reset();
     QTest::qWait(200);
     EXPECT_FALSE(store.hasEntry(*document->page(39)));
+}
+
+// Damaged and malicious files that open at all give their pages' items and shapes, read by
+// the engine, the text layer and the picture scan, without crashing or hanging.
+TEST(EditableItemStore, HostileAndOutsideFilesGiveTheirItems)
+{
+    QStringList paths = test::hostileFixtures();
+    const QDir valid(test::sharedFixturesDir() + QStringLiteral("/valid"));
+    for (const QString &name : valid.entryList({QStringLiteral("*.pdf")}, QDir::Files))
+        paths.append(valid.filePath(name));
+    ASSERT_FALSE(paths.isEmpty());
+    int opened = 0;
+    for (const QString &path : paths) {
+        SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
+        const PdfOpenResult result = PdfDocument::open(path);
+        if (!result || result.document->isLocked())
+            continue;
+        ++opened;
+        EditableComponentStore store;
+        store.attach(result.document);
+        const int pages = std::min(result.document->pageCount(), 25);
+        for (int i = 0; i < pages; ++i) {
+            const auto page = result.document->page(i);
+            if (!page)
+                continue;
+            for (const EditableComponent &component : store.components(page, false))
+                EXPECT_TRUE(std::isfinite(component.bounds.minX()) && std::isfinite(component.bounds.width()));
+            store.shapes(page);
+        }
+    }
+    EXPECT_GT(opened, 0);
 }
 
 } // namespace
