@@ -23,49 +23,19 @@ namespace qmd::test {
 
 namespace {
 
-// The bootstrapped engine library in the source tree, found from this file's own place.
-QString sourceTreeEngineLibrary()
-{
-    return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-                           + QStringLiteral("/../../third_party/pdfium/libpdfium.so"));
-}
-
 QTemporaryDir &scratchDir()
 {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/qmd-engine-fonts-XXXXXX"));
     return dir;
 }
 
-struct StandInFont {
-    const char *source; // under the system's TrueType folder
-    const char *family;
-    const char *style;
-    const char *postScriptName;
-    const char *fileName;
-};
-
+// Tests that rely on these skip when the machine has a real font of that family. Verdana
+// comes from Droid Sans Fallback because it carries Japanese.
 const StandInFont kStandInFonts[] = {
     {"liberation2/LiberationSans-Regular.ttf", "Arial", "Regular", "ArialMT", "Arial.ttf"},
     {"liberation2/LiberationSans-Bold.ttf", "Arial", "Bold", "Arial-BoldMT", "Arial Bold.ttf"},
     {"droid/DroidSansFallbackFull.ttf", "Verdana", "Regular", "Verdana", "Verdana.ttf"},
 };
-
-void installStandInFonts()
-{
-    for (const StandInFont &font : kStandInFonts) {
-        QFile source(QStringLiteral(QMD_TEST_FONT_DIR "/") + QLatin1String(font.source));
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << qPrintable(source.fileName());
-        const QString path = scratchDir().filePath(QLatin1String(font.fileName));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(renamedTrueTypeFont(source.readAll(), QLatin1String(font.family), QLatin1String(font.style),
-                              QLatin1String(font.postScriptName)));
-        out.close();
-        // Qt hands the file to fontconfig's application fonts too, so the engine's font
-        // lookup sees it as well.
-        ASSERT_GE(QFontDatabase::addApplicationFont(path), 0) << qPrintable(path);
-    }
-}
 
 class EngineTestEnvironment : public ::testing::Environment {
 public:
@@ -73,9 +43,8 @@ public:
 
     void SetUp() override
     {
-        setLibraryPath_(engineIsAbsentInThisRun() ? scratchDir().filePath(QStringLiteral("missing/libpdfium.so"))
-                                                  : sourceTreeEngineLibrary());
-        installStandInFonts();
+        setLibraryPath_(engineLibraryForThisRun());
+        installStandInFonts(kStandInFonts, scratchDir().path());
     }
 
 private:
@@ -132,29 +101,6 @@ bool registerEngineTestEnvironment(void (*setLibraryPath)(const QString &))
         return true;
     }();
     return registered;
-}
-
-bool engineIsAbsentInThisRun()
-{
-    return qEnvironmentVariable("QMD_TEST_ENGINE") == QLatin1String("absent");
-}
-
-void runSuiteWithoutEngine()
-{
-    if (engineIsAbsentInThisRun())
-        GTEST_SKIP() << "already the run without engine";
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QMD_TEST_ENGINE"), QStringLiteral("absent"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=-EngineAbsent.*")});
-    ASSERT_TRUE(child.waitForStarted());
-    const bool finished = child.waitForFinished(540000);
-    const QByteArray output = child.readAll();
-    ASSERT_TRUE(finished) << "the run without engine did not finish";
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
-    EXPECT_EQ(child.exitCode(), 0) << output.constData();
 }
 
 QByteArray showText(const char *font, double size, double x, double y, const QString &text)
@@ -350,12 +296,6 @@ QString fontReport(const QByteArray &pdf)
     const QString path = writeTemp(pdf, QStringLiteral("engine-fonts.pdf"));
     const ToolResult result = runTool(QStringLiteral("pdffonts"), {path});
     return result.available ? QString::fromUtf8(result.output) : QString();
-}
-
-bool machineHasFontFamily(const QString &family)
-{
-    const ToolResult result = runTool(QStringLiteral("fc-list"), {QStringLiteral(":family=") + family, "family"});
-    return result.available && !result.output.trimmed().isEmpty();
 }
 
 } // namespace qmd::test

@@ -4,13 +4,13 @@
 //  - before the first test it points the engine at the bootstrapped library in the source
 //    tree (third_party/pdfium), or at a missing file when QMD_TEST_ENGINE=absent, and
 //    installs stand-in TrueType fonts for the families the tests write in;
-//  - QMD_ENGINE_ABSENT_PASS(Name) adds the test EngineAbsent.Name, which runs the executable's
-//    whole suite once more in a child process with the engine missing, where every engine
-//    operation must return its empty result.
+//  - QMD_ENGINE_ABSENT_PASS(Name) (EngineTestBasics.h) runs its whole suite once more
+//    without the engine.
 
 #include "engine/PDFiumDocument.h"
 #include "engine/PDFiumLibrary.h"
 #include "engine/PDFiumTextRuns.h"
+#include "support/EngineTestBasics.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -34,29 +34,6 @@ namespace qmd::test {
 bool registerEngineTestEnvironment(void (*setLibraryPath)(const QString &));
 inline const bool kEngineTestEnvironmentRegistered =
     registerEngineTestEnvironment(&PDFiumLibrary::setLibraryPathForTesting);
-
-// True in the run without the engine.
-bool engineIsAbsentInThisRun();
-
-// Runs this executable's suite (all but the EngineAbsent tests) with QMD_TEST_ENGINE=absent
-// and fails the calling test when the child does not pass.
-void runSuiteWithoutEngine();
-
-#define QMD_ENGINE_ABSENT_PASS(name)                                                               \
-    TEST(EngineAbsent, name) { ::qmd::test::runSuiteWithoutEngine(); }
-
-// Tests that cannot begin without an engine document skip in the run without engine.
-#define QMD_REQUIRE_ENGINE()                                                                       \
-    do {                                                                                           \
-        if (::qmd::test::engineIsAbsentInThisRun())                                                \
-            GTEST_SKIP() << "the engine is deliberately missing in this run";                      \
-    } while (false)
-
-// The real engine's table (only in the run with engine).
-inline const PDFiumLibrary::Functions &engineFunctions()
-{
-    return *PDFiumLibrary::shared().functions();
-}
 
 // --- Fixture PDFs written by hand, so a reader sees every object ---
 
@@ -150,11 +127,5 @@ QStringList textLines(const QString &text);
 
 // The names of the fonts pdffonts lists for the document ("" when the tool is missing).
 QString fontReport(const QByteArray &pdf);
-
-// Stand-in fonts the environment installs (made from free fonts whose naming table is
-// rewritten): "Arial" regular and bold from Liberation Sans, "Verdana" regular from Droid Sans
-// Fallback (it carries Japanese). Tests that rely on them skip when the machine has a real
-// font of that family.
-bool machineHasFontFamily(const QString &family);
 
 } // namespace qmd::test

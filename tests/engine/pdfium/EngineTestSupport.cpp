@@ -2,8 +2,6 @@
 
 #include "support/FixturePdfs.h"
 
-#include <QFile>
-#include <QFontDatabase>
 #include <QTemporaryDir>
 
 #include <map>
@@ -18,15 +16,7 @@ QTemporaryDir &scratchDir()
     return dir;
 }
 
-struct TestFont {
-    const char *source; // under the system's TrueType folder
-    const char *family;
-    const char *style;
-    const char *postScriptName;
-    const char *fileName;
-};
-
-const TestFont kTestFonts[] = {
+const StandInFont kTestFonts[] = {
     {"liberation2/LiberationSans-Regular.ttf", "Arial", "Regular", "ArialMT", "Arial.ttf"},
     {"liberation2/LiberationSans-Regular.ttf", "Arial Narrow", "Regular", "ArialNarrow", "Arial Narrow.ttf"},
     {"dejavu/DejaVuSerif.ttf", "Georgia", "Regular", "Georgia", "Georgia.ttf"},
@@ -42,33 +32,12 @@ std::map<QString, QString> &installedFonts()
     return paths;
 }
 
-void installTestFonts()
-{
-    for (const TestFont &font : kTestFonts) {
-        QFile source(QStringLiteral(QMD_TEST_FONT_DIR "/") + QLatin1String(font.source));
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << qPrintable(source.fileName());
-        const QByteArray renamed = renamedTrueTypeFont(source.readAll(), QLatin1String(font.family),
-                                                       QLatin1String(font.style), QLatin1String(font.postScriptName));
-        const QString path = scratchDir().filePath(QLatin1String(font.fileName));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(renamed);
-        out.close();
-        // Qt adds the file to fontconfig's application fonts too, so both see it.
-        ASSERT_GE(QFontDatabase::addApplicationFont(path), 0) << qPrintable(path);
-        installedFonts()[QLatin1String(font.fileName)] = path;
-    }
-}
-
 class EngineEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        if (engineAbsentPass())
-            PDFiumLibrary::setLibraryPathForTesting(scratchDir().filePath(QStringLiteral("missing/libpdfium.so")));
-        else
-            PDFiumLibrary::setLibraryPathForTesting(QStringLiteral(QMD_TEST_PDFIUM_LIBRARY));
-        installTestFonts();
+        PDFiumLibrary::setLibraryPathForTesting(engineLibraryForThisRun());
+        installedFonts() = installStandInFonts(kTestFonts, scratchDir().path());
     }
 };
 
@@ -77,16 +46,6 @@ public:
 
 
 } // namespace
-
-bool engineAbsentPass()
-{
-    return qEnvironmentVariable("QMD_TEST_ENGINE") == QLatin1String("absent");
-}
-
-const PDFiumLibrary::Functions &engineFunctions()
-{
-    return *PDFiumLibrary::shared().functions();
-}
 
 QByteArray contentPdf(const QByteArray &content, double width, double height)
 {
@@ -106,13 +65,6 @@ QString installedTestFontPath(const QString &fileName)
     const auto it = installedFonts().find(fileName);
     return it == installedFonts().end() ? QString() : it->second;
 }
-
-bool systemHasFontFamily(const QString &family)
-{
-    const ToolResult result = runTool(QStringLiteral("fc-list"), {QStringLiteral(":family=") + family, "family"});
-    return result.available && !result.output.trimmed().isEmpty();
-}
-
 
 QString extractedText(const QByteArray &pdf)
 {

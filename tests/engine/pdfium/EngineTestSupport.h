@@ -1,11 +1,13 @@
 #pragma once
-// Shared by the engine tests. The suite runs twice: once against the real engine library, and
-// once (QMD_TEST_ENGINE=absent) with the engine pointed at a missing file, where every engine
+// Shared by the engine bridge tests. The suite runs twice (QMD_ENGINE_ABSENT_PASS): once
+// against the real engine library and once with the engine missing, where every engine
 // operation must return its empty result. A test environment sets the engine's path before
-// the first access and installs a fixed set of stand-in TrueType fonts for the whole process.
+// the first access and installs this suite's own stand-in TrueType fonts: unlike the other
+// engine tests, these need Verdana and Times New Roman to be missing.
 
 #include "engine/PDFiumDocument.h"
 #include "engine/PDFiumLibrary.h"
+#include "support/EngineTestBasics.h"
 #include "support/HandWrittenPdf.h"
 
 #include <QByteArray>
@@ -15,19 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace qmd::test {
-
-// True in the run without the engine.
-bool engineAbsentPass();
-
-// Tests that cannot even begin without an engine document skip in the run without engine.
-#define QMD_SKIP_WITHOUT_ENGINE()                                                                  \
-    do {                                                                                           \
-        if (::qmd::test::engineAbsentPass())                                                       \
-            GTEST_SKIP() << "the engine is deliberately missing in this run";                      \
-    } while (false)
-
-// The real engine's table (run with engine only).
-const PDFiumLibrary::Functions &engineFunctions();
 
 // A one-page PDF of the given size whose page draws `content`; /F1 is Helvetica.
 QByteArray contentPdf(const QByteArray &content, double width = 612, double height = 792);
@@ -40,11 +29,6 @@ QByteArray contentPdf(const QByteArray &content, double width = 612, double heig
 //   Tahoma-Italic, from DejaVu Sans).
 // The path of an installed stand-in, by its file name ("Tahoma Bold.ttf").
 QString installedTestFontPath(const QString &fileName);
-
-// True when the machine itself has a font of this family (fontconfig, outside this process);
-// tests that rely on its absence skip then.
-bool systemHasFontFamily(const QString &family);
-
 
 // The text of a PDF as pdftotext reads it (raw order).
 QString extractedText(const QByteArray &pdf);

@@ -15,7 +15,7 @@ TEST(PDFiumDocument, OpensSavesAndReopensUnchangedDocuments)
     const QByteArray bytes =
         test::textPdf({{.lines = {"First page words"}}, {.lines = {"Second page"}}});
     const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
-    if (test::engineAbsentPass()) {
+    if (test::engineIsAbsentInThisRun()) {
         EXPECT_EQ(document, nullptr);
         return;
     }
@@ -64,7 +64,7 @@ TEST(PDFiumDocument, RefusesEmptyUnreadableAndProtectedBytes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PDFiumDocument::open(c.bytes), nullptr);
-        if (test::engineAbsentPass())
+        if (test::engineIsAbsentInThisRun())
             continue;
         engineOpenCalls = 0;
         EXPECT_EQ(PDFiumDocument::open(c.bytes, countingTable()), nullptr);
@@ -91,7 +91,7 @@ PDFiumLibrary::Functions watchingTable()
 
 TEST(PDFiumDocument, ClosesTheEngineDocumentBeforeFreeingItsBytes)
 {
-    QMD_SKIP_WITHOUT_ENGINE();
+    QMD_REQUIRE_ENGINE();
     bufferAtClose.clear();
     {
         const auto document = PDFiumDocument::open(test::textPdf({{.lines = {"Kept"}}}), watchingTable());
@@ -104,7 +104,7 @@ TEST(PDFiumDocument, ClosesTheEngineDocumentBeforeFreeingItsBytes)
 
 TEST(PDFiumDocument, LoadsOnlyPagesInRange)
 {
-    QMD_SKIP_WITHOUT_ENGINE();
+    QMD_REQUIRE_ENGINE();
     const auto document = PDFiumDocument::open(test::textPdf({{}, {}}));
     ASSERT_TRUE(document);
     EXPECT_FALSE(document->loadPage(-1));
@@ -114,3 +114,5 @@ TEST(PDFiumDocument, LoadsOnlyPagesInRange)
 
 } // namespace
 } // namespace qmd
+
+QMD_ENGINE_ABSENT_PASS(PDFiumEngine)

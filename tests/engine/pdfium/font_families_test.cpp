@@ -18,7 +18,7 @@ using F = StandardFontFamily;
 void skipIfTheSystemHas(std::initializer_list<const char *> families)
 {
     for (const char *family : families) {
-        if (test::systemHasFontFamily(QString::fromLatin1(family)))
+        if (test::machineHasFontFamily(QString::fromLatin1(family)))
             GTEST_SKIP() << "this machine has " << family << " installed";
     }
 }

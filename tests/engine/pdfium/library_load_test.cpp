@@ -88,7 +88,7 @@ TEST(PDFiumLibraryLoad, SharedInstanceLoadsOnceAndKeepsItsOutcome)
     PDFiumLibrary &second = PDFiumLibrary::shared();
     EXPECT_EQ(&first, &second);
     EXPECT_EQ(second.statusMessage(), status);
-    if (test::engineAbsentPass()) {
+    if (test::engineIsAbsentInThisRun()) {
         EXPECT_FALSE(second.functions());
         EXPECT_EQ(status, QStringLiteral("PDFium is not in the application's install folder."));
     } else {
@@ -102,7 +102,7 @@ TEST(PDFiumLibraryLoad, SharedInstanceLoadsOnceAndKeepsItsOutcome)
 
 TEST(PDFiumLibraryLoad, WithoutStrokeFunctionsTextStillWorksAndNoShapeIsListed)
 {
-    QMD_SKIP_WITHOUT_ENGINE();
+    QMD_REQUIRE_ENGINE();
     PDFiumLibrary::Functions withoutShape = test::engineFunctions();
     withoutShape.shape.reset();
 

@@ -36,8 +36,8 @@ TEST(PDFiumFontsForNewText, EmbeddingIsNeededOutsideWinAnsiOnly)
 
 TEST(PDFiumFontsForNewText, PicksTheStandardFontOrTheFamilysTrueTypeFile)
 {
-    QMD_SKIP_WITHOUT_ENGINE();
-    if (test::systemHasFontFamily(QStringLiteral("Verdana")) || test::systemHasFontFamily(QStringLiteral("Times New Roman")))
+    QMD_REQUIRE_ENGINE();
+    if (test::machineHasFontFamily(QStringLiteral("Verdana")) || test::machineHasFontFamily(QStringLiteral("Times New Roman")))
         GTEST_SKIP() << "this machine has Verdana or Times New Roman installed";
     struct Case {
         const char *name;
@@ -78,7 +78,7 @@ TEST(PDFiumFontsForNewText, PicksTheStandardFontOrTheFamilysTrueTypeFile)
 
 TEST(PDFiumFontsForNewText, EmbeddedFontWritesTextTheStandardFontsCannot)
 {
-    QMD_SKIP_WITHOUT_ENGINE();
+    QMD_REQUIRE_ENGINE();
     const auto document = PDFiumDocument::open(test::contentPdf(""));
     ASSERT_TRUE(document);
     const PDFiumLibrary::Functions &fn = document->fn();

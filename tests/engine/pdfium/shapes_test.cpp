@@ -22,7 +22,7 @@ TEST(PDFiumShapes, EqualBoundsAreNumberedAndFoundAgainInAFreshDocument)
 {
     const QByteArray pdf = test::contentPdf("0 0 1 rg 100 100 50 40 re f\n1 0 0 rg 100 100 50 40 re f\n");
     const QList<PDFiumShapeInfo> shapes = listedShapes(pdf, kLetter);
-    if (test::engineAbsentPass()) {
+    if (test::engineIsAbsentInThisRun()) {
         EXPECT_TRUE(shapes.isEmpty());
         return;
     }
@@ -73,7 +73,7 @@ TEST(PDFiumShapes, BackgroundsAndSpecksAreLeftOutButStillCount)
                                             "0 g 70 70 0.1 0.1 re f\n",   // a speck
                                             100, 100);
     const QList<PDFiumShapeInfo> shapes = listedShapes(pdf, page);
-    if (test::engineAbsentPass()) {
+    if (test::engineIsAbsentInThisRun()) {
         EXPECT_TRUE(shapes.isEmpty());
         return;
     }
@@ -120,7 +120,7 @@ TEST(PDFiumShapes, ClickInsideSelectsFilledShapesPicturesAndSmallOutlines)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QList<PDFiumShapeInfo> shapes = listedShapes(test::contentPdf(c.content, 100, 100), c.pageRect);
-        if (test::engineAbsentPass()) {
+        if (test::engineIsAbsentInThisRun()) {
             EXPECT_TRUE(shapes.isEmpty());
             continue;
         }
@@ -136,7 +136,7 @@ TEST(PDFiumShapes, PicturesAndStrokesCarryTheirOwnProperties)
         "0 1 0 rg 0 0 1 RG 3 w 200 200 50 50 re B\n"
         "q 100 0 0 50 300 300 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID \x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80 EI Q\n");
     const QList<PDFiumShapeInfo> shapes = listedShapes(pdf, kLetter);
-    if (test::engineAbsentPass()) {
+    if (test::engineIsAbsentInThisRun()) {
         EXPECT_TRUE(shapes.isEmpty());
         return;
     }
@@ -161,7 +161,7 @@ TEST(PDFiumShapes, PicturesAndStrokesCarryTheirOwnProperties)
 
 TEST(PDFiumShapes, UnpaintedPathIsNotListedButCountsForLaterShapes)
 {
-    QMD_SKIP_WITHOUT_ENGINE();
+    QMD_REQUIRE_ENGINE();
     const auto document = PDFiumDocument::open(test::contentPdf("0 0 1 rg 20 20 30 30 re f\n"));
     ASSERT_TRUE(document);
     const PDFiumLibrary::Functions &fn = document->fn();
@@ -183,7 +183,7 @@ TEST(PDFiumShapes, UnpaintedPathIsNotListedButCountsForLaterShapes)
 
 TEST(PDFiumShapes, MatrixScaleIsTheSquareRootOfTheDeterminant)
 {
-    QMD_SKIP_WITHOUT_ENGINE();
+    QMD_REQUIRE_ENGINE();
     struct Case {
         const char *name;
         double a, b, c, d;
@@ -208,7 +208,7 @@ TEST(PDFiumShapes, MatrixScaleIsTheSquareRootOfTheDeterminant)
 
 TEST(PDFiumShapes, ColoursSurviveRegeneration)
 {
-    QMD_SKIP_WITHOUT_ENGINE();
+    QMD_REQUIRE_ENGINE();
     const QByteArray pdf = test::shapesPdf();
     const auto document = PDFiumDocument::open(pdf);
     ASSERT_TRUE(document);

@@ -53,7 +53,7 @@ TEST(TextStamping, StampedTextIsPageTextInTheChosenStandardFace)
     second.bold = true;
     second.italic = true;
     const std::optional<QByteArray> out = PDFiumDocument::stampPages(twoPages(), {{1, {first, second}}});
-    if (test::engineAbsentPass()) {
+    if (test::engineIsAbsentInThisRun()) {
         EXPECT_FALSE(out);
         return;
     }
@@ -99,7 +99,7 @@ TEST(TextStamping, PlacementPutsTheTextWhereItsAnchorSays)
         SCOPED_TRACE(c.name);
         const std::optional<QByteArray> out =
             PDFiumDocument::stampPages(test::contentPdf(""), {{0, {stamp(word, c.placement)}}});
-        if (test::engineAbsentPass()) {
+        if (test::engineIsAbsentInThisRun()) {
             EXPECT_FALSE(out);
             continue;
         }
@@ -125,7 +125,7 @@ TEST(TextStamping, MeasuredWidthMatchesWhatAReaderSees)
     const std::optional<QByteArray> out = PDFiumDocument::stampPages(
         test::contentPdf(""), {{0, {stamp(word, PDFiumStampItem::Baseline{500, 100, Qt::AlignRight}, 30),
                                     stamp(QStringLiteral("Centred"), PDFiumStampItem::Centered{{306, 500}, 0}, 30)}}});
-    if (test::engineAbsentPass()) {
+    if (test::engineIsAbsentInThisRun()) {
         EXPECT_FALSE(out);
         return;
     }
@@ -150,7 +150,7 @@ TEST(TextStamping, OpacityBecomesTheAlphaComponent)
         item.color = QColor::fromRgbF(0.2f, 0.4f, 0.6f, 0.1f); // the colour's own alpha is not used
         item.alpha = c.alpha;
         const std::optional<QByteArray> out = PDFiumDocument::stampPages(test::contentPdf(""), {{0, {item}}});
-        if (test::engineAbsentPass()) {
+        if (test::engineIsAbsentInThisRun()) {
             EXPECT_FALSE(out);
             continue;
         }
@@ -170,7 +170,7 @@ TEST(TextStamping, BlankTextsAndEmptyMapsStillSaveTheDocument)
     const std::optional<QByteArray> blank =
         PDFiumDocument::stampPages(original, {{0, {stamp(QStringLiteral(" \t \u3000"), PDFiumStampItem::Baseline{})}}});
     const std::optional<QByteArray> unchanged = PDFiumDocument::stampPages(original, {});
-    if (test::engineAbsentPass()) {
+    if (test::engineIsAbsentInThisRun()) {
         EXPECT_FALSE(blank);
         EXPECT_FALSE(unchanged);
         return;
@@ -212,7 +212,7 @@ TEST(TextStamping, WinAnsiCharactersAreWrittenAsThemselves)
     const QString text = QStringLiteral("Grüße € „quoted“ … Œuvre Ÿ – ™");
     const std::optional<QByteArray> out =
         PDFiumDocument::stampPages(test::contentPdf(""), {{0, {stamp(text, PDFiumStampItem::Baseline{72, 400})}}});
-    if (test::engineAbsentPass()) {
+    if (test::engineIsAbsentInThisRun()) {
         EXPECT_FALSE(out);
         return;
     }

@@ -1,0 +1,71 @@
+#include "support/EngineTestBasics.h"
+
+#include "support/FixturePdfs.h"
+#include "support/HandWrittenPdf.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QFontDatabase>
+
+namespace qmd::test {
+
+std::map<QString, QString> installStandInFonts(std::span<const StandInFont> fonts, const QString &folder)
+{
+    std::map<QString, QString> paths;
+    for (const StandInFont &font : fonts) {
+        QFile source(QStringLiteral(QMD_TEST_FONT_DIR "/") + QLatin1String(font.source));
+        EXPECT_TRUE(source.open(QIODevice::ReadOnly)) << qPrintable(source.fileName());
+        const QString path = folder + QLatin1Char('/') + QLatin1String(font.fileName);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
+        out.write(renamedTrueTypeFont(source.readAll(), QLatin1String(font.family), QLatin1String(font.style),
+                                      QLatin1String(font.postScriptName)));
+        out.close();
+        EXPECT_GE(QFontDatabase::addApplicationFont(path), 0) << qPrintable(path);
+        paths[QLatin1String(font.fileName)] = path;
+    }
+    return paths;
+}
+
+bool engineIsAbsentInThisRun()
+{
+    return qEnvironmentVariable("QMD_TEST_ENGINE") == QLatin1String("absent");
+}
+
+QString engineLibraryForThisRun()
+{
+    if (engineIsAbsentInThisRun())
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/no-engine-here/libpdfium.so");
+    // Found from this file's own place.
+    return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
+                           + QStringLiteral("/../../third_party/pdfium/libpdfium.so"));
+}
+
+void runSuiteWithoutEngine()
+{
+    if (engineIsAbsentInThisRun())
+        GTEST_SKIP() << "already the run without engine";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QMD_TEST_ENGINE"), QStringLiteral("absent"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=-EngineAbsent.*")});
+    ASSERT_TRUE(child.waitForStarted());
+    const bool finished = child.waitForFinished(540000);
+    const QByteArray output = child.readAll();
+    ASSERT_TRUE(finished) << "the run without engine did not finish";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+}
+
+bool machineHasFontFamily(const QString &family)
+{
+    const ToolResult result = runTool(QStringLiteral("fc-list"), {QStringLiteral(":family=") + family, "family"});
+    return result.available && !result.output.trimmed().isEmpty();
+}
+
+} // namespace qmd::test
