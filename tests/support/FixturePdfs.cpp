@@ -2,6 +2,8 @@
 
 #include "support/FixtureMupdf.h"
 
+#include "platform/pdf/PdfDocument.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
@@ -628,6 +630,16 @@ QByteArray pictureHeavyPdf(int pageCount)
             fz_rethrow(ctx);
         }
     });
+}
+
+int pagesInFile(const QString &path, const QString &password)
+{
+    const PdfOpenResult opened = PdfDocument::open(path);
+    if (!opened)
+        return -1;
+    if (opened.document->isLocked() && !opened.document->unlock(password))
+        return -2;
+    return opened.document->pageCount();
 }
 
 } // namespace qmd::test

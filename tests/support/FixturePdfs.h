@@ -83,6 +83,10 @@ QByteArray pictureHeavyPdf(int pageCount);
 // failure). Writing the same name again replaces the file.
 QString writeTemp(const QByteArray &bytes, const QString &name);
 
+// The page count of a PDF file as our PDF layer opens it, unlocked with `password` when it
+// is protected: -1 when it does not open, -2 when it stays locked.
+int pagesInFile(const QString &path, const QString &password = {});
+
 // Outside validators; `available` is false when the program is not on PATH.
 struct ToolResult {
     bool available = false;

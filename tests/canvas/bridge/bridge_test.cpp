@@ -12,6 +12,7 @@
 #include "support/FixturePdfs.h"
 #include "workspace/AppState.h"
 #include "workspace/PDFTabDocument.h"
+#include "support/WidgetTesting.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -22,12 +23,6 @@ using namespace qmd;
 using namespace qmd::test;
 
 namespace {
-
-void drainMainQueue()
-{
-    for (int i = 0; i < 4; ++i)
-        QCoreApplication::processEvents();
-}
 
 class CountingEditor : public ComponentEditing {
 public:

@@ -13,6 +13,7 @@
 #include "support/FixturePdfs.h"
 #include "workspace/AppState.h"
 #include "workspace/PDFTabDocument.h"
+#include "support/WidgetTesting.h"
 
 #include <QKeyEvent>
 #include <QTest>
@@ -121,12 +122,6 @@ public:
     void resetToolToSelect() override {}
     void zoomDidChange(double scale) override { zoomReports << scale; }
 };
-
-void drainMainQueue()
-{
-    for (int i = 0; i < 4; ++i)
-        QCoreApplication::processEvents();
-}
 
 struct Fixture {
     EditorLog log;

@@ -11,6 +11,7 @@
 #include "workspace/AppState.h"
 #include "workspace/PDFTabDocument.h"
 #include "workspace/PageIdentity.h"
+#include "support/WidgetTesting.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -20,12 +21,6 @@ using namespace qmd;
 using namespace qmd::test;
 
 namespace {
-
-void drainMainQueue()
-{
-    for (int i = 0; i < 4; ++i)
-        QCoreApplication::processEvents();
-}
 
 struct Window {
     std::shared_ptr<AppState> state = AppState::create();

@@ -16,6 +16,7 @@
 #include "support/FixturePdfs.h"
 #include "workspace/AppState.h"
 #include "workspace/PDFTabDocument.h"
+#include "support/WidgetTesting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,12 +30,6 @@ using namespace qmd;
 using namespace qmd::test;
 
 namespace {
-
-void drainMainQueue()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 class ShellTest : public ::testing::Test {
 protected:

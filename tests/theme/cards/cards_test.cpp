@@ -2,6 +2,7 @@
 // appearances, and the outline lying over the content.
 #include "theme/CardStyles.h"
 #include "theme/Theme.h"
+#include "support/WidgetTesting.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -17,17 +18,6 @@ using qmd::Theme::Appearance;
 QColor windowColour(Appearance appearance)
 {
     return qmd::Theme::panelBackground.resolve(appearance);
-}
-
-::testing::AssertionResult near(QRgb actual, const QColor &expected, int tolerance = 2)
-{
-    const bool ok = std::abs(qRed(actual) - expected.red()) <= tolerance
-        && std::abs(qGreen(actual) - expected.green()) <= tolerance
-        && std::abs(qBlue(actual) - expected.blue()) <= tolerance;
-    if (ok)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel " << QColor(actual).name().toStdString() << ", expected "
-                                         << expected.name().toStdString();
 }
 
 QWidget *fixedContent(int width, int height)
@@ -94,12 +84,12 @@ TEST(CardStyles, FillAndOutlineFollowKindAndAppearance)
         auto *frame = new qmd::CardFrame(c.kind, 10, 0);
         frame->setContent(fixedContent(100, 50));
         const QImage image = showAndGrab(window, frame, c.appearance);
-        EXPECT_TRUE(near(image.pixel(50, 25), QColor(c.fill))) << c.fill;
-        EXPECT_TRUE(near(image.pixel(50, 0), QColor(c.outline))) << c.outline;
-        EXPECT_TRUE(near(image.pixel(0, 25), QColor(c.outline))) << c.outline;
-        EXPECT_TRUE(near(image.pixel(99, 25), QColor(c.outline))) << c.outline;
-        EXPECT_TRUE(near(image.pixel(50, 49), QColor(c.outline))) << c.outline;
-        EXPECT_TRUE(near(image.pixel(0, 0), windowColour(c.appearance))) << "rounded corner";
+        EXPECT_TRUE(qmd::test::pixelNear(image.pixel(50, 25), QColor(c.fill))) << c.fill;
+        EXPECT_TRUE(qmd::test::pixelNear(image.pixel(50, 0), QColor(c.outline))) << c.outline;
+        EXPECT_TRUE(qmd::test::pixelNear(image.pixel(0, 25), QColor(c.outline))) << c.outline;
+        EXPECT_TRUE(qmd::test::pixelNear(image.pixel(99, 25), QColor(c.outline))) << c.outline;
+        EXPECT_TRUE(qmd::test::pixelNear(image.pixel(50, 49), QColor(c.outline))) << c.outline;
+        EXPECT_TRUE(qmd::test::pixelNear(image.pixel(0, 0), windowColour(c.appearance))) << "rounded corner";
     }
 }
 
@@ -108,8 +98,8 @@ TEST(CardStyles, ZeroRadiusGivesSquareCornersWithTheSameOutline)
     QWidget window;
     const QImage image = showAndGrab(window, qmd::roundedCardModifier(fixedContent(60, 30), 0, 0), Appearance::dark);
     for (const QPoint corner : {QPoint(0, 0), QPoint(59, 0), QPoint(0, 29), QPoint(59, 29)})
-        EXPECT_TRUE(near(image.pixel(corner), QColor("#34353c"))) << corner.x() << "," << corner.y();
-    EXPECT_TRUE(near(image.pixel(30, 15), QColor("#1f2024")));
+        EXPECT_TRUE(qmd::test::pixelNear(image.pixel(corner), QColor("#34353c"))) << corner.x() << "," << corner.y();
+    EXPECT_TRUE(qmd::test::pixelNear(image.pixel(30, 15), QColor("#1f2024")));
 }
 
 TEST(CardStyles, OutlineLiesOverContentThatReachesTheEdges)
@@ -121,9 +111,9 @@ TEST(CardStyles, OutlineLiesOverContentThatReachesTheEdges)
     red.setColor(QPalette::Window, Qt::red);
     content->setPalette(red);
     const QImage image = showAndGrab(window, qmd::cardBackground(content, 0), Appearance::light);
-    EXPECT_TRUE(near(image.pixel(50, 20), Qt::red));
-    EXPECT_TRUE(near(image.pixel(50, 0), QColor("#e4e6ec")));
-    EXPECT_TRUE(near(image.pixel(0, 20), QColor("#e4e6ec")));
+    EXPECT_TRUE(qmd::test::pixelNear(image.pixel(50, 20), Qt::red));
+    EXPECT_TRUE(qmd::test::pixelNear(image.pixel(50, 0), QColor("#e4e6ec")));
+    EXPECT_TRUE(qmd::test::pixelNear(image.pixel(0, 20), QColor("#e4e6ec")));
 }
 
 TEST(CardStyles, PainterDrawsTheSameCard)
@@ -133,10 +123,10 @@ TEST(CardStyles, PainterDrawsTheSameCard)
     QPainter painter(&image);
     qmd::paintCard(painter, QRectF(0, 0, 40, 20), 0, CardKind::well, Appearance::dark);
     painter.end();
-    EXPECT_TRUE(near(image.pixel(20, 10), QColor("#2a2b31")));
-    EXPECT_TRUE(near(image.pixel(0, 0), QColor("#34353c")));
-    EXPECT_TRUE(near(image.pixel(39, 19), QColor("#34353c")));
-    EXPECT_TRUE(near(image.pixel(1, 1), QColor("#2a2b31"))); // the outline is one pixel wide
+    EXPECT_TRUE(qmd::test::pixelNear(image.pixel(20, 10), QColor("#2a2b31")));
+    EXPECT_TRUE(qmd::test::pixelNear(image.pixel(0, 0), QColor("#34353c")));
+    EXPECT_TRUE(qmd::test::pixelNear(image.pixel(39, 19), QColor("#34353c")));
+    EXPECT_TRUE(qmd::test::pixelNear(image.pixel(1, 1), QColor("#2a2b31"))); // the outline is one pixel wide
 }
 
 } // namespace

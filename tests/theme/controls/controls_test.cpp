@@ -4,6 +4,7 @@
 #include "theme/Theme.h"
 #include "theme/UxButtons.h"
 #include "theme/UxSection.h"
+#include "support/WidgetTesting.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -62,17 +63,6 @@ struct Host {
     }
 };
 
-::testing::AssertionResult near(QRgb actual, const QColor &expected, int tolerance = 2)
-{
-    const bool ok = std::abs(qRed(actual) - expected.red()) <= tolerance
-        && std::abs(qGreen(actual) - expected.green()) <= tolerance
-        && std::abs(qBlue(actual) - expected.blue()) <= tolerance;
-    if (ok)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel " << QColor(actual).name().toStdString() << ", expected "
-                                         << expected.name().toStdString();
-}
-
 QColor blend(const QColor &top, qreal opacity, const QColor &under)
 {
     auto mix = [&](int a, int b) { return int(std::lround(a * opacity + b * (1 - opacity))); };
@@ -88,7 +78,7 @@ std::pair<int, int> inkColumns(Host &host, const QWidget *widget, const QColor &
     int left = widget->width(), right = -1;
     for (int x = 1; x < widget->width() - 1; ++x)
         for (int y = 2; y < widget->height() - 2; ++y)
-            if (!near(image.pixel(origin + QPoint(x, y)), fill, 40)) {
+            if (!qmd::test::pixelNear(image.pixel(origin + QPoint(x, y)), fill, 40)) {
                 left = std::min(left, x);
                 right = std::max(right, x);
             }
@@ -122,16 +112,16 @@ TEST(UxPrimaryButton, FillIsAccentAndEightyFivePercentWhilePressed)
         host.show();
         const QColor accent = qmd::Theme::accent.resolve(appearance);
         const int midY = button->height() / 2;
-        EXPECT_TRUE(near(host.pixel(button, 3, midY), accent));
-        EXPECT_TRUE(near(host.pixel(button, 0, 0), windowColour(appearance))) << "rounded corner";
+        EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, 3, midY), accent));
+        EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, 0, 0), windowColour(appearance))) << "rounded corner";
 
         button->setDown(true);
-        EXPECT_TRUE(near(host.pixel(button, 3, midY), blend(accent, 0.85, windowColour(appearance))));
+        EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, 3, midY), blend(accent, 0.85, windowColour(appearance))));
 
         // Disabled keeps the same look.
         button->setDown(false);
         button->setEnabled(false);
-        EXPECT_TRUE(near(host.pixel(button, 3, midY), accent));
+        EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, 3, midY), accent));
     }
 }
 
@@ -143,7 +133,7 @@ TEST(UxPrimaryButton, LabelIsWhite)
     int white = 0;
     for (int x = 18; x < button->width() - 18; ++x)
         for (int y = 9; y < button->height() - 9; ++y)
-            white += near(host.pixel(button, x, y), Qt::white, 8) ? 1 : 0;
+            white += qmd::test::pixelNear(host.pixel(button, x, y), Qt::white, 8) ? 1 : 0;
     EXPECT_GT(white, 10);
 }
 
@@ -201,9 +191,9 @@ TEST(UxSecondaryButton, FillFollowsPressAndAppearanceUnderABorder)
         auto *button = host.add(new qmd::UxSecondaryButtonStyle(QStringLiteral("Bring Forward")));
         host.show();
         button->setDown(c.pressed);
-        EXPECT_TRUE(near(host.pixel(button, 4, button->height() / 2), QColor(c.fill))) << c.fill;
-        EXPECT_TRUE(near(host.pixel(button, button->width() / 2, 0), QColor(c.outline))) << c.outline;
-        EXPECT_TRUE(near(host.pixel(button, button->width() / 2, button->height() - 1), QColor(c.outline)));
+        EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, 4, button->height() / 2), QColor(c.fill))) << c.fill;
+        EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, button->width() / 2, 0), QColor(c.outline))) << c.outline;
+        EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, button->width() / 2, button->height() - 1), QColor(c.outline)));
     }
 }
 
@@ -216,7 +206,7 @@ TEST(UxSecondaryButton, LabelIsDrawnInItsTint)
         int count = 0;
         for (int x = 12; x < button->width() - 12; ++x)
             for (int y = 9; y < button->height() - 9; ++y)
-                count += near(host.pixel(button, x, y), tint, 10) ? 1 : 0;
+                count += qmd::test::pixelNear(host.pixel(button, x, y), tint, 10) ? 1 : 0;
         return count;
     };
     EXPECT_GT(countTint(qmd::Theme::danger.resolve(Appearance::light)), 10);
@@ -268,9 +258,9 @@ TEST(UxIconButton, StatesPaintTheirGlyphAndSquare)
                                                       QStringLiteral("Zoom in"), {}),
                                 Qt::AlignLeft | Qt::AlignTop);
         host.show();
-        EXPECT_TRUE(near(host.pixel(button, 18, 18), c.glyph)) << c.what;
-        EXPECT_TRUE(near(host.pixel(button, 18, 2), c.square)) << c.what;
-        EXPECT_TRUE(near(host.pixel(button, 0, 0), windowColour(c.appearance))) << c.what << ": rounded corner";
+        EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, 18, 18), c.glyph)) << c.what;
+        EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, 18, 2), c.square)) << c.what;
+        EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, 0, 0), windowColour(c.appearance))) << c.what << ": rounded corner";
     }
 }
 
@@ -281,9 +271,9 @@ TEST(UxIconButton, AccentFollowsTheDesktopSchemeWithoutRebuilding)
                                                   QStringLiteral("Hide pages panel"), {}),
                             Qt::AlignLeft | Qt::AlignTop);
     host.show();
-    EXPECT_TRUE(near(host.pixel(button, 18, 2), QColor("#2563eb")));
+    EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, 18, 2), QColor("#2563eb")));
     host.setAppearance(Appearance::dark);
-    EXPECT_TRUE(near(host.pixel(button, 18, 2), QColor("#4c8dff")));
+    EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, 18, 2), QColor("#4c8dff")));
 }
 
 TEST(UxIconButton, AClickAnywhereInTheSquareRunsTheActionOnce)
@@ -318,7 +308,7 @@ TEST(UxIconButton, DisabledIgnoresClicksAndStateChangesComeFromItsCreator)
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(button->isOn());
     button->setOn(false);
-    EXPECT_TRUE(near(host.pixel(button, 18, 2), windowColour(Appearance::light)));
+    EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, 18, 2), windowColour(Appearance::light)));
 }
 
 // ---- UxSection
@@ -352,8 +342,8 @@ TEST(UxSection, LaysOutHeaderAndContentWithPaddingAndABottomRule)
         EXPECT_EQ(contentAt, QPoint(16, 14 + header->height() + 12));
         EXPECT_EQ(section->content()->size(), QSize(200, 60));
         EXPECT_EQ(section->height(), 14 + header->height() + 12 + 60 + 14);
-        EXPECT_TRUE(near(host.pixel(section, 0, section->height() - 1), qmd::Theme::divider.resolve(appearance)));
-        EXPECT_TRUE(near(host.pixel(section, 0, section->height() - 2), windowColour(appearance)));
+        EXPECT_TRUE(qmd::test::pixelNear(host.pixel(section, 0, section->height() - 1), qmd::Theme::divider.resolve(appearance)));
+        EXPECT_TRUE(qmd::test::pixelNear(host.pixel(section, 0, section->height() - 2), windowColour(appearance)));
     }
 }
 
@@ -396,7 +386,7 @@ TEST(UxSection, ChevronPointsUpWhileExpanded)
         int top = image.height(), bottom = -1;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                if (!near(image.pixel(x, y), background, 30)) {
+                if (!qmd::test::pixelNear(image.pixel(x, y), background, 30)) {
                     top = std::min(top, y);
                     bottom = std::max(bottom, y);
                 }
@@ -406,7 +396,7 @@ TEST(UxSection, ChevronPointsUpWhileExpanded)
     auto inkSpreadAt = [](const QImage &image, int y, const QColor &background) {
         int left = image.width(), right = -1;
         for (int x = 0; x < image.width(); ++x)
-            if (!near(image.pixel(x, y), background, 30)) {
+            if (!qmd::test::pixelNear(image.pixel(x, y), background, 30)) {
                 left = std::min(left, x);
                 right = std::max(right, x);
             }

@@ -5,6 +5,7 @@
 
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "support/FixturePdfs.h"
 #include "workspace/AppState.h"
 #include "workspace/SafeWrite.h"
 
@@ -36,12 +37,6 @@ protected:
     std::shared_ptr<PDFTabDocument> tab;
     QString path;
 };
-
-int pagesInFile(const QString &path)
-{
-    const PdfOpenResult opened = PdfDocument::open(path);
-    return opened ? opened.document->pageCount() : -1;
-}
 
 } // namespace
 

@@ -41,16 +41,6 @@ struct stat statOf(const QString &path)
     return info;
 }
 
-int pagesInFile(const QString &path, const QString &password = {})
-{
-    const PdfOpenResult opened = PdfDocument::open(path);
-    if (!opened)
-        return -1;
-    if (opened.document->isLocked() && !opened.document->unlock(password))
-        return -2;
-    return opened.document->pageCount();
-}
-
 bool canCreateFileIn(const QString &folder)
 {
     QFile probe(folder + QStringLiteral("/probe"));

@@ -31,16 +31,6 @@ FaultScope failingRename()
     return FaultScope(std::move(faults));
 }
 
-int pagesInFile(const QString &path, const QString &password = {})
-{
-    const PdfOpenResult opened = PdfDocument::open(path);
-    if (!opened)
-        return -1;
-    if (opened.document->isLocked() && !opened.document->unlock(password))
-        return -2;
-    return opened.document->pageCount();
-}
-
 ino_t inodeOf(const QString &path)
 {
     struct stat info {};

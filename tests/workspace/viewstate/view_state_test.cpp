@@ -10,6 +10,7 @@
 #include "workspace/AppState.h"
 #include "workspace/PDFViewState.h"
 #include "workspace/PageReplacement.h"
+#include "support/WidgetTesting.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -34,12 +35,6 @@ std::unique_ptr<PdfView> shownView(const std::shared_ptr<PdfDocument> &document,
     view->setDocument(document);
     view->show();
     return view;
-}
-
-void drainMainQueue()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
 }
 
 bool near(QPointF a, QPointF b, double tolerance = 1.0)

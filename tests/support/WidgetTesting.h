@@ -1,0 +1,17 @@
+#pragma once
+// Helpers for tests of widgets and of work queued on the main thread.
+
+#include <QColor>
+
+#include <gtest/gtest.h>
+
+namespace qmd::test {
+
+// Runs a few turns of the main event loop, so that work queued for a later turn (and the
+// work that work queues in turn) has run.
+void drainMainQueue();
+
+// Whether a pixel matches a colour within `tolerance` per channel (alpha not compared).
+::testing::AssertionResult pixelNear(QRgb actual, const QColor &expected, int tolerance = 2);
+
+} // namespace qmd::test
