@@ -17,6 +17,19 @@
 
 namespace qmd {
 
+namespace {
+
+// The cached value of the page, or the map's end: a key whose page is gone stands for nothing,
+// even when a new page now lives at that address.
+template <typename Map>
+auto findLive(Map &map, const PdfPage &page)
+{
+    const auto found = map.find(&page);
+    return found != map.end() && found->second.page.lock().get() == &page ? found : map.end();
+}
+
+} // namespace
+
 EditableComponentStore::EditableComponentStore() : self_(std::make_shared<EditableComponentStore *>(this))
 {
 }
@@ -72,11 +85,6 @@ void EditableComponentStore::pagesChanged()
 
 void EditableComponentStore::reset()
 {
-    throwCachesAway();
-}
-
-void EditableComponentStore::throwCachesAway()
-{
     ++generation_;
     entries_.clear();
     shapeEntries_.clear();
@@ -118,7 +126,7 @@ PDFiumDocument *EditableComponentStore::engineDocument()
     if (pdfiumDocument_ && same)
         return pdfiumDocument_.get();
     if (!same)
-        throwCachesAway();
+        reset();
     if (pdfiumUnavailable_)
         return nullptr;
 
@@ -137,14 +145,8 @@ PDFiumDocument *EditableComponentStore::engineDocument()
 
 EditableComponentStore::Entry *EditableComponentStore::entryFor(const PdfPage &page)
 {
-    const auto found = entries_.find(&page);
-    if (found == entries_.end())
-        return nullptr;
-    if (found->second.page.lock().get() != &page) {
-        entries_.erase(found);
-        return nullptr;
-    }
-    return &found->second;
+    const auto found = findLive(entries_, page);
+    return found == entries_.end() ? nullptr : &found->second;
 }
 
 QList<EditableComponent> EditableComponentStore::components(const std::shared_ptr<PdfPage> &page,
@@ -198,12 +200,8 @@ QList<PDFiumShapeInfo> EditableComponentStore::shapes(const std::shared_ptr<PdfP
 {
     if (!page || page->rotation() != 0)
         return {};
-    const auto found = shapeEntries_.find(page.get());
-    if (found != shapeEntries_.end()) {
-        if (found->second.page.lock() == page)
-            return found->second.shapes;
-        shapeEntries_.erase(found);
-    }
+    if (const auto found = findLive(shapeEntries_, *page); found != shapeEntries_.end())
+        return found->second.shapes;
     if (!PDFiumLibrary::shared().functions())
         return {};
     PDFiumDocument *engine = engineDocument();
@@ -236,14 +234,12 @@ void EditableComponentStore::removeEntries(const PdfPage &page)
 
 bool EditableComponentStore::hasEntry(const PdfPage &page) const
 {
-    const auto found = entries_.find(&page);
-    return found != entries_.end() && found->second.page.lock().get() == &page;
+    return findLive(entries_, page) != entries_.end();
 }
 
 bool EditableComponentStore::hasShapeEntry(const PdfPage &page) const
 {
-    const auto found = shapeEntries_.find(&page);
-    return found != shapeEntries_.end() && found->second.page.lock().get() == &page;
+    return findLive(shapeEntries_, page) != shapeEntries_.end();
 }
 
 // ---------------------------------------------------------------------------------------

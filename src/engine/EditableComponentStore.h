@@ -114,7 +114,6 @@ private:
     void pagesChanged();
     void scheduleWarmUp();
     void warmUpStep(int index, qint64 startedGeneration, int limit);
-    void throwCachesAway();
 
     std::map<const PdfPage *, Entry> entries_;
     std::map<const PdfPage *, ShapeEntry> shapeEntries_;
