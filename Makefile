@@ -17,7 +17,6 @@ build: configure
 
 stage: build
 	@cmake --install $(BUILD) >/dev/null
-	@install -D -m 0644 third_party/pdfium/libpdfium.so $(STAGE)/lib/quillmarkdesk/libpdfium.so
 
 run: stage
 	$(STAGE)/bin/quillmarkdesk $(FILE)

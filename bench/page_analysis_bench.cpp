@@ -15,22 +15,16 @@
 #include "support/EngineFixtures.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <benchmark/benchmark.h>
 
 using namespace qmd;
 
 namespace {
 
+// The engine beside the build tree's programs (lib/quillmarkdesk/), where the program finds it.
 bool analysisEngineLoaded()
 {
-    static const bool loaded = [] {
-        PDFiumLibrary::setLibraryPathForTesting(QDir::cleanPath(
-            QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../third_party/pdfium/libpdfium.so")));
-        return PDFiumLibrary::shared().functions().has_value();
-    }();
-    return loaded;
+    return PDFiumLibrary::shared().functions().has_value();
 }
 
 // A report page set close from top to bottom: a bold heading and 56 lines of 9.5-point

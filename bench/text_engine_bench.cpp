@@ -10,23 +10,16 @@
 #include "platform/pdf/PdfTypes.h"
 #include "support/EngineFixtures.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <benchmark/benchmark.h>
 
 using namespace qmd;
 
 namespace {
 
-// The bootstrapped engine in the source tree; false when it cannot be loaded.
+// The engine beside the build tree's programs (lib/quillmarkdesk/), where the program finds it.
 bool engineLoaded()
 {
-    static const bool loaded = [] {
-        PDFiumLibrary::setLibraryPathForTesting(QDir::cleanPath(
-            QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../third_party/pdfium/libpdfium.so")));
-        return PDFiumLibrary::shared().functions().has_value();
-    }();
-    return loaded;
+    return PDFiumLibrary::shared().functions().has_value();
 }
 
 const QByteArray &letters(int pages)

@@ -16,16 +16,19 @@ endfunction()
 # One test executable per folder under tests/<folder>/<sub>/ (or tests/<folder>/ when it
 # has no subfolders), so a large folder does not relink everything for one test.
 function(qmd_test_executable name dir)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
+  add_executable(${name} ${srcs} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} qmd_test_support GTest::gtest GTest::gmock Qt6::Test)
   target_compile_definitions(${name} PRIVATE
     QMD_SHARED_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures")
+  # A suite whose system files are missing skips as a whole in its test environment (the
+  # system files test is the one that fails); CTest counts those tests as skipped, not passed.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600
+      SKIP_REGULAR_EXPRESSION "  SKIPPED |missing on this machine, run scripts/bootstrap")
 endfunction()

@@ -6,6 +6,7 @@
 #include "support/FixtureMupdf.h"
 #include "support/FixturePdfs.h"
 #include "support/HandWrittenPdf.h"
+#include "support/SystemFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,23 +33,18 @@ QTemporaryDir &scratchDir()
 // Tests that rely on these skip when the machine has a real font of that family. Verdana
 // comes from Droid Sans Fallback because it carries Japanese.
 const StandInFont kStandInFonts[] = {
-    {"liberation2/LiberationSans-Regular.ttf", "Arial", "Regular", "ArialMT", "Arial.ttf"},
-    {"liberation2/LiberationSans-Bold.ttf", "Arial", "Bold", "Arial-BoldMT", "Arial Bold.ttf"},
-    {"droid/DroidSansFallbackFull.ttf", "Verdana", "Regular", "Verdana", "Verdana.ttf"},
+    {"liberation-sans", "Arial", "Regular", "ArialMT", "Arial.ttf"},
+    {"liberation-sans-bold", "Arial", "Bold", "Arial-BoldMT", "Arial Bold.ttf"},
+    {"droid-sans-fallback", "Verdana", "Regular", "Verdana", "Verdana.ttf"},
 };
 
 class EngineTestEnvironment : public ::testing::Environment {
 public:
-    explicit EngineTestEnvironment(void (*setLibraryPath)(const QString &)) : setLibraryPath_(setLibraryPath) {}
-
     void SetUp() override
     {
-        setLibraryPath_(engineLibraryForThisRun());
-        installStandInFonts(kStandInFonts, scratchDir().path());
+        std::map<QString, QString> paths;
+        QMD_INSTALL_STAND_IN_FONTS(kStandInFonts, scratchDir().path(), paths);
     }
-
-private:
-    void (*setLibraryPath_)(const QString &);
 };
 
 QByteArray pdfLiteral(const QString &text)
@@ -69,9 +65,9 @@ QByteArray number(double value)
     return QByteArray::number(value, 'f', 4).replace(QByteArrayLiteral(".0000"), QByteArray());
 }
 
-QString fontFile(const char *relative)
+QString fontFile(const char *key)
 {
-    const QString path = QStringLiteral(QMD_TEST_FONT_DIR "/") + QLatin1String(relative);
+    const QString path = systemFilePath(QLatin1String(key));
     return QFileInfo::exists(path) ? path : QString();
 }
 
@@ -94,10 +90,10 @@ QByteArray glyphString(const QString &fontPath, const QString &text)
 
 } // namespace
 
-bool registerEngineTestEnvironment(void (*setLibraryPath)(const QString &))
+bool registerEngineTestEnvironment()
 {
-    static const bool registered = [&] {
-        ::testing::AddGlobalTestEnvironment(new EngineTestEnvironment(setLibraryPath));
+    static const bool registered = [] {
+        ::testing::AddGlobalTestEnvironment(new EngineTestEnvironment);
         return true;
     }();
     return registered;
@@ -156,8 +152,8 @@ QStringList embeddedScriptsLines()
 
 QByteArray embeddedScriptsPdf()
 {
-    const QString western = fontFile("dejavu/DejaVuSans.ttf");
-    const QString japanese = fontFile("droid/DroidSansFallbackFull.ttf");
+    const QString western = fontFile("dejavu-sans");
+    const QString japanese = fontFile("droid-sans-fallback");
     if (western.isEmpty() || japanese.isEmpty())
         return {};
     const QStringList lines = embeddedScriptsLines();
@@ -275,9 +271,8 @@ QString popplerPageText(const QByteArray &pdf, int pageIndex)
     const QString page = QString::number(pageIndex + 1);
     const ToolResult result =
         runTool(QStringLiteral("pdftotext"), {"-raw", "-enc", "UTF-8", "-f", page, "-l", page, path, "-"});
-    if (!result.available || result.exitCode != 0)
-        return {};
-    return QString::fromUtf8(result.output);
+    EXPECT_EQ(result.exitCode, 0) << "pdftotext failed: " << result.output.constData();
+    return result.exitCode == 0 ? QString::fromUtf8(result.output) : QString();
 }
 
 QStringList textLines(const QString &text)
@@ -295,7 +290,8 @@ QString fontReport(const QByteArray &pdf)
 {
     const QString path = writeTemp(pdf, QStringLiteral("engine-fonts.pdf"));
     const ToolResult result = runTool(QStringLiteral("pdffonts"), {path});
-    return result.available ? QString::fromUtf8(result.output) : QString();
+    EXPECT_EQ(result.exitCode, 0) << "pdffonts failed: " << result.output.constData();
+    return result.exitCode == 0 ? QString::fromUtf8(result.output) : QString();
 }
 
 } // namespace qmd::test

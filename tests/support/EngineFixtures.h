@@ -1,9 +1,8 @@
 #pragma once
 // Shared by the text engine tests (tests/engine/<sub>/). Including this header makes the test
 // executable an engine test executable:
-//  - before the first test it points the engine at the bootstrapped library in the source
-//    tree (third_party/pdfium), or at a missing file when QMD_TEST_ENGINE=absent, and
-//    installs stand-in TrueType fonts for the families the tests write in;
+//  - before the first test it installs stand-in TrueType fonts for the families the tests
+//    write in (tests/EngineEnvironment.cpp points the engine at its library);
 //  - QMD_ENGINE_ABSENT_PASS(Name) (EngineTestBasics.h) runs its whole suite once more
 //    without the engine.
 
@@ -28,12 +27,10 @@ inline void PrintTo(const QString &text, std::ostream *out)
 
 namespace qmd::test {
 
-// Registers the environment above; called once through the inline variable below. The engine
-// is reached only through code compiled into the test executable itself (this header), so the
-// support library needs no link to it.
-bool registerEngineTestEnvironment(void (*setLibraryPath)(const QString &));
-inline const bool kEngineTestEnvironmentRegistered =
-    registerEngineTestEnvironment(&PDFiumLibrary::setLibraryPathForTesting);
+// Registers the environment above; called once through the inline variable below, so every
+// executable that includes this header gets it.
+bool registerEngineTestEnvironment();
+inline const bool kEngineTestEnvironmentRegistered = registerEngineTestEnvironment();
 
 // --- Fixture PDFs written by hand, so a reader sees every object ---
 

@@ -2,11 +2,10 @@
 
 #include "support/FixturePdfs.h"
 #include "support/HandWrittenPdf.h"
+#include "support/SystemFiles.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QFontDatabase>
 
@@ -16,7 +15,7 @@ std::map<QString, QString> installStandInFonts(std::span<const StandInFont> font
 {
     std::map<QString, QString> paths;
     for (const StandInFont &font : fonts) {
-        QFile source(QStringLiteral(QMD_TEST_FONT_DIR "/") + QLatin1String(font.source));
+        QFile source(systemFilePath(QLatin1String(font.source)));
         EXPECT_TRUE(source.open(QIODevice::ReadOnly)) << qPrintable(source.fileName());
         const QString path = folder + QLatin1Char('/') + QLatin1String(font.fileName);
         QFile out(path);
@@ -30,18 +29,22 @@ std::map<QString, QString> installStandInFonts(std::span<const StandInFont> font
     return paths;
 }
 
+QString missingStandInSources(std::span<const StandInFont> fonts)
+{
+    QStringList keys;
+    for (const StandInFont &font : fonts)
+        keys << QLatin1String(font.source);
+    return missingSystemFiles(keys);
+}
+
 bool engineIsAbsentInThisRun()
 {
     return qEnvironmentVariable("QMD_TEST_ENGINE") == QLatin1String("absent");
 }
 
-QString engineLibraryForThisRun()
+QString missingEngineLibrary()
 {
-    if (engineIsAbsentInThisRun())
-        return QCoreApplication::applicationDirPath() + QStringLiteral("/no-engine-here/libpdfium.so");
-    // Found from this file's own place.
-    return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-                           + QStringLiteral("/../../third_party/pdfium/libpdfium.so"));
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/no-engine-here/libpdfium.so");
 }
 
 void runSuiteWithoutEngine()

@@ -1,11 +1,11 @@
 #pragma once
-// What every engine test executable shares: the engine library for this run (the
-// bootstrapped one in the source tree, or none in the run without engine), that second run
-// itself, stand-in TrueType fonts (a free font whose naming table is rewritten to another
-// family) and whether the machine has a font family. Each executable's test environment
-// picks its own stand-in fonts.
+// What every engine test executable shares: the run without engine, stand-in TrueType fonts
+// (a free font whose naming table is rewritten to another family) and whether the machine has
+// a font family. Each executable's test environment picks its own stand-in fonts. Where the
+// engine loads from is set for every executable above the engine by tests/EngineEnvironment.cpp.
 
 #include "engine/PDFiumLibrary.h"
+#include "support/SystemFiles.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@
 namespace qmd::test {
 
 struct StandInFont {
-    const char *source; // under the system's TrueType folder
+    const char *source; // key of a font in scripts/system-files
     const char *family;
     const char *style;
     const char *postScriptName;
@@ -29,12 +29,22 @@ struct StandInFont {
 // a font that cannot be installed fails the calling test.
 std::map<QString, QString> installStandInFonts(std::span<const StandInFont> fonts, const QString &folder);
 
+// Which source fonts are missing from the machine (empty when none), as missingSystemFiles says.
+QString missingStandInSources(std::span<const StandInFont> fonts);
+
+// In a test environment's SetUp: installs the stand-in fonts into `paths`, or skips the whole
+// suite naming the missing source fonts (the system files test then fails once for the run).
+#define QMD_INSTALL_STAND_IN_FONTS(fonts, folder, paths)                                           \
+    do {                                                                                           \
+        QMD_SKIP_SUITE_WHEN_MISSING(::qmd::test::missingStandInSources(fonts));                   \
+        paths = ::qmd::test::installStandInFonts(fonts, folder);                                   \
+    } while (false)
+
 // True in the run without the engine (QMD_TEST_ENGINE=absent).
 bool engineIsAbsentInThisRun();
 
-// Where the engine is looked for in this run: the bootstrapped library in the source tree, or
-// a file that does not exist in the run without engine.
-QString engineLibraryForThisRun();
+// Where the engine is looked for in the run without engine: a file that does not exist.
+QString missingEngineLibrary();
 
 // Runs this executable's suite (all but the EngineAbsent tests) with QMD_TEST_ENGINE=absent
 // and fails the calling test when the child does not pass.

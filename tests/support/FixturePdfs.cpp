@@ -1,4 +1,5 @@
 #include "support/FixturePdfs.h"
+#include "support/SystemFiles.h"
 
 #include "support/FixtureMupdf.h"
 
@@ -72,14 +73,8 @@ QByteArray textDocument(const QList<PageSpec> &pages, const WriteSettings &setti
 
 QByteArray embeddedFontPath()
 {
-    const QString dir = QStringLiteral(QMD_TEST_FONT_DIR);
-    for (const char *candidate : {"/dejavu/DejaVuSans.ttf", "/liberation2/LiberationSans-Regular.ttf",
-                                  "/liberation/LiberationSans-Regular.ttf"}) {
-        const QString path = dir + QLatin1String(candidate);
-        if (QFileInfo::exists(path))
-            return QFile::encodeName(path);
-    }
-    return {};
+    const QString path = systemFilePath(QStringLiteral("dejavu-sans"));
+    return QFileInfo::exists(path) ? QFile::encodeName(path) : QByteArray();
 }
 
 // Places an unscaled image XObject (the unit square) inside a form XObject's unit square.

@@ -27,8 +27,8 @@ struct PageSpec {
 
 // Text in the standard 14 fonts, one page per spec. Characters outside Latin-1 become "?".
 QByteArray textPdf(const QList<PageSpec> &pages);
-// One US Letter page with "Hello embedded font" in an embedded TrueType font (DejaVu Sans or
-// Liberation Sans), baseline at (72, 720), size 24.
+// One US Letter page with "Hello embedded font" in an embedded TrueType font (DejaVu Sans),
+// baseline at (72, 720), size 24.
 QByteArray embeddedFontPdf();
 // One US Letter page, no text:
 //  - a filled rectangle (72, 500)-(272, 620) in blue (0.2, 0.4, 0.8);
@@ -87,7 +87,9 @@ QString writeTemp(const QByteArray &bytes, const QString &name);
 // is protected: -1 when it does not open, -2 when it stays locked.
 int pagesInFile(const QString &path, const QString &password = {});
 
-// Outside validators; `available` is false when the program is not on PATH.
+// Outside programs, run from their place in scripts/system-files. A program the list doesn't
+// name, or one missing from the machine, fails the calling test (`available` is false then):
+// the bootstrap guarantees every listed tool, so a missing validator is never a pass.
 struct ToolResult {
     bool available = false;
     int exitCode = -1;  // -1 also when the tool crashed or ran past the timeout

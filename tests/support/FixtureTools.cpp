@@ -1,10 +1,13 @@
 #include "support/FixturePdfs.h"
+#include "support/SystemFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace qmd::test {
 
@@ -35,9 +38,14 @@ QString writeTemp(const QByteArray &bytes, const QString &name)
 ToolResult runTool(const QString &program, const QStringList &args, int timeoutMs)
 {
     ToolResult result;
-    const QString executable = QStandardPaths::findExecutable(program);
-    if (executable.isEmpty())
+    const std::optional<SystemFile> tool = systemFile(program);
+    if (!tool)
         return result;
+    const QString executable = tool->path;
+    if (!QFileInfo(executable).isExecutable()) {
+        ADD_FAILURE() << "the tool " << missingSystemFiles({program}).toStdString() << " is not installed";
+        return result;
+    }
     result.available = true;
 
     QProcess process;

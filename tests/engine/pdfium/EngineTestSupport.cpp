@@ -17,13 +17,13 @@ QTemporaryDir &scratchDir()
 }
 
 const StandInFont kTestFonts[] = {
-    {"liberation2/LiberationSans-Regular.ttf", "Arial", "Regular", "ArialMT", "Arial.ttf"},
-    {"liberation2/LiberationSans-Regular.ttf", "Arial Narrow", "Regular", "ArialNarrow", "Arial Narrow.ttf"},
-    {"dejavu/DejaVuSerif.ttf", "Georgia", "Regular", "Georgia", "Georgia.ttf"},
-    {"liberation2/LiberationMono-Regular.ttf", "Courier New", "Regular", "CourierNewPSMT", "Courier New.ttf"},
-    {"dejavu/DejaVuSans.ttf", "Tahoma", "Regular", "Tahoma", "Tahoma.ttf"},
-    {"dejavu/DejaVuSans-Bold.ttf", "Tahoma", "Bold", "Tahoma-Bold", "Tahoma Bold.ttf"},
-    {"dejavu/DejaVuSans-Oblique.ttf", "Tahoma", "Italic", "Tahoma-Italic", "Tahoma Italic.ttf"},
+    {"liberation-sans", "Arial", "Regular", "ArialMT", "Arial.ttf"},
+    {"liberation-sans", "Arial Narrow", "Regular", "ArialNarrow", "Arial Narrow.ttf"},
+    {"dejavu-serif", "Georgia", "Regular", "Georgia", "Georgia.ttf"},
+    {"liberation-mono", "Courier New", "Regular", "CourierNewPSMT", "Courier New.ttf"},
+    {"dejavu-sans", "Tahoma", "Regular", "Tahoma", "Tahoma.ttf"},
+    {"dejavu-sans-bold", "Tahoma", "Bold", "Tahoma-Bold", "Tahoma Bold.ttf"},
+    {"dejavu-sans-oblique", "Tahoma", "Italic", "Tahoma-Italic", "Tahoma Italic.ttf"},
 };
 
 std::map<QString, QString> &installedFonts()
@@ -34,11 +34,7 @@ std::map<QString, QString> &installedFonts()
 
 class EngineEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        PDFiumLibrary::setLibraryPathForTesting(engineLibraryForThisRun());
-        installedFonts() = installStandInFonts(kTestFonts, scratchDir().path());
-    }
+    void SetUp() override { QMD_INSTALL_STAND_IN_FONTS(kTestFonts, scratchDir().path(), installedFonts()); }
 };
 
 [[maybe_unused]] const ::testing::Environment *const environment =

@@ -6,7 +6,6 @@
 #include "support/FixturePdfs.h"
 
 #include <QImage>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -20,18 +19,7 @@ inline std::shared_ptr<PdfDocument> openBytes(const QByteArray &bytes)
     return r.document;
 }
 
-inline bool haveTool(const QString &program)
-{
-    return !QStandardPaths::findExecutable(program).isEmpty();
-}
-
-#define QMD_REQUIRE_TOOL(program)                                                                  \
-    do {                                                                                           \
-        if (!qmd::test::haveTool(QStringLiteral(program)))                                        \
-            GTEST_SKIP() << program << " not installed";                                          \
-    } while (0)
-
-// Text of one page (1-based) as poppler reads it.
+// Text of one page (1-based) as poppler reads it; a failing pdftotext fails the calling test.
 inline QString popplerText(const QString &path, int page = 0, const QString &password = {})
 {
     QStringList args;
@@ -41,6 +29,7 @@ inline QString popplerText(const QString &path, int page = 0, const QString &pas
         args << QStringLiteral("-upw") << password;
     args << path << QStringLiteral("-");
     const ToolResult r = runTool(QStringLiteral("pdftotext"), args);
+    EXPECT_EQ(r.exitCode, 0) << "pdftotext failed: " << r.output.constData();
     return r.exitCode == 0 ? QString::fromUtf8(r.output) : QString();
 }
 

@@ -133,8 +133,6 @@ TEST(PdfPageRender, MatchesOutsideRenderersOnRotatedCroppedAndAnnotatedPages)
     // Page content against poppler (annotations hidden on both sides, since poppler draws
     // some annotations its own way); the whole page against mutool, which reads annotation
     // appearances as we do.
-    QMD_REQUIRE_TOOL("pdftoppm");
-    QMD_REQUIRE_TOOL("mutool");
     struct Case {
         const char *name;
         QString path;

@@ -36,8 +36,6 @@ QByteArray decoded(const QString &path, const QString &password = {})
 
 TEST(PdfWrite, RewriteHoldsNothingRemovedAndPassesOutsideChecks)
 {
-    QMD_REQUIRE_TOOL("qpdf");
-    QMD_REQUIRE_TOOL("pdftotext");
     auto doc = openBytes(pagesWithWords({"Keep this page", "Vanishing secret words", "Also kept"}));
     ASSERT_TRUE(doc);
     auto removed = doc->page(1); // held, as an undo step would
@@ -60,7 +58,6 @@ TEST(PdfWrite, EqualPagesStayDistinctPageObjects)
 {
     // A duplicated page is a dictionary equal to its original; merging equal objects on write
     // would list one page object twice in the page tree.
-    QMD_REQUIRE_TOOL("qpdf");
     auto doc = openBytes(pagesWithWords({"Twin"}));
     ASSERT_TRUE(doc);
     ASSERT_TRUE(doc->insertPage(doc->page(0), 1));
@@ -112,7 +109,6 @@ TEST(PdfWrite, LiveDocumentKeepsWorkingAfterSaves)
 
 TEST(PdfWrite, PasswordsEncryptWithAes256AndPermissions)
 {
-    QMD_REQUIRE_TOOL("qpdf");
     auto doc = openBytes(pagesWithWords({"Protected words"}));
     ASSERT_TRUE(doc);
     PdfWriteOptions options;
@@ -150,7 +146,6 @@ TEST(PdfWrite, PasswordsEncryptWithAes256AndPermissions)
 
 TEST(PdfWrite, EmptyOwnerPasswordMeansTheUserPassword)
 {
-    QMD_REQUIRE_TOOL("qpdf");
     auto doc = openBytes(pagesWithWords({"Same password"}));
     PdfWriteOptions options;
     options.userPassword = QStringLiteral("only");
@@ -164,7 +159,6 @@ TEST(PdfWrite, EmptyOwnerPasswordMeansTheUserPassword)
 
 TEST(PdfWrite, DocumentOpenedWithAPasswordWritesItselfProtectedAgain)
 {
-    QMD_REQUIRE_TOOL("qpdf");
     auto doc = openBytes(encryptedPdf(QStringLiteral("user"), QStringLiteral("owner")));
     ASSERT_TRUE(doc && doc->unlock(QStringLiteral("user")));
     doc->page(0)->setRotation(90);
@@ -204,7 +198,6 @@ TEST(PdfWrite, DocumentOpenedWithAPasswordWritesItselfProtectedAgain)
 
 TEST(PdfWrite, PageDataRepresentationIsAOnePageDocumentWithItsAnnotations)
 {
-    QMD_REQUIRE_TOOL("qpdf");
     auto doc = openBytes(annotatedPdf());
     ASSERT_TRUE(doc);
     const auto bytes = doc->page(0)->dataRepresentation();
@@ -226,7 +219,6 @@ TEST(PdfWrite, RemovedPageStillNamedByTheOutlineLeavesNoContentBehind)
 {
     // The outline's second item points at page 2; deleting the page must not keep its
     // content in the file through that reference.
-    QMD_REQUIRE_TOOL("qpdf");
     auto doc = openBytes(outlinePdf());
     ASSERT_TRUE(doc);
     ASSERT_TRUE(doc->removePage(1));

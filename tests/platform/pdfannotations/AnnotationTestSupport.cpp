@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QStandardPaths>
 
 #include <atomic>
 #include <functional>
@@ -143,20 +142,13 @@ QList<QJsonObject> FileObjects::annotations(int pageIndex) const
     return out;
 }
 
-bool outsideToolsAvailable()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty();
-}
-
 bool qpdfChecks(const QByteArray &pdf, QByteArray *output)
 {
     const QString path = writeTemp(pdf, uniqueName(QStringLiteral("check-"), QStringLiteral(".pdf")));
     const ToolResult r = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
     if (output)
         *output = r.output;
-    return !r.available || r.exitCode == 0;
+    return r.available && r.exitCode == 0;
 }
 
 QImage renderWithPoppler(const QByteArray &pdf, int pageIndex, int dpi)

@@ -49,9 +49,8 @@ private:
     QJsonObject objects_;
 };
 
-// qpdf --check passes (true when qpdf is missing, so callers check availability first).
+// qpdf --check passes (false when qpdf is missing or fails).
 bool qpdfChecks(const QByteArray &pdf, QByteArray *output = nullptr);
-bool outsideToolsAvailable();
 
 // Renders one page (0-based) at `dpi` with pdftoppm or mutool; null on failure.
 QImage renderWithPoppler(const QByteArray &pdf, int pageIndex, int dpi);

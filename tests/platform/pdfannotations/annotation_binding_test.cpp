@@ -14,10 +14,6 @@ using namespace qmd::test;
 
 namespace {
 
-#define REQUIRE_OUTSIDE_TOOLS()                                                                    \
-    if (!outsideToolsAvailable())                                                                  \
-    GTEST_SKIP() << "qpdf, pdftoppm and mutool are needed"
-
 const QByteArray kHandMadeAppearance = "0 0.6 0 rg 50 50 m 150 50 l 100 150 l f";
 
 // One 300 x 300 page with: a blue square whose appearance is a hand-made green triangle and
@@ -65,7 +61,6 @@ QColor pixelAt(const QImage &image, Point p, int dpi, double pageHeight = 300)
 
 TEST(PdfAnnotationBinding, RemovedAndAddedBackKeepsWhatWeDoNotModel)
 {
-    REQUIRE_OUTSIDE_TOOLS();
     for (bool saveBetween : {false, true}) {
         SCOPED_TRACE(saveBetween ? "saved while removed" : "not saved");
         auto doc = openBytes(handMadeFile());
@@ -103,7 +98,6 @@ TEST(PdfAnnotationBinding, RemovedAndAddedBackKeepsWhatWeDoNotModel)
 
 TEST(PdfAnnotationBinding, ChangingWhatTheAppearanceShowsDrawsItAnew)
 {
-    REQUIRE_OUTSIDE_TOOLS();
     auto doc = openBytes(handMadeFile());
     ASSERT_TRUE(doc);
     auto page = doc->page(0);
@@ -124,7 +118,6 @@ TEST(PdfAnnotationBinding, ChangingWhatTheAppearanceShowsDrawsItAnew)
 
 TEST(PdfAnnotationBinding, MovedToAPageOfAnotherDocumentLandsThereWithEverythingItCarries)
 {
-    REQUIRE_OUTSIDE_TOOLS();
     auto source = openBytes(handMadeFile());
     auto target = openBytes(textPdf({PageSpec{}}));
     ASSERT_TRUE(source && target);

@@ -18,10 +18,6 @@ using namespace qmd::test;
 
 namespace {
 
-#define REQUIRE_OUTSIDE_TOOLS()                                                                    \
-    if (!outsideToolsAvailable())                                                                  \
-    GTEST_SKIP() << "qpdf, pdftoppm and mutool are needed"
-
 // Pages told apart by their text, so no writer can take two of them for one.
 std::shared_ptr<PdfDocument> blankDocument(int pages = 1)
 {
@@ -73,7 +69,6 @@ QColor pixel(const QImage &image, QPoint p)
 
 TEST(PdfAnnotationWrite, EveryKindWeAddIsWrittenWithItsKeysAndAnAppearance)
 {
-    REQUIRE_OUTSIDE_TOOLS();
     struct Case {
         const char *name;
         std::function<std::shared_ptr<PdfAnnotation>()> make;
@@ -244,7 +239,6 @@ TEST(PdfAnnotationWrite, EveryKindWeAddIsWrittenWithItsKeysAndAnAppearance)
 
 TEST(PdfAnnotationWrite, OtherReadersDrawItWhereWeDrawItOnEveryPageTurnAndCrop)
 {
-    REQUIRE_OUTSIDE_TOOLS();
     auto doc = openBytes(mixedPagesPdf());
     ASSERT_TRUE(doc);
     struct Probe {
@@ -292,7 +286,6 @@ TEST(PdfAnnotationWrite, OtherReadersDrawItWhereWeDrawItOnEveryPageTurnAndCrop)
 
 TEST(PdfAnnotationWrite, ChangesRedrawTheAnnotationAndNotifyThePage)
 {
-    REQUIRE_OUTSIDE_TOOLS();
     auto doc = blankDocument();
     ASSERT_TRUE(doc);
     auto page = doc->page(0);
@@ -322,7 +315,6 @@ TEST(PdfAnnotationWrite, ChangesRedrawTheAnnotationAndNotifyThePage)
 
 TEST(PdfAnnotationWrite, FreeTextIsDrawnAlignedOnItsBackground)
 {
-    REQUIRE_OUTSIDE_TOOLS();
     const Rect box(100, 500, 400, 40);
     const PdfTextAlignment alignments[] = {PdfTextAlignment::left, PdfTextAlignment::center, PdfTextAlignment::right};
     for (PdfTextAlignment alignment : alignments) {
@@ -362,7 +354,6 @@ TEST(PdfAnnotationWrite, FreeTextIsDrawnAlignedOnItsBackground)
 
 TEST(PdfAnnotationWrite, PictureStampKeepsItsTransparencyAndItsJpegBytes)
 {
-    REQUIRE_OUTSIDE_TOOLS();
     auto doc = blankDocument();
     ASSERT_TRUE(doc);
     auto page = doc->page(0);
