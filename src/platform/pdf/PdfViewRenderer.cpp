@@ -21,14 +21,33 @@ namespace {
 // One pool for every view, separate from the global pool so background jobs of the program
 // and page renders don't queue behind each other. It belongs to the application, which
 // waits for running renders when it ends, before the engine's static state goes away.
-QThreadPool *renderPool()
+QPointer<QThreadPool> &renderPoolInstance()
 {
     static QPointer<QThreadPool> pool;
+    return pool;
+}
+
+// The ending application stops Qt's global pool before it deletes its children, this pool
+// among them, and a render still running may need the global pool (QImage converts large
+// pictures on it): it would wait there for ever, and the application for it. So queued
+// renders are dropped and running ones finished first, among the application's last routines.
+void finishRendersBeforeTheApplicationEnds()
+{
+    if (QThreadPool *pool = renderPoolInstance()) {
+        pool->clear();
+        pool->waitForDone();
+    }
+}
+
+QThreadPool *renderPool()
+{
+    QPointer<QThreadPool> &pool = renderPoolInstance();
     if (!pool) {
         pool = new QThreadPool(QCoreApplication::instance());
         // A screenful holds a few pages; more threads would only compete with the main one.
         pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
         pool->setExpiryTimeout(30000);
+        qAddPostRoutine(finishRendersBeforeTheApplicationEnds);
     }
     return pool;
 }
