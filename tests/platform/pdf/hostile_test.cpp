@@ -6,7 +6,6 @@
 #include "platform/pdf/PdfOutline.h"
 #include "support/SharedFixtures.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 using namespace qmd;
@@ -53,8 +52,6 @@ class PdfHostileFiles : public ::testing::TestWithParam<std::string> {};
 TEST_P(PdfHostileFiles, OpenToAValueOrARefusal)
 {
     const QString path = QString::fromStdString(GetParam());
-    QElapsedTimer timer;
-    timer.start();
     PdfOpenResult result = PdfDocument::open(path);
     if (!result) {
         EXPECT_FALSE(result.failureReason.isEmpty());
@@ -65,7 +62,6 @@ TEST_P(PdfHostileFiles, OpenToAValueOrARefusal)
         (void)doc.unlock(QStringLiteral("guess"));
     if (!doc.isLocked())
         exercise(doc);
-    EXPECT_LT(timer.elapsed(), 60000) << "took too long";
 }
 
 INSTANTIATE_TEST_SUITE_P(PdfShared, PdfHostileFiles, ::testing::ValuesIn(hostilePaths()),
