@@ -1,7 +1,7 @@
 // Page analysis speed: reading one dense text page into editable blocks (the engine's runs and
 // blocks, the text layer and the picture scan), the picture scan of hostile nesting, and
-// recognising one scanned page from its 2400-pixel bitmap as the editable item store does. Analysis of a text page should stay well
-// under 50 ms.
+// recognising one scanned page from its 2400-pixel bitmap as the editable item store does.
+// Analysis of a text page should stay well under 50 ms.
 #include "engine/PDFiumDocument.h"
 #include "engine/PDFiumLibrary.h"
 #include "engine/PDFiumTextBlocks.h"
