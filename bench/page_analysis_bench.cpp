@@ -1,7 +1,7 @@
 // Page analysis speed: reading one dense text page into editable blocks (the engine's runs and
-// blocks, the text layer and the picture scan), and recognising one scanned page from its
-// 2400-pixel bitmap as the editable item store does. Analysis of a text page should stay well
-// under 50 ms.
+// blocks, the text layer and the picture scan), the picture scan of hostile nesting, and
+// recognising one scanned page from its 2400-pixel bitmap as the editable item store does.
+// Analysis of a text page should stay well under 50 ms.
 #include "engine/PDFiumDocument.h"
 #include "engine/PDFiumLibrary.h"
 #include "engine/PDFiumTextBlocks.h"
@@ -113,6 +113,23 @@ void BM_TextLayerAnalysis(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TextLayerAnalysis)->Unit(benchmark::kMillisecond);
+
+// Hostile nesting: the picture scan of pages whose forms fan out 200-fold at every level,
+// call themselves, or chain 300 deep. The scan's counts bound the work; this shows its cost.
+void BM_PictureScanHostileNesting(benchmark::State &state, const QByteArray &pdf)
+{
+    const PdfOpenResult opened = PdfDocument::fromData(pdf);
+    const std::shared_ptr<PdfPage> page = opened.document ? opened.document->page(0) : nullptr;
+    if (!page) {
+        state.SkipWithError("the page does not open");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PDFContentAnalyzer::imageComponents(*page).size());
+}
+BENCHMARK_CAPTURE(BM_PictureScanHostileNesting, fan_out_200, test::fanOutFormsPdf(200))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PictureScanHostileNesting, self_calling, test::selfCallingFormPdf())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PictureScanHostileNesting, chain_300, test::deepFormChainPdf(300))->Unit(benchmark::kMillisecond);
 
 // A scanned letter page: a 200 dpi picture of 18 lines of 20-point text. Each iteration
 // renders the 2400-pixel bitmap, recognises it and waits for the blocks on the main queue.

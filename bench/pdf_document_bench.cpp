@@ -1,5 +1,6 @@
 // Document layer speed against MuPDF's own command-line tool on the same files, in the
-// same run: rendering at 150 dpi, opening a large document, and a full rewrite.
+// same run: rendering at 150 dpi, opening a large document, and a full rewrite; and building
+// the large fixtures themselves.
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 #include "support/FixturePdfs.h"
@@ -76,6 +77,16 @@ void renderAll(benchmark::State &state, const QString &path)
         state.counters["ratio_vs_mutool"] = oursPagesPerSecond / (count / mutool);
     }
 }
+
+// Building the large fixtures: tests and these benchmarks build them on every run, so a
+// quadratic page insert in the builders would show here first.
+void BM_BuildFixture(benchmark::State &state, QByteArray (*build)(int), int pages)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(build(pages).size());
+}
+BENCHMARK_CAPTURE(BM_BuildFixture, text_2000_pages, test::manyTextPagesPdf, 2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_BuildFixture, pictures_200_pages, test::pictureHeavyPdf, 200)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PdfRenderText200Pages150dpi(benchmark::State &state)
 {

@@ -32,6 +32,12 @@ KeepAliveClock &clockOverride()
     return clock;
 }
 
+KeepAliveScheduler &schedulerOverride()
+{
+    static KeepAliveScheduler scheduler;
+    return scheduler;
+}
+
 Clock::time_point now() { return clockOverride() ? clockOverride()() : Clock::now(); }
 
 void pruneExpired(Clock::time_point at)
@@ -53,11 +59,17 @@ void keepAlive(const std::vector<std::shared_ptr<void>> &objects)
     }
     while (list.size() > kMaxEntries)
         list.pop_front();
-    MainQueue::asyncAfter(kPruneDelayMs, [] { pruneExpired(now()); });
+    const auto prune = [] { pruneExpired(now()); };
+    if (schedulerOverride())
+        schedulerOverride()(kPruneDelayMs, prune);
+    else
+        MainQueue::asyncAfter(kPruneDelayMs, prune);
 }
 
 size_t keepAliveCount() { return entries().size(); }
 
 void setKeepAliveClockForTesting(KeepAliveClock clock) { clockOverride() = std::move(clock); }
+
+void setKeepAliveSchedulerForTesting(KeepAliveScheduler scheduler) { schedulerOverride() = std::move(scheduler); }
 
 } // namespace qmd

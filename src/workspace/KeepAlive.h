@@ -17,9 +17,12 @@ void keepAlive(const std::vector<std::shared_ptr<void>> &objects);
 // Objects currently kept, oldest first.
 size_t keepAliveCount();
 
-// Tests move time forward with their own clock; an empty function restores the steady
-// clock.
+// Tests move time forward with their own clock and run the pruning each insertion
+// schedules themselves (the scheduler gets the delay and the pruning); empty functions
+// restore the steady clock and the main queue.
 using KeepAliveClock = std::function<std::chrono::steady_clock::time_point()>;
 void setKeepAliveClockForTesting(KeepAliveClock clock);
+using KeepAliveScheduler = std::function<void(int delayMs, std::function<void()> prune)>;
+void setKeepAliveSchedulerForTesting(KeepAliveScheduler scheduler);
 
 } // namespace qmd

@@ -55,6 +55,7 @@ QString userFilePath()
 struct Standard {
     // Declared first so that it outlives the defaults that write into it.
     std::unique_ptr<QTemporaryDir> testDir;
+    QString path;
     std::unique_ptr<UserDefaults> defaults;
 };
 
@@ -111,14 +112,13 @@ UserDefaults &UserDefaults::standard()
 {
     Standard &holder = standardHolder();
     if (!holder.defaults) {
-        QString path;
         if (qEnvironmentVariable("QMD_TEST_SETTINGS") == QLatin1String("1")) {
             holder.testDir = std::make_unique<QTemporaryDir>();
-            path = holder.testDir->filePath(kName + QStringLiteral(".defaults"));
+            holder.path = holder.testDir->filePath(kName + QStringLiteral(".defaults"));
         } else {
-            path = userFilePath();
+            holder.path = userFilePath();
         }
-        holder.defaults = std::make_unique<UserDefaults>(path);
+        holder.defaults = std::make_unique<UserDefaults>(holder.path);
     }
     return *holder.defaults;
 }
@@ -126,7 +126,7 @@ UserDefaults &UserDefaults::standard()
 void UserDefaults::useStorageForTesting(const QString &filePath)
 {
     UserDefaults &defaults = standard();
-    defaults.openStorage(filePath);
+    defaults.openStorage(filePath.isEmpty() ? standardHolder().path : filePath);
     defaults.registered_.clear();
 }
 

@@ -29,6 +29,8 @@ public:
 
     // Points the standard defaults at `filePath` and forgets registered defaults, so a
     // test starts from exactly what that file holds and never sees the user's settings.
+    // An empty path points them back at their own file: a test whose file lives in a
+    // folder of its own does so before the folder goes, or a later write recreates it.
     static void useStorageForTesting(const QString &filePath);
 
     // Defaults kept in the given file (used by tests and by standard()).

@@ -9,8 +9,6 @@
 
 #include "engine/PictureScan.h"
 
-#include <QElapsedTimer>
-
 namespace qmd {
 namespace {
 
@@ -104,17 +102,23 @@ TEST(PicturePlacement, HostileNestingIsBounded)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QElapsedTimer timer;
-        timer.start();
         EXPECT_EQ(placedAreas(c.pdf).size(), c.pictures);
-        EXPECT_LT(timer.elapsed(), 5000);
     }
 
-    // Distinct placements beyond the cap are not collected.
-    QByteArray many;
-    for (int i = 0; i < PDFContentAnalyzer::kMaxPictureAreas + 500; ++i)
-        many += "q 6 0 0 6 " + QByteArray::number(10 + (i % 70) * 8) + ' ' + QByteArray::number(10 + (i / 70) * 8) + " cm /Im1 Do Q\n";
-    EXPECT_EQ(placedAreas(many, {}).size(), PDFContentAnalyzer::kMaxPictureAreas);
+    // The work is bounded by counts: with every placement distinct, what is found is what
+    // was reached. At most 1000 form entries per page, and at most 5000 areas collected.
+    const auto distinctPlacements = [](int count, const QByteArray &draw) {
+        QByteArray content;
+        for (int i = 0; i < count; ++i)
+            content += "q 1 0 0 1 " + QByteArray::number(10 + (i % 70) * 8) + ' ' + QByteArray::number(10 + (i / 70) * 8)
+                + " cm " + draw + " Q\n";
+        return content;
+    };
+    const QList<FormSpec> pictureForm = {{"Fm1", "6 0 0 6 0 0 cm /Im1 Do", {}, true}};
+    EXPECT_EQ(placedAreas(distinctPlacements(1000, "/Fm1 Do"), pictureForm).size(), 1000);
+    EXPECT_EQ(placedAreas(distinctPlacements(1001, "/Fm1 Do"), pictureForm).size(), 1000);
+    EXPECT_EQ(placedAreas(distinctPlacements(5000, "6 0 0 6 0 0 cm /Im1 Do"), {}).size(), 5000);
+    EXPECT_EQ(placedAreas(distinctPlacements(5500, "6 0 0 6 0 0 cm /Im1 Do"), {}).size(), 5000);
 }
 
 TEST(PicturePlacement, PictureItemsAndPagesWithout)

@@ -164,9 +164,9 @@ TEST(ClipboardModel, HostileRecordsAreRefusedAsAWhole)
     const QJsonValue oneShape = record[QStringLiteral("shapes")].toArray()[0];
     const QJsonValue oneSegment = oneShape[QStringLiteral("segments")].toArray()[0];
     QJsonObject manySegments = oneShape.toObject();
-    manySegments[QStringLiteral("segments")] = repeated(oneSegment, int(PDFiumClipLimits::maxSegmentsPerShape) + 1);
+    manySegments[QStringLiteral("segments")] = repeated(oneSegment, 100001);
     QJsonObject bigShape = oneShape.toObject();
-    bigShape[QStringLiteral("segments")] = repeated(oneSegment, int(PDFiumClipLimits::maxSegmentsPerShape));
+    bigShape[QStringLiteral("segments")] = repeated(oneSegment, 100000);
     QByteArray deep(5000, '[');
     deep += QByteArray(5000, ']');
 
@@ -180,7 +180,7 @@ TEST(ClipboardModel, HostileRecordsAreRefusedAsAWhole)
         {"not JSON", "quill"},
         {"an array, not an object", "[1, 2]"},
         {"nested ten thousand deep", deep},
-        {"more bytes than a record may have", QByteArray(PDFiumClipLimits::maxRecordBytes + 1, ' ')},
+        {"more bytes than a record may have", QByteArray(32 * 1024 * 1024 + 1, ' ')},
         {"no sourcePageIndex", without(QStringLiteral("sourcePageIndex"))},
         {"no token", without(QStringLiteral("token"))},
         {"a text without its colour", without(QStringLiteral("texts.0.color"))},
@@ -207,29 +207,30 @@ TEST(ClipboardModel, HostileRecordsAreRefusedAsAWhole)
         // Numbers out of range.
         {"a number too large for a double", withValue(QStringLiteral("bounds.x"), 0).replace("\"x\":0", "\"x\":1e999")},
         {"origin far off the page", withValue(QStringLiteral("texts.0.originX"), 1e300)},
+        {"origin just past the largest coordinate", withValue(QStringLiteral("texts.0.originX"), 1e6 + 1)},
         {"segment point far off the page", withValue(QStringLiteral("shapes.0.segments.2.x"), -3e7)},
         {"matrix value 1e9", withValue(QStringLiteral("shapes.0.matrix.3"), 1e9)},
         {"font size 0", withValue(QStringLiteral("texts.0.fontSize"), 0)},
         {"font size -12", withValue(QStringLiteral("texts.0.fontSize"), -12)},
-        {"font size 100000", withValue(QStringLiteral("texts.0.fontSize"), 100000)},
+        {"font size 5001", withValue(QStringLiteral("texts.0.fontSize"), 5001)},
         {"negative width", withValue(QStringLiteral("bounds.width"), -5)},
         {"stroke width -1", withValue(QStringLiteral("shapes.0.strokeWidth"), -1)},
-        {"stroke width 1e7", withValue(QStringLiteral("shapes.0.strokeWidth"), 1e7)},
+        {"stroke width 10001", withValue(QStringLiteral("shapes.0.strokeWidth"), 10001)},
         // Counts and lengths.
         {"seven matrix values", withValue(QStringLiteral("shapes.0.matrix.6"), 1)},
-        {"too many texts", withValue(QStringLiteral("texts"), repeated(oneText, int(PDFiumClipLimits::maxTexts) + 1))},
+        {"too many texts", withValue(QStringLiteral("texts"), repeated(oneText, 10001))},
         {"too many shapes",
-         withValue(QStringLiteral("shapes"), repeated(oneShape, int(PDFiumClipLimits::maxShapes) + 1))},
+         withValue(QStringLiteral("shapes"), repeated(oneShape, 10001))},
         {"too many segments in one shape", withValue(QStringLiteral("shapes"), QJsonArray{manySegments})},
         {"too many segments over all shapes",
          withValue(QStringLiteral("shapes"),
-                   repeated(bigShape, int(PDFiumClipLimits::maxSegments / PDFiumClipLimits::maxSegmentsPerShape) + 1))},
+                   repeated(bigShape, 6))},
         {"a text too long", withValue(QStringLiteral("texts.0.text"),
-                                      QString(PDFiumClipLimits::maxTextLength + 1, QLatin1Char('x')))},
+                                      QString(10001, QLatin1Char('x')))},
         {"a token too long",
-         withValue(QStringLiteral("token"), QString(PDFiumClipLimits::maxTokenLength + 1, QLatin1Char('t')))},
+         withValue(QStringLiteral("token"), QString(129, QLatin1Char('t')))},
         {"a family name too long",
-         withValue(QStringLiteral("texts.0.family"), QString(PDFiumClipLimits::maxFamilyLength + 1, QLatin1Char('f')))},
+         withValue(QStringLiteral("texts.0.family"), QString(65, QLatin1Char('f')))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,10 +238,19 @@ TEST(ClipboardModel, HostileRecordsAreRefusedAsAWhole)
     }
 
     // At the limits the record is still taken.
+    QByteArray largest = jsonBytes(record);
+    largest += QByteArray(32 * 1024 * 1024 - largest.size(), ' ');
     const Case atLimits[] = {
-        {"the most texts", withValue(QStringLiteral("texts"), repeated(oneText, int(PDFiumClipLimits::maxTexts)))},
+        {"as many bytes as a record may have", largest},
+        {"the most texts", withValue(QStringLiteral("texts"), repeated(oneText, 10000))},
         {"the most segments in one shape", withValue(QStringLiteral("shapes"), QJsonArray{bigShape})},
-        {"the largest coordinate", withValue(QStringLiteral("texts.0.originX"), -PDFiumClipLimits::maxCoordinate)},
+        {"the most segments over all shapes", withValue(QStringLiteral("shapes"), repeated(bigShape, 5))},
+        {"the largest coordinate", withValue(QStringLiteral("texts.0.originX"), -1e6)},
+        {"the largest font size", withValue(QStringLiteral("texts.0.fontSize"), 5000)},
+        {"the widest stroke", withValue(QStringLiteral("shapes.0.strokeWidth"), 10000)},
+        {"the longest text", withValue(QStringLiteral("texts.0.text"), QString(10000, QLatin1Char('x')))},
+        {"the longest token", withValue(QStringLiteral("token"), QString(128, QLatin1Char('t')))},
+        {"the longest family name", withValue(QStringLiteral("texts.0.family"), QString(64, QLatin1Char('f')))},
         {"an unknown family", withValue(QStringLiteral("texts.0.family"), QStringLiteral("Wingdings"))},
         {"colour components 0 and 255", withValue(QStringLiteral("texts.0.color.r"), 255)},
         {"fewer than six matrix values (refused when pasting)",

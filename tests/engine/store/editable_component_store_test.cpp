@@ -313,7 +313,7 @@ TEST(EditableItemStore, LargeDocumentsAndAMissingEngineFallBackToTheTextLayerWit
         const auto document = open(test::manyTextPagesPdf(pages));
         EditableComponentStore store;
         store.attach(document);
-        const bool engine = pages <= EditableComponentStore::kMaxEnginePages && !test::engineIsAbsentInThisRun();
+        const bool engine = pages <= 400 && !test::engineIsAbsentInThisRun();
 
         const QList<EditableComponent> first = store.components(document->page(0), true);
         EXPECT_TRUE(textOf(first).contains(QStringLiteral("quick brown fox")));

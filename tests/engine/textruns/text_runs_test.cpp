@@ -125,21 +125,24 @@ TEST(TextRuns, EffectiveSizeFollowsTheMatrixUnlessTheBoxDisagrees)
     struct Case {
         const char *name;
         QByteArray content;
-        double size;     // the expected size; 0: 0.82 of the box height
+        double size;
     };
+    // Helvetica's glyph boxes: "Tiny" spans 0.931 of the size from the y's descender to
+    // the T's top, "...." 0.106 of it.
     const Case cases[] = {
         {"10 points scaled 1.2 upward", "BT /F1 10 Tf 1 0 0 1.2 72 500 Tm (Scaled) Tj ET", 12},
         {"scaled 2 across only", "BT /F1 10 Tf 2 0 0 1 72 500 Tm (Wide) Tj ET", 10},
         {"scaled by the page matrix", "q 1.5 0 0 1.5 0 0 cm BT /F1 10 Tf 40 300 Td (Bigger) Tj ET Q", 15},
-        {"below 2 points", "BT /F1 1.5 Tf 72 500 Td (Tiny) Tj ET", 0},
-        {"far above the box height", "BT /F1 12 Tf 72 500 Td (....) Tj ET", 0},
+        {"2 points", "BT /F1 2 Tf 72 500 Td (Tiny) Tj ET", 2},
+        {"1.9 points: 0.82 of the box height", "BT /F1 1.9 Tf 72 500 Td (Tiny) Tj ET", 0.82 * 0.931 * 1.9},
+        {"1.5 points: 0.82 of the box height", "BT /F1 1.5 Tf 72 500 Td (Tiny) Tj ET", 0.82 * 0.931 * 1.5},
+        {"far above the box height: 0.82 of it", "BT /F1 12 Tf 72 500 Td (....) Tj ET", 0.82 * 0.106 * 12},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QList<TextRun> runs = runsOf(c.content);
         ASSERT_EQ(runs.size(), 1);
-        const double expected = c.size > 0 ? c.size : 0.82 * runs[0].rawBounds.height();
-        EXPECT_NEAR(runs[0].fontSize, expected, 1e-4);
+        EXPECT_NEAR(runs[0].fontSize, c.size, 1e-3);
     }
 }
 
@@ -198,22 +201,30 @@ TEST(TextRuns, BaselineAndOriginFallBackToTheBox)
         *m = gMatrix;
         return gMatrixResult;
     };
-    // The box of Total runs from about 499.9 to 507.2.
+    // The box of Total runs from 499.86 to 507.18 (7.32 high) and starts at 72.14.
     const QByteArray content = "BT /F1 10 Tf 72 500 Td (Total) Tj ET";
     struct Case {
         const char *name;
         EngineMatrix matrix;
         int readable;
-        bool baselineFromBox;
-        double originX;
         double size;
+        double baseline;
+        double originX;
     };
+    const double fromBox = 0.82 * 7.32;
     const Case cases[] = {
-        {"matrix believed", {1, 0, 0, 1, 80, 499.5}, 1, false, 80, 10},
-        {"baseline 3 points below the box", {1, 0, 0, 1, 80, 497}, 1, true, 80, 10},
-        {"baseline 3 points above the box", {1, 0, 0, 1, 80, 510.5}, 1, true, 80, 10},
-        {"matrix unreadable", {}, 0, true, -1, 10},
-        {"vertical scale 1.04 from the matrix", {1, 0, 0, 1.04f, 80, 500}, 1, false, 80, 10.4},
+        {"matrix believed", {1, 0, 0, 1, 80, 499.5}, 1, 10, 499.5, 80},
+        {"baseline 0.9 points below the box", {1, 0, 0, 1, 80, 498.96f}, 1, 10, 498.96, 80},
+        {"baseline 1.1 points below the box", {1, 0, 0, 1, 80, 498.76f}, 1, 10, 501.86, 80},
+        {"baseline 3 points below the box", {1, 0, 0, 1, 80, 497}, 1, 10, 501.86, 80},
+        {"baseline 0.9 points above the box", {1, 0, 0, 1, 80, 508.08f}, 1, 10, 508.08, 80},
+        {"baseline 1.1 points above the box", {1, 0, 0, 1, 80, 508.28f}, 1, 10, 501.86, 80},
+        {"matrix unreadable", {}, 0, 10, 501.86, 72.14},
+        {"vertical scale 1.04 from the matrix", {1, 0, 0, 1.04f, 80, 500}, 1, 10.4, 500, 80},
+        {"size 10.97, within 1.5 box heights", {1, 0, 0, 1.097f, 80, 500}, 1, 10.97, 500, 80},
+        {"size 11, beyond 1.5 box heights", {1, 0, 0, 1.1f, 80, 500}, 1, fromBox, 500, 80},
+        {"size 2.6, above 0.35 box heights", {1, 0, 0, 0.26f, 80, 500}, 1, 2.6, 500, 80},
+        {"size 2.5, below 0.35 box heights", {1, 0, 0, 0.25f, 80, 500}, 1, fromBox, 500, 80},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,12 +234,8 @@ TEST(TextRuns, BaselineAndOriginFallBackToTheBox)
         ASSERT_EQ(runs.size(), 1);
         const TextRun &run = runs[0];
         EXPECT_NEAR(run.fontSize, c.size, 1e-4);
-        if (c.baselineFromBox) {
-            EXPECT_NEAR(run.baselineY, run.rawBounds.minY() + 0.2 * run.fontSize, 1e-9);
-        } else {
-            EXPECT_FLOAT_EQ(float(run.baselineY), gMatrix.f);
-        }
-        EXPECT_DOUBLE_EQ(run.originX, c.originX < 0 ? run.rawBounds.minX() : c.originX);
+        EXPECT_NEAR(run.baselineY, c.baseline, 1e-3);
+        EXPECT_NEAR(run.originX, c.originX, 1e-3);
     }
 }
 

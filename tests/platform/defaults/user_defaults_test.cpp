@@ -161,7 +161,8 @@ TEST_F(UserDefaultsTest, StandardDefaultsStayAwayFromTheUserFilesInTests)
     // holds when the executable is run by hand. standard() is first used below.
     qputenv("QMD_TEST_SETTINGS", "1");
     const QString userConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    EXPECT_FALSE(UserDefaults::standard().storageFileName().startsWith(userConfig));
+    const QString own = UserDefaults::standard().storageFileName();
+    EXPECT_FALSE(own.startsWith(userConfig));
 
     UserDefaults::standard().registerDefaults({{"quillmarkdesk.t", 5}});
     UserDefaults::useStorageForTesting(path("standard.bin"));
@@ -171,4 +172,12 @@ TEST_F(UserDefaultsTest, StandardDefaultsStayAwayFromTheUserFilesInTests)
     EXPECT_TRUE(QFile::exists(path("standard.bin")));
     UserDefaults::useStorageForTesting(path("other.bin"));
     EXPECT_EQ(UserDefaults::standard().stringForKey("quillmarkdesk.t"), std::nullopt);
+
+    // Back to their own file before this test's folder goes: nothing written later lands
+    // in (and recreates) a folder that is gone.
+    UserDefaults::standard().setString("quillmarkdesk.t", "y");
+    UserDefaults::useStorageForTesting({});
+    EXPECT_EQ(UserDefaults::standard().storageFileName(), own);
+    EXPECT_EQ(UserDefaults::standard().stringForKey("quillmarkdesk.t"), std::nullopt);
+    EXPECT_TRUE(QFile::exists(path("other.bin"))) << "what the test's file still owed was written there";
 }

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace qmd;
@@ -212,21 +214,36 @@ TEST(PdfAnnotationRead, WhatAFileMakesUsAllocateIsBounded)
 
 TEST(PdfAnnotationRead, HostileFilesListTheirAnnotationsWithoutHarm)
 {
-    for (const QString &path : hostileFixtures()) {
+    const QStringList paths = hostileFixtures();
+    ASSERT_FALSE(paths.isEmpty()) << "no damaged or malicious files in " << sharedFixturesDir().toStdString();
+    int opened = 0;
+    int annotations = 0;
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const PdfOpenResult result = PdfDocument::fromData(file.readAll());
+        if (!result) {
+            EXPECT_FALSE(result.failureReason.isEmpty()) << "a refusal says why";
             continue;
-        PdfOpenResult opened = PdfDocument::fromData(file.readAll());
-        if (!opened)
-            continue;
-        const int pages = std::min(opened.document->pageCount(), 20);
+        }
+        ++opened;
+        const int pages = std::min(result.document->pageCount(), 20);
         for (int i = 0; i < pages; ++i) {
-            auto page = opened.document->page(i);
+            const auto page = result.document->page(i);
             if (!page)
                 continue;
-            for (const auto &a : page->annotations())
-                (void)a->bounds();
+            for (const auto &a : page->annotations()) {
+                ++annotations;
+                const Rect bounds = a->bounds();
+                EXPECT_TRUE(std::isfinite(bounds.minX()) && std::isfinite(bounds.minY()) && std::isfinite(bounds.width())
+                            && std::isfinite(bounds.height()));
+                EXPECT_GE(bounds.width(), 0);
+                EXPECT_GE(bounds.height(), 0);
+            }
         }
-        SUCCEED() << path.toStdString();
     }
+    // The listing itself was reached: files opened and annotations were read from them.
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(annotations, 0);
 }

@@ -63,15 +63,16 @@ TEST(ShellFirstWindow, OpensTheFileZoomsWithCtrlScrollAndTakesASecondLaunchsFile
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
     // The title names the file and the canvas shows its first page, fitted.
-    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Quarterly Report.pdf[*]"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowTitle() == QStringLiteral("Quarterly Report.pdf[*]"); }))
+        << window->windowTitle().toStdString();
     PDFKitRepresentedView *area = window->content()->documentArea();
     ASSERT_TRUE(area);
     MarkupPDFView *canvas = area->canvas();
-    QTRY_VERIFY(canvas->didInitialFit());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->didInitialFit(); }));
     EXPECT_TRUE(canvas->autoScales());
-    QTRY_VERIFY_WITH_TIMEOUT(canvas->pendingRenderCount() == 0, 20000);
-    QTRY_VERIFY(darkPixels(canvas->viewport()->grab().toImage()) > 200);
-    QTRY_COMPARE(window->appState()->activePDFView(), canvas);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->pendingRenderCount() == 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return darkPixels(canvas->viewport()->grab().toImage()) > 200; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->appState()->activePDFView() == canvas; }));
 
     // Ctrl + one wheel notch over the page zooms in by 15 % about the pointer; the tab's
     // zoom percentage follows.
@@ -88,7 +89,9 @@ TEST(ShellFirstWindow, OpensTheFileZoomsWithCtrlScrollAndTakesASecondLaunchsFile
     const QPointF now = canvas->convertPointFromPage(under, *page);
     EXPECT_NEAR(now.x(), pointer.x(), 1.0);
     EXPECT_NEAR(now.y(), pointer.y(), 1.0);
-    QTRY_COMPARE(window->appState()->activeTab()->zoomPercent(), int(std::round(canvas->scaleFactor() * 100)));
+    const int percent = int(std::round(canvas->scaleFactor() * 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->appState()->activeTab()->zoomPercent() == percent; }))
+        << window->appState()->activeTab()->zoomPercent() << " for " << percent;
 
     // A second launch with another PDF: it hands the file over and would exit; this
     // instance opens it in a new window, since the first one shows a document.
@@ -96,19 +99,18 @@ TEST(ShellFirstWindow, OpensTheFileZoomsWithCtrlScrollAndTakesASecondLaunchsFile
     EXPECT_FALSE(secondLaunch.claim({second}));
     EXPECT_FALSE(secondLaunch.isListening());
     DocumentWindow *opened = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const auto &[w, state] : WindowRegistry::shared().liveEntries()) {
-                const auto tab = state->activeTab();
-                if (tab && tab->title() == QStringLiteral("Second.pdf"))
-                    opened = qobject_cast<DocumentWindow *>(w);
-            }
-            return opened != nullptr;
-        }(),
-        5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const auto &[w, state] : WindowRegistry::shared().liveEntries()) {
+            const auto tab = state->activeTab();
+            if (tab && tab->title() == QStringLiteral("Second.pdf"))
+                opened = qobject_cast<DocumentWindow *>(w);
+        }
+        return opened != nullptr;
+    }));
     EXPECT_NE(opened, window);
     EXPECT_EQ(window->appState()->activeTab()->title(), QStringLiteral("Quarterly Report.pdf"));
-    QTRY_COMPARE(opened->windowTitle(), QStringLiteral("Second.pdf[*]"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened->windowTitle() == QStringLiteral("Second.pdf[*]"); }))
+        << opened->windowTitle().toStdString();
 
     DocumentWindow::setQuitConfirmed(true);
     QApplication::closeAllWindows();

@@ -57,6 +57,7 @@ TEST(SingleInstance, SecondClaimHandsItsFilesToTheFirst)
 {
     QTemporaryDir dir;
     const QString wanted = touch(dir, QStringLiteral("wanted.pdf"));
+    const QString other = touch(dir, QStringLiteral("other.pdf"));
     const QString refused = touch(dir, QStringLiteral("notes.txt"));
     SingleInstance running(dir.filePath(QStringLiteral("s")));
     QList<QStringList> received;
@@ -65,17 +66,23 @@ TEST(SingleInstance, SecondClaimHandsItsFilesToTheFirst)
 
     SingleInstance second(running.socket());
     EXPECT_FALSE(second.claim({wanted, refused}));
-    QTRY_COMPARE(received.size(), 1);
-    EXPECT_EQ(received[0], QStringList{wanted});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QList<QStringList>{{wanted}});
 
-    // Only refused files: nothing reaches the running instance.
+    // Only refused files: nothing reaches the running instance. The launch after it is
+    // read after it, so its file is the next thing received.
     SingleInstance third(running.socket());
     EXPECT_FALSE(third.claim({refused}));
-    // Without files: the running instance is asked to show itself.
     SingleInstance fourth(running.socket());
-    EXPECT_FALSE(fourth.claim({}));
-    QTRY_COMPARE(received.size(), 2);
-    EXPECT_TRUE(received[1].isEmpty());
+    EXPECT_FALSE(fourth.claim({other}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 2; }));
+    EXPECT_EQ(received, (QList<QStringList>{{wanted}, {other}}));
+
+    // Without files: the running instance is asked to show itself.
+    SingleInstance fifth(running.socket());
+    EXPECT_FALSE(fifth.claim({}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 3; }));
+    EXPECT_EQ(received, (QList<QStringList>{{wanted}, {other}, {}}));
 }
 
 TEST(SingleInstance, StaleSocketFileIsReplaced)
@@ -90,25 +97,43 @@ TEST(SingleInstance, StaleSocketFileIsReplaced)
     EXPECT_TRUE(instance.isListening());
 }
 
-TEST(SingleInstance, OversizedMessageIsDropped)
+TEST(SingleInstance, AMessageOfUpToOneMebibyteIsTakenALargerOneIsDroppedUnread)
 {
     QTemporaryDir dir;
     const QString wanted = touch(dir, QStringLiteral("wanted.pdf"));
     SingleInstance running(dir.filePath(QStringLiteral("s")));
-    int messages = 0;
-    running.setReceiver([&](const QStringList &) { ++messages; });
+    QList<QStringList> received;
+    running.setReceiver([&](const QStringList &files) { received << files; });
     ASSERT_TRUE(running.claim({}));
 
-    QLocalSocket client;
-    client.connectToServer(running.socket());
-    ASSERT_TRUE(client.waitForConnected(1000));
-    QByteArray message = wanted.toUtf8() + '\n';
-    message += QByteArray(SingleInstance::kMaxMessageBytes, 'x');
-    client.write(message);
-    QTRY_VERIFY_WITH_TIMEOUT(client.bytesToWrite() == 0 || client.state() != QLocalSocket::ConnectedState, 5000);
-    client.disconnectFromServer();
-    QTest::qWait(200);
-    EXPECT_EQ(messages, 0);
+    // The wanted file's line, then one line of filler (a refused name) up to `size` bytes.
+    const auto message = [&](qint64 size) {
+        QByteArray bytes = wanted.toUtf8() + '\n';
+        return bytes + QByteArray(size - bytes.size(), 'x');
+    };
+    constexpr qint64 kOneMebibyte = 1048576;
+
+    QLocalSocket whole;
+    whole.connectToServer(running.socket());
+    ASSERT_TRUE(whole.waitForConnected(1000));
+    whole.write(message(kOneMebibyte));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return whole.bytesToWrite() == 0; }));
+    whole.disconnectFromServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QList<QStringList>{{wanted}});
+
+    // One byte more: the running instance cuts the connection while the sender still holds it.
+    received.clear();
+    QLocalSocket oversized;
+    oversized.connectToServer(running.socket());
+    ASSERT_TRUE(oversized.waitForConnected(1000));
+    oversized.write(message(kOneMebibyte + 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return oversized.state() == QLocalSocket::UnconnectedState; }));
+    // A launch without files after it is received; the dropped message never is.
+    SingleInstance later(running.socket());
+    EXPECT_FALSE(later.claim({}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QList<QStringList>{{}});
 }
 
 } // namespace

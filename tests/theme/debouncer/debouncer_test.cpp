@@ -2,10 +2,11 @@
 // nothing runs inside schedule; nothing runs after the owner is gone.
 #include "theme/UxDebouncer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
+#include <QTimerEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -13,27 +14,38 @@
 
 namespace {
 
+// The waits the event loop holds for `object`: the debouncer's pending action, seen without
+// waiting for it.
+QList<QAbstractEventDispatcher::TimerInfo> waitsOf(QObject *object)
+{
+    return QAbstractEventDispatcher::instance()->registeredTimers(object);
+}
+
+// Ends a wait now, as the event loop does when its time has come.
+void endWait(QObject *object, int timerId)
+{
+    QTimerEvent event(timerId);
+    QCoreApplication::sendEvent(object, &event);
+}
+
 TEST(UxDebouncer, OnlyTheLastActionOfABurstRunsOneDelayAfterItsCall)
 {
     QObject owner;
     auto *debouncer = new qmd::UxDebouncer(&owner);
     std::vector<int> runs;
-    qint64 ranAfter = -1;
-    QElapsedTimer sinceLastCall;
-
     debouncer->schedule(0.5, [&] { runs.push_back(1); });
-    QTest::qWait(100);
-    sinceLastCall.start();
-    debouncer->schedule(0.5, [&] {
-        runs.push_back(2);
-        ranAfter = sinceLastCall.elapsed();
-    });
+    debouncer->schedule(0.25, [&] { runs.push_back(2); });
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.empty(); }, 3000));
-    QTest::qWait(600); // long past the first action's time
+    // One wait, the last call's, stands for the whole burst.
+    const auto waits = waitsOf(debouncer);
+    ASSERT_EQ(waits.size(), 1);
+    EXPECT_EQ(waits[0].interval, 250);
+    EXPECT_EQ(waits[0].timerType, Qt::PreciseTimer);
+    EXPECT_TRUE(runs.empty());
+
+    endWait(debouncer, waits[0].timerId);
     EXPECT_EQ(runs, std::vector<int>{2});
-    EXPECT_GE(ranAfter, 495);
-    EXPECT_LT(ranAfter, 1000);
+    EXPECT_TRUE(waitsOf(debouncer).isEmpty());
 }
 
 TEST(UxDebouncer, ZeroOrNegativeDelayRunsOnALaterTurnNeverInsideSchedule)

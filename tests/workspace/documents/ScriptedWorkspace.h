@@ -97,10 +97,12 @@ public:
     std::vector<OpenPanelRequest> openPanels;
 };
 
-// A temporary folder for documents, and user defaults of the test's own beside it.
+// A temporary folder for documents, and user defaults of the test's own beside it; the
+// standard defaults go back to their own file before that folder goes.
 class WorkspaceFiles {
 public:
     WorkspaceFiles() { UserDefaults::useStorageForTesting(defaultsDir.filePath(QStringLiteral("defaults.bin"))); }
+    ~WorkspaceFiles() { UserDefaults::useStorageForTesting({}); }
 
     QString path(const QString &name) const { return dir.filePath(name); }
     QString write(const QString &name, const QByteArray &bytes) const

@@ -5,7 +5,6 @@
 #include "platform/pdf/PdfPage.h"
 #include "support/FixturePdfs.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qmd;
@@ -16,21 +15,32 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Runs on a clock of its own that starts long after anything earlier tests kept, so their
-// entries are expired at the first insertion; leaves nothing kept behind.
+// entries are expired at the first insertion, and holds the prunings insertions schedule
+// instead of queueing them; leaves nothing kept behind.
 class KeepAliveTest : public ::testing::Test {
 protected:
+    struct Scheduled {
+        int delayMs;
+        std::function<void()> prune;
+    };
+
     KeepAliveTest()
     {
         setKeepAliveClockForTesting([this] { return now; });
+        setKeepAliveSchedulerForTesting([this](int delayMs, std::function<void()> prune) {
+            scheduled.push_back({delayMs, std::move(prune)});
+        });
     }
     ~KeepAliveTest() override
     {
         now += 1h;
         keepAlive({});
+        setKeepAliveSchedulerForTesting({});
         setKeepAliveClockForTesting({});
     }
 
     Clock::time_point now = Clock::now() + 1h;
+    std::vector<Scheduled> scheduled;
 };
 
 std::shared_ptr<PdfDocument> onePageDocument(const QString &line)
@@ -81,15 +91,17 @@ TEST_F(KeepAliveTest, FourReplacementsKeepTheNewestNine)
     EXPECT_FALSE(sources[3].expired());
 }
 
-// Real time: the pruning scheduled with each insertion ends the entry without any later
-// insertion.
-TEST(KeepAlive, ScheduledPruningReleasesAfterEightAndAHalfSeconds)
+// The pruning scheduled with each insertion ends the entry without any later insertion.
+TEST_F(KeepAliveTest, EachInsertionSchedulesAPruningEightAndAHalfSecondsLater)
 {
     auto object = std::make_shared<int>(2);
     std::weak_ptr<int> watch = object;
     keepAlive({object});
     object.reset();
-    QTest::qWait(7500);
-    EXPECT_FALSE(watch.expired());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.expired(); }, 3000));
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0].delayMs, 8500);
+    now += 8500ms;
+    scheduled[0].prune();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(keepAliveCount(), 0u);
 }

@@ -16,6 +16,7 @@ namespace {
 class AppStateTest : public ::testing::Test {
 protected:
     AppStateTest() { UserDefaults::useStorageForTesting(dir.filePath("defaults.bin")); }
+    ~AppStateTest() override { UserDefaults::useStorageForTesting({}); }
     UserDefaults &defaults() { return UserDefaults::standard(); }
     QTemporaryDir dir;
 };

@@ -125,11 +125,20 @@ TEST(ViewState, RestoreClampsThePageAndLeavesAutomaticScaleToTheView)
 TEST(ViewState, QueuedRestoreStepIsSkippedWhenTheViewIsGone)
 {
     auto document = pages(3);
-    auto view = shownView(document);
-    restoreViewState(*view, PDFViewState{1, false, 2, Point{0, 0}});
-    view.reset();
+    auto gone = shownView(document);
+    auto kept = shownView(document);
+    const PDFViewState state{1, false, 2, Point{0, 0}};
+    restoreViewState(*gone, state);
+    restoreViewState(*kept, state);
+    // Both views are scrolled away before the queued steps run: the kept view's step brings
+    // it back, the gone view's step finds no view and does nothing.
+    kept->goToPage(document->page(0));
+    gone.reset();
+    bool queuedAfter = false;
+    MainQueue::async([&] { queuedAfter = true; });
     drainMainQueue();
-    SUCCEED();
+    ASSERT_TRUE(queuedAfter);
+    EXPECT_EQ(captureViewState(*kept).pageIndex, 2);
 }
 
 TEST(ViewState, ZoomAboutPointKeepsTheDocumentPointInTheGapWithTheNearerPage)
@@ -176,13 +185,15 @@ TEST(ViewState, GoToPageIgnoresIndicesOutsideTheDocumentAndHoldsPageReportsBack)
         EXPECT_EQ(w.tab->currentPageIndex(), 0) << index;
         EXPECT_EQ(w.tab->suppressPageSyncUntil(), PDFTabDocument::Clock::time_point::min()) << index;
     }
+    // The hold ends 0.7 s after a moment inside the call.
     const auto before = PDFTabDocument::Clock::now();
     w.state->goToPage(9);
+    const auto after = PDFTabDocument::Clock::now();
     EXPECT_EQ(w.tab->currentPageIndex(), 9);
     EXPECT_EQ(w.view->currentPage(), w.document->page(9));
-    const auto hold = w.tab->suppressPageSyncUntil() - before;
-    EXPECT_GE(hold, std::chrono::milliseconds(700));
-    EXPECT_LT(hold, std::chrono::milliseconds(1500));
+    const auto holdFrom = w.tab->suppressPageSyncUntil() - std::chrono::milliseconds(700);
+    EXPECT_GE(holdFrom, before);
+    EXPECT_LE(holdFrom, after);
 
     AppState::create()->goToPage(0); // no document: nothing happens
 }
