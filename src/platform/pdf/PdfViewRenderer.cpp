@@ -18,17 +18,30 @@ namespace qmd {
 
 namespace {
 
+QPointer<QThreadPool> &renderPoolInstance()
+{
+    static QPointer<QThreadPool> pool;
+    return pool;
+}
+
 // One pool for every view, separate from the global pool so background jobs of the program
 // and page renders don't queue behind each other. It belongs to the application, which
 // waits for running renders when it ends, before the engine's static state goes away.
 QThreadPool *renderPool()
 {
-    static QPointer<QThreadPool> pool;
+    QPointer<QThreadPool> &pool = renderPoolInstance();
     if (!pool) {
         pool = new QThreadPool(QCoreApplication::instance());
         // A screenful holds a few pages; more threads would only compete with the main one.
         pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
         pool->setExpiryTimeout(30000);
+        // A render still running converts its picture on the toolkit's own worker pool, which
+        // the application takes down before its children: the renders must end first, or
+        // the program hangs on its way out.
+        qAddPostRoutine([] {
+            if (QThreadPool *running = renderPoolInstance())
+                running->waitForDone();
+        });
     }
     return pool;
 }
