@@ -1,6 +1,8 @@
 #include "canvas/MarkupPDFView.h"
 
 #include "canvas/DispatchMainAsync.h"
+#include "canvas/ImageStampAnnotation.h"
+#include "canvas/NoteEditorPopover.h"
 #include "engine/EditableComponentStore.h"
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
@@ -51,7 +53,9 @@ MarkupPDFView::MarkupPDFView(QWidget *parent) : PdfView(parent)
 
 MarkupPDFView::~MarkupPDFView()
 {
-    // The editor refers back to this canvas; it goes first.
+    // The editors refer back to this canvas; they go first.
+    if (noteEditor_)
+        noteEditor_->abandon();
     componentEditing_.reset();
 }
 
@@ -181,6 +185,9 @@ std::optional<int> MarkupPDFView::mostVisiblePageIndex() const
 void MarkupPDFView::refreshEditingOverlays()
 {
     schedulePageReport(false);
+    // Live picture edits are not offered yet, so the selection is drawn from its bounds.
+    if (selectedAnnotation_ && selectedAnnotationPage_ && !resizeDragStartPoint_)
+        refreshSelectionOverlay();
 }
 
 void MarkupPDFView::reloadPage(const std::shared_ptr<PdfPage> &page)
@@ -220,25 +227,28 @@ void MarkupPDFView::setSelectedAnnotation(std::shared_ptr<PdfAnnotation> annotat
 
 void MarkupPDFView::clearAnnotationSelection()
 {
-    selectedAnnotation_.reset();
-    selectedAnnotationPage_.reset();
-    overlay_->extraHandles.clear();
-    overlay_->selectionIsCrop = false;
-    if (!overlay_->alignmentGuides.empty()) {
-        overlay_->alignmentGuides.clear();
+    if (liveImage_) {
+        // The live edits are dropped; the picture goes back as it was.
+        const LiveImageSession session = *liveImage_;
+        liveImage_.reset();
+        overlay_->livePreview.reset();
+        PDFHistoryController::addAnnotation(session.page, session.image);
+        reloadPage(session.page);
         overlay_->update();
     }
-    if (toolDelegate_) {
-        QPointer<MarkupPDFViewDelegate> delegate = toolDelegate_;
-        dispatchMainAsync([delegate] {
-            if (delegate)
-                delegate->setHasSelectedAnnotation(false);
-        });
-        dispatchMainAsync([delegate] {
-            if (delegate)
-                delegate->selectionDidChange(nullptr);
-        });
-    }
+    selectedAnnotation_.reset();
+    selectedAnnotationPage_.reset();
+    moveDragOriginalBounds_.reset();
+    moveDragOriginalLinePoints_.reset();
+    moveDragStartPoint_.reset();
+    resizeDragOriginalBounds_.reset();
+    resizeDragStartPoint_.reset();
+    resizeDragCurrentBounds_.reset();
+    activeImageHandle_.reset();
+    overlay_->extraHandles.clear();
+    overlay_->selectionIsCrop = false;
+    clearAlignmentGuides();
+    queueSelectionReport(nullptr);
     overlay_->selectionPreview.reset();
     overlay_->resizeHandlePreview.reset();
     overlay_->update();
@@ -248,6 +258,7 @@ void MarkupPDFView::deleteSelectedAnnotation()
 {
     if (!toolDelegate_ || !selectedAnnotation_ || !selectedAnnotationPage_)
         return;
+    convertSelectedStampForEditing(QStringLiteral("Delete Annotation"));
     const std::shared_ptr<PdfAnnotation> annotation = selectedAnnotation_;
     const std::shared_ptr<PdfPage> page = selectedAnnotationPage_;
     if (const std::shared_ptr<PdfPage> live = livePage(page))
@@ -295,17 +306,47 @@ bool MarkupPDFView::viewMousePressEvent(QMouseEvent *event, int clickCount)
     // Other buttons (context menus, middle-click) keep the page view's behaviour.
     if (!toolDelegate_ || event->button() != Qt::LeftButton)
         return false;
+    // Inline text boxes are not offered yet, so no open box takes the click here.
+    if (pendingPlacement_) {
+        if (toolDelegate_->currentTool() == AnnotationTool::select) {
+            const std::shared_ptr<PdfPage> page = pageForPoint(event->position(), true);
+            if (!page)
+                return true;
+            const Point point = convertPointToPage(event->position(), *page);
+            const PendingPlacement placement = *pendingPlacement_;
+            pendingPlacement_.reset();
+            pendingPlacementDidChange();
+            if (placement.kind == PendingPlacement::Kind::stamp)
+                placeStamp(placement.asset, QStringLiteral("Add Stamp"), page, 190, point);
+            else
+                placeNote(page, point);
+            return true;
+        }
+        pendingPlacement_.reset();
+        pendingPlacementDidChange();
+    }
     if (ComponentEditing *editing = componentEditing(); editing && editing->mouseDown(event, clickCount))
         return true;
     const AnnotationTool tool = toolDelegate_->currentTool();
     if (tool != AnnotationTool::select)
         clearAnnotationSelection();
-    if (tool == AnnotationTool::text) {
+    switch (tool) {
+    case AnnotationTool::select:
+        return selectToolMouseDown(event, clickCount);
+    case AnnotationTool::text:
         // The text tool edits page content; the page view must not start a text selection.
         clearSelection();
         return true;
+    case AnnotationTool::draw:
+        beginInkStroke(event);
+        return true;
+    default:
+        if (isDrawnShape(tool)) {
+            beginShapeDrag(event);
+            return true;
+        }
+        return false;
     }
-    return false;
 }
 
 bool MarkupPDFView::viewMouseMoveEvent(QMouseEvent *event)
@@ -322,6 +363,31 @@ bool MarkupPDFView::viewMouseMoveEvent(QMouseEvent *event)
         return false;
     if (ComponentEditing *editing = componentEditing(); editing && editing->mouseDragged(event))
         return true;
+    const AnnotationTool tool = toolDelegate_->currentTool();
+    if (isDrawnShape(tool)) {
+        if (activePage_) {
+            shapeCurrentPoint_ = convertPointToPage(event->position(), *activePage_);
+            updateShapePreview();
+        }
+        return true;
+    }
+    if (tool == AnnotationTool::draw) {
+        if (activePage_ && currentPath_) {
+            currentPath_->lineTo(convertPointToPage(event->position(), *activePage_).toQt());
+            updateStrokePreview();
+        }
+        return true;
+    }
+    if (tool == AnnotationTool::select) {
+        if (resizeDragStartPoint_) {
+            resizeDragged(event);
+            return true;
+        }
+        if (selectedAnnotation_) {
+            moveDragged(event);
+            return true;
+        }
+    }
     return false;
 }
 
@@ -338,7 +404,27 @@ bool MarkupPDFView::viewMouseReleaseEvent(QMouseEvent *event)
         if (swallow)
             return true;
     }
-    return toolDelegate_->currentTool() == AnnotationTool::text;
+    const AnnotationTool tool = toolDelegate_->currentTool();
+    switch (tool) {
+    case AnnotationTool::select:
+        if (resizeDragStartPoint_)
+            finishResize();
+        else
+            finishMove(event);
+        // The page view still ends a text selection started on empty page space.
+        return selectedAnnotation_ != nullptr;
+    case AnnotationTool::text:
+        return true;
+    case AnnotationTool::draw:
+        finishInkStroke();
+        return true;
+    default:
+        if (isDrawnShape(tool)) {
+            finishShape();
+            return true;
+        }
+        return false;
+    }
 }
 
 bool MarkupPDFView::viewportEvent(QEvent *event)
@@ -398,6 +484,11 @@ bool MarkupPDFView::viewWheelEvent(QWheelEvent *event)
 bool MarkupPDFView::viewKeyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
+    if (key == Qt::Key_Escape && pendingPlacement_) {
+        pendingPlacement_.reset();
+        pendingPlacementDidChange();
+        return true;
+    }
     ComponentEditing *editing = componentEditing();
     const AnnotationTool tool = toolDelegate_ ? toolDelegate_->currentTool() : AnnotationTool::select;
     if (key == Qt::Key_Escape && toolDelegate_ && tool == AnnotationTool::select && editing && editing->hasGroup()) {

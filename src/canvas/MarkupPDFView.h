@@ -7,23 +7,36 @@
 // main queue (page reports coalesced to one per turn), and draws all transient feedback on
 // its overlay. One per window; main thread only.
 //
-// Tools whose behaviour is not built yet (selecting and moving annotations, ink and shapes,
-// click-to-place items, pictures, inline text boxes) are not offered here: events under
-// those tools get the page view's own behaviour.
+// The annotation tools act here too: the select tool picks, moves, resizes and duplicates
+// annotations (MarkupSelection.cpp), ink and shapes are drawn (MarkupDrawing.cpp), stamps
+// and sticky notes are placed by a click (MarkupPlacement.cpp), and every change to an
+// annotation on a page is one named undo step (MarkupAnnotationChanges.cpp). Moves snap to
+// guides (MarkupSnapping.cpp); handles follow ImageHandles.h (MarkupHandles.cpp). Live
+// picture edits and inline text boxes are not offered yet: the image and text-box tools get
+// the page view's own behaviour.
 
 #include "canvas/ComponentEditing.h"
 #include "canvas/DrawingOverlayView.h"
+#include "canvas/ImageHandles.h"
 #include "canvas/MarkupPDFViewDelegate.h"
+#include "canvas/NoteEditorPopover.h"
 #include "platform/pdf/PdfView.h"
+#include "workspace/ImageEdits.h"
 
+#include <QPainterPath>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace qmd {
 
+class ImageAsset;
+class ImageStampAnnotation;
 class PdfAnnotation;
 class PdfPage;
 
@@ -35,6 +48,37 @@ public:
     // Ctrl + scroll zoom limits.
     static constexpr double kScrollZoomMinScale = 0.25;
     static constexpr double kScrollZoomMaxScale = 4.0;
+    // The generic resize grip's half side in view points, and the smallest size it gives.
+    static constexpr double kGripToleranceView = 12;
+    static constexpr double kGripMinimumSize = 30;
+    // Where a duplicate lies from its source.
+    static constexpr double kDuplicateOffset = 18;
+
+    // The armed click-to-place item: a stamp picture or a sticky note.
+    struct PendingPlacement {
+        enum class Kind { stamp, note };
+        Kind kind = Kind::note;
+        std::shared_ptr<ImageAsset> asset; // the stamp's picture
+        static PendingPlacement stamp(std::shared_ptr<ImageAsset> asset) { return {Kind::stamp, std::move(asset)}; }
+        static PendingPlacement note() { return {Kind::note, nullptr}; }
+    };
+    // A picture edited live (pictures on the canvas): the edits shown and the rectangle
+    // they take on its page.
+    struct LiveImageSession {
+        std::shared_ptr<ImageStampAnnotation> image;
+        std::shared_ptr<PdfPage> page;
+        ImageEdits edits;
+        Rect rect;
+    };
+    struct AlignmentGuide {
+        bool isVertical = false;
+        double position = 0; // page space: x of a vertical guide, y of a horizontal one
+        friend bool operator==(const AlignmentGuide &, const AlignmentGuide &) = default;
+    };
+    struct LinePoints {
+        Point start;
+        Point end;
+    };
 
     explicit MarkupPDFView(QWidget *parent = nullptr);
     ~MarkupPDFView() override;
@@ -62,6 +106,88 @@ public:
     void clearAnnotationSelection();
     // Removes the selected annotation from its page as the undo step "Delete Annotation".
     void deleteSelectedAnnotation();
+
+    // The select tool (MarkupSelection.cpp). Positions in the page's space.
+    // The topmost annotation the select tool may pick at the point: text boxes, notes,
+    // pictures and whatever this canvas added; the bounds count 3 points larger.
+    std::shared_ptr<PdfAnnotation> hitTestAnnotation(const std::shared_ptr<PdfPage> &page, Point point) const;
+    // Tells the delegate the selection's bounds and draws its outline and handles.
+    void refreshSelectionOverlay();
+    // The inspector's position and size fields: at least 8 × 8; lines refuse with a beep,
+    // kinds other than boxes, shapes and pictures only move.
+    void setAnnotationBounds(const Rect &rect);
+    // A copy 18 points right and 18 lower, selected, as "Duplicate Object".
+    void duplicateSelectedAnnotation();
+    // Shrinks a text box to its text, keeping its top edge, as "Fit Box to Text".
+    void fitTextBoxToText();
+
+    // Undoable annotation changes (MarkupAnnotationChanges.cpp).
+    // Swaps `oldAnnotation` for `newAnnotation` on the selected annotation's page.
+    void replaceAnnotationWithUndo(const std::shared_ptr<PdfAnnotation> &oldAnnotation,
+                                   const std::shared_ptr<PdfAnnotation> &newAnnotation, const QString &actionName);
+    // Replaces a text box by a new one with the new bounds and the same text and style.
+    void rebuildFreeText(const std::shared_ptr<PdfAnnotation> &oldTextBox, const std::shared_ptr<PdfPage> &page,
+                         const QString &actionName, const Rect &bounds);
+    // After a drag that ended over another page: the annotation goes there, kept inside its
+    // crop box, as "Move to Another Page".
+    void moveAnnotationToPage(const std::shared_ptr<PdfAnnotation> &annotation,
+                              const std::shared_ptr<PdfPage> &sourcePage, const std::shared_ptr<PdfPage> &targetPage,
+                              const Rect &boundsBeforeDrag);
+    // Moves the selected annotation up (step > 0) or down the page's stacking order.
+    void moveSelectedAnnotationInZOrder(int step);
+    // Steps registered as undo and redo callbacks; each holds the canvas weakly.
+    static void applyAnnotationBounds(const std::shared_ptr<PdfAnnotation> &annotation,
+                                      const QPointer<MarkupPDFView> &canvas, const Rect &bounds);
+    static void applyAnnotationGeometry(const std::shared_ptr<PdfAnnotation> &annotation,
+                                        const std::optional<LinePoints> &linePoints, bool reload,
+                                        const QPointer<MarkupPDFView> &canvas, const std::shared_ptr<PdfPage> &page,
+                                        const Rect &bounds);
+    static void swapAnnotation(const std::shared_ptr<PdfPage> &page, const std::shared_ptr<PdfAnnotation> &remove,
+                               const std::shared_ptr<PdfAnnotation> &add, const QPointer<MarkupPDFView> &canvas);
+    static void replaceAnnotationOnPage(const std::shared_ptr<PdfPage> &page,
+                                        const std::shared_ptr<PdfAnnotation> &remove,
+                                        const std::shared_ptr<PdfAnnotation> &add);
+
+    // Snapping while moving (MarkupSnapping.cpp): the rectangle pulled onto the nearest edge
+    // or centre of the page and of the other annotations this canvas added, within 6 view
+    // points, with a guide per axis snapped (vertical first).
+    std::pair<Rect, std::vector<AlignmentGuide>> snapRect(const std::shared_ptr<PdfPage> &page,
+                                                          const std::shared_ptr<PdfAnnotation> &moving,
+                                                          const Rect &rect) const;
+    void showAlignmentGuides(const std::vector<AlignmentGuide> &guides, const std::shared_ptr<PdfPage> &page);
+
+    // Handles (MarkupHandles.cpp).
+    // Crop mode shows for a picture when the workspace crops and the picture is unrotated.
+    bool isCropModeActive(const ImageStampAnnotation &picture) const;
+    // Redraws the selection when the workspace's crop mode changed since last shown.
+    void syncCropMode();
+    std::vector<ImageHandle> annotationHandles(const Rect &rect) const;
+    std::optional<ImageHandle> imageHandleAt(const ImageStampAnnotation &picture, Point point) const;
+    std::optional<ImageHandle> annotationHandleAt(const PdfAnnotation &annotation, Point point) const;
+    // The live step and the end of a picture handle drag (resize, or crop in crop mode).
+    void updateImageHandleDrag(const ImageStampAnnotation &picture, ImageHandle handle,
+                               const std::shared_ptr<PdfPage> &page, Point pointer, bool shift);
+    void commitImageHandleDrag(const std::shared_ptr<ImageStampAnnotation> &picture, const Rect &before,
+                               const Rect &after);
+    QPainterPath convertPathToView(const QPainterPath &pagePath, const PdfPage &page) const;
+
+    // Click-to-place (MarkupPlacement.cpp). Whoever sets or clears the pending placement
+    // calls pendingPlacementDidChange, which publishes the hint.
+    const std::optional<PendingPlacement> &pendingPlacement() const { return pendingPlacement_; }
+    void setPendingPlacement(std::optional<PendingPlacement> placement) { pendingPlacement_ = std::move(placement); }
+    void pendingPlacementDidChange();
+    static std::optional<QString> placementHint(const std::optional<PendingPlacement> &placement);
+    // A sticky note centred on the point (kept on the page), opened in the note editor.
+    void placeNote(const std::shared_ptr<PdfPage> &page, Point point);
+    // A picture stamp centred on the point, at most `widthLimit` wide, kept on the page,
+    // selected, recorded under the action name.
+    void placeStamp(const std::shared_ptr<ImageAsset> &asset, const QString &actionName,
+                    const std::shared_ptr<PdfPage> &page, double widthLimit, Point point);
+
+    // The sticky-note editor (NoteEditorPopover.h).
+    void openNoteEditor(const std::shared_ptr<PdfAnnotation> &note, const std::shared_ptr<PdfPage> &page, bool isNew);
+    NoteEditorPopover *noteEditor() const { return noteEditor_; }
+    void setNoteEditor(NoteEditorPopover *editor) { noteEditor_ = editor; }
 
     // Called by the editor's observers whenever scale, visible pages, current page or the
     // clip bounds change.
@@ -111,6 +237,40 @@ protected:
 
 private:
     bool zoomForScroll(QWheelEvent *event);
+    // Records a named step when the delegate shows a tab.
+    void registerChange(const QString &actionName, std::function<void()> undo, std::function<void()> redo);
+    // Adds a new annotation to its page as one named step (ink, shapes, stamps, copies).
+    void addAnnotationWithUndo(const std::shared_ptr<PdfAnnotation> &annotation, const std::shared_ptr<PdfPage> &page,
+                               const QString &actionName);
+    void didReplaceAnnotation(const std::shared_ptr<PdfAnnotation> &added,
+                              const std::shared_ptr<PdfAnnotation> &removed, const std::shared_ptr<PdfPage> &page);
+    // A new text box in the bounds with the source's text, font, colours and alignment.
+    static std::shared_ptr<PdfAnnotation> makeTextBoxLike(const PdfAnnotation &source, const Rect &bounds);
+    void queueSelectionReport(const std::shared_ptr<PdfAnnotation> &annotation);
+    void clearAlignmentGuides();
+    // A file's own stamp becomes a picture inside the user's edit of it (same undo step).
+    std::shared_ptr<PdfAnnotation> convertSelectedStampForEditing(const QString &actionName);
+    double pageUnitsPerViewPoint() const;
+
+    // The select tool.
+    // False when the click is left to the page view (empty page space, no page).
+    bool selectToolMouseDown(QMouseEvent *event, int clickCount);
+    void startResize(std::optional<ImageHandle> handle, Point point);
+    void moveDragged(QMouseEvent *event);
+    void finishMove(QMouseEvent *event);
+    void resizeDragged(QMouseEvent *event);
+    void finishResize();
+    void applyBoundsChange(const Rect &before, const Rect &after, const QString &actionName);
+    void drawSelection(const Rect &bounds, const PdfPage &page);
+
+    // Ink and shapes.
+    void beginInkStroke(QMouseEvent *event);
+    void finishInkStroke();
+    void updateStrokePreview();
+    void beginShapeDrag(QMouseEvent *event);
+    void updateShapePreview();
+    void finishShape();
+    void endShapeDrag();
 
     QPointer<MarkupPDFViewDelegate> toolDelegate_;
     DrawingOverlayView *overlay_ = nullptr; // child of the viewport
@@ -123,6 +283,25 @@ private:
     double lastReportedScale_ = 0;
     int lastReportedPageIndex_ = -1;
     bool pageReportScheduled_ = false;
+
+    // Drawing: the ink stroke (page space) or shape being dragged out, and its page.
+    std::optional<QPainterPath> currentPath_;
+    std::shared_ptr<PdfPage> activePage_;
+    std::optional<Point> dragStartPoint_;
+    std::optional<Point> shapeCurrentPoint_;
+    // Owned through the canvas as its parent; it deletes itself when it closed.
+    QPointer<NoteEditorPopover> noteEditor_;
+    std::optional<PendingPlacement> pendingPlacement_;
+    // Moving and resizing with the select tool.
+    std::optional<Rect> moveDragOriginalBounds_;
+    std::optional<LinePoints> moveDragOriginalLinePoints_;
+    std::optional<Point> moveDragStartPoint_;
+    std::optional<LiveImageSession> liveImage_;
+    std::optional<ImageHandle> activeImageHandle_;
+    bool lastCropModeShown_ = false;
+    std::optional<Rect> resizeDragOriginalBounds_;
+    std::optional<Point> resizeDragStartPoint_;
+    std::optional<Rect> resizeDragCurrentBounds_;
 };
 
 } // namespace qmd

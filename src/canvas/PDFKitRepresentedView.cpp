@@ -1,6 +1,7 @@
 #include "canvas/PDFKitRepresentedView.h"
 
 #include "canvas/DispatchMainAsync.h"
+#include "canvas/ImageStampAnnotation.h"
 #include "canvas/MarkupPDFView.h"
 #include "engine/StandardFontFamily.h"
 #include "platform/pdf/PdfAnnotation.h"
@@ -212,12 +213,24 @@ void PDFKitRepresentedView::Coordinator::installObservers(MarkupPDFView *view)
 void PDFKitRepresentedView::Coordinator::publishSelection(const std::shared_ptr<PdfAnnotation> &annotation)
 {
     AppState &state = *appState_;
-    // Picture stamps are not placed on this canvas yet, so no selection carries picture edits.
-    state.setSelectedImageEdits(std::nullopt);
-    state.setSelectedImageBytes(0);
-    state.setIsCroppingImage(false);
+    const auto picture = std::dynamic_pointer_cast<ImageStampAnnotation>(annotation);
+    if (!picture) {
+        state.setSelectedImageEdits(std::nullopt);
+        state.setSelectedImageBytes(0);
+        state.setIsCroppingImage(false);
+    }
     if (!annotation) {
         state.setSelectedObjectKind(std::nullopt);
+        return;
+    }
+    if (picture) {
+        state.setSelectedObjectKind(EditorObjectKind::image);
+        state.setSelectedImageEdits(picture->edits());
+        const auto rendered = picture->asset()->rendered(picture->edits(), picture->scaleX(), picture->scaleY());
+        state.setSelectedImageBytes(rendered ? rendered->bytes : 0);
+        // Crop mode applies only to unrotated pictures.
+        if (isRotated(picture->edits()))
+            state.setIsCroppingImage(false);
         return;
     }
     const QString type = annotation->type();
@@ -291,6 +304,14 @@ PDFKitRepresentedView::~PDFKitRepresentedView()
     // The canvas refers to the coordinator weakly; it goes first with its editor.
     delete canvas_;
     canvas_ = nullptr;
+}
+
+void PDFKitRepresentedView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The desktop switched between light and dark while running.
+    if (canvas_ && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange))
+        canvas_->setBackgroundColor(canvasBackground(isDarkPalette(palette())));
 }
 
 QColor PDFKitRepresentedView::canvasBackground(bool dark)
@@ -368,6 +389,7 @@ void PDFKitRepresentedView::updateCanvas()
     }
     if (editing)
         editing->syncWithTool();
+    canvas_->syncCropMode();
     if (appState_->activePDFView() != canvas_) {
         dispatchMainAsync([state = std::weak_ptr<AppState>(appState_), weak = QPointer<MarkupPDFView>(canvas_)] {
             if (const auto appState = state.lock(); appState && weak)

@@ -89,6 +89,9 @@ public:
     // The canvas background of each appearance.
     static QColor canvasBackground(bool dark);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     MarkupPDFView *makeCanvas();
     void observeTab();

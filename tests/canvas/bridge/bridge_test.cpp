@@ -2,6 +2,8 @@
 // tool, and the coordinator that turns the canvas's reports into workspace writes, deferred
 // and coalesced as the workspace expects.
 #include "canvas/ComponentEditing.h"
+#include "canvas/ImageAsset.h"
+#include "canvas/ImageStampAnnotation.h"
 #include "canvas/MarkupPDFView.h"
 #include "engine/EditableComponentStore.h"
 #include "canvas/PDFKitRepresentedView.h"
@@ -268,6 +270,59 @@ TEST(Coordinator, SelectionIsMirroredIntoTheInspectorFieldsByKind)
     }
     coordinator.publishSelection(nullptr);
     EXPECT_FALSE(w.state->selectedObjectKind());
+}
+
+TEST(Coordinator, PicturesPublishTheirEditsAndBytesAndRotatedOnesLeaveCropMode)
+{
+    Window w;
+    auto &coordinator = w.host->coordinator();
+    QImage image(40, 20, QImage::Format_ARGB32);
+    image.fill(Qt::darkGreen);
+    const auto asset = std::make_shared<ImageAsset>(image);
+    const struct {
+        double rotation;
+        bool croppingAfter;
+    } cases[] = {{0, true}, {90, false}, {360.005, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rotation);
+        w.state->setIsCroppingImage(true);
+        ImageEdits edits;
+        edits.rotation = c.rotation;
+        const auto picture = ImageStampAnnotation::create(QUuid::createUuid(), asset, edits, 1, 1, Rect(0, 0, 40, 20));
+        coordinator.publishSelection(picture);
+        EXPECT_EQ(w.state->selectedObjectKind(), EditorObjectKind::image);
+        EXPECT_EQ(w.state->selectedImageEdits(), edits);
+        EXPECT_EQ(w.state->selectedImageBytes(), asset->rendered(edits, 1, 1)->bytes);
+        EXPECT_GT(w.state->selectedImageBytes(), 0);
+        EXPECT_EQ(w.state->isCroppingImage(), c.croppingAfter);
+    }
+    // Any other selection drops the picture fields and crop mode.
+    coordinator.publishSelection(std::make_shared<PdfAnnotation>(PdfAnnotationKind::square, Rect(0, 0, 10, 10)));
+    EXPECT_FALSE(w.state->selectedImageEdits());
+    EXPECT_EQ(w.state->selectedImageBytes(), 0);
+    EXPECT_FALSE(w.state->isCroppingImage());
+}
+
+TEST(Bridge, CanvasBackgroundFollowsASwitchBetweenLightAndDarkWhileRunning)
+{
+    const QPalette original = QApplication::palette();
+    Window w;
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(236, 236, 236));
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    // The change reaches the widgets on a later turn of the event loop.
+    QApplication::setPalette(light);
+    drainMainQueue();
+    EXPECT_EQ(w.canvas().backgroundColor(), PDFKitRepresentedView::canvasBackground(false));
+    QApplication::setPalette(dark);
+    drainMainQueue();
+    EXPECT_EQ(w.canvas().backgroundColor(), PDFKitRepresentedView::canvasBackground(true));
+    QApplication::setPalette(light);
+    drainMainQueue();
+    EXPECT_EQ(w.canvas().backgroundColor(), PDFKitRepresentedView::canvasBackground(false));
+    QApplication::setPalette(original);
+    drainMainQueue();
 }
 
 } // namespace

@@ -186,13 +186,18 @@ TEST(Canvas, EveryPressGoesToTheEditorFirstAndTakenPressesStopThere)
     QTest::mouseRelease(f.viewport(), Qt::LeftButton, {}, f.onText());
 }
 
-TEST(Canvas, SelectToolKeepsTheAnnotationSelectionWhenTheEditorDeclines)
+TEST(Canvas, SelectToolLeavesAClickOnEmptyPageSpaceToThePageViewWithoutSelection)
 {
     Fixture f;
     auto annotation = std::make_shared<PdfAnnotation>(PdfAnnotationKind::square, Rect(100, 100, 50, 50));
     f.canvas->setSelectedAnnotation(annotation, f.document->page(0));
-    QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, f.onText());
-    EXPECT_EQ(f.canvas->selectedAnnotation(), annotation);
+    const QPoint from = f.onText();
+    QTest::mousePress(f.viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(f.viewport(), from + QPoint(100, 0));
+    QTest::mouseRelease(f.viewport(), Qt::LeftButton, {}, from + QPoint(100, 0));
+    EXPECT_EQ(f.log.calls.first(), QStringLiteral("mouseDown"));
+    EXPECT_FALSE(f.canvas->selectedAnnotation());
+    EXPECT_FALSE(f.canvas->currentSelection().string().isEmpty());
 }
 
 TEST(Canvas, TextToolNeverStartsATextSelection)
