@@ -23,7 +23,6 @@ function(qmd_test_executable name dir)
   endif()
   add_executable(${name} ${srcs} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} qmd_test_support GTest::gtest GTest::gmock Qt6::Test)
-  target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/NoQtTestMacros.h)
   target_compile_definitions(${name} PRIVATE
     QMD_SHARED_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures")
   # A suite whose system files are missing skips as a whole in its test environment (the

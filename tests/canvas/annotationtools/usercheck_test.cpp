@@ -22,14 +22,6 @@ using namespace qmd::test;
 
 namespace {
 
-class EngineEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { PDFiumLibrary::setLibraryPathForTesting(engineLibraryForThisRun()); }
-};
-
-[[maybe_unused]] const ::testing::Environment *const environment =
-    ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
-
 // What a page carries of the window's annotations: type and bounds, in page order. A line is
 // known by its end points: a saved line's /Rect covers its stroke and arrow head, so it reads
 // back larger than the drag rectangle it was drawn in.
