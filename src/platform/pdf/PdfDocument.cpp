@@ -123,7 +123,7 @@ PdfOpenResult PdfDocument::open(const QString &path)
     fz_stream *stream = nullptr;
     pdf_document *doc = nullptr;
     const bool ok = pdfTry(ctx, [&] {
-        stream = fz_open_file(ctx, name);
+        stream = openFileStream(ctx, name);
         doc = pdf_open_document_with_stream(ctx, stream);
     });
     if (stream)

@@ -38,6 +38,9 @@ pdf_obj *rawPageObject(const PdfPage &page);
 // annotation code after every change to the page's annotations.
 void notePageContentChanged(PdfPage &page);
 
+// A MuPDF stream reading the file at `path` (throws when it cannot be opened).
+fz_stream *openFileStream(fz_context *ctx, const char *path);
+
 // Runs MuPDF calls; false when MuPDF threw. The body must not create C++ objects with
 // destructors (a MuPDF error unwinds it with longjmp): keep results in variables of the
 // caller, typically RAII owners declared before the call.
