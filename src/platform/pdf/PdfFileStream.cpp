@@ -1,4 +1,4 @@
-// A file stream for MuPDF that keeps the last 64 KiB it read. MuPDF seeks before every object
+// A file stream for MuPDF that keeps the last 16 KiB it read. MuPDF seeks before every object
 // it loads, and its own file stream forgets what it read at each seek, so laying out a long
 // document (its page dictionaries one after another) cost system calls for every page.
 
@@ -15,7 +15,7 @@ namespace qmd {
 
 namespace {
 
-constexpr size_t kWindowBytes = 64 * 1024;
+constexpr size_t kWindowBytes = 16 * 1024;
 
 struct FileWindow {
     int fd = -1;
