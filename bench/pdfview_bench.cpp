@@ -1,6 +1,6 @@
-// The page view's speed and memory: opening a 2000-page document and showing its first page,
-// the longest main-thread stall while scrolling 200 pages at 100 %, and peak memory while
-// scrolling through a 2000-page picture-heavy document.
+// The page view's speed and memory: opening a 2000- or 10,000-page document and showing its
+// first page, the longest main-thread stall while scrolling 200 pages at 100 %, and peak
+// memory while scrolling through a 2000-page picture-heavy document.
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfView.h"
@@ -107,9 +107,14 @@ StallReport driveFrames(const std::function<bool()> &frame, int frameIntervalMs)
 
 // Opens the document fresh, shows it and waits until the pages on screen (and the screenful
 // below, rendered ahead) have arrived and been painted: an upper bound for the first page.
-void BM_PdfViewOpen2000PagesAndPaintFirst(benchmark::State &state)
+// Arguments: page count, and 1 for pages of mixed sizes (0: all US Letter).
+void BM_PdfViewOpenAndPaintFirst(benchmark::State &state)
 {
-    const QString path = viewFixture(QStringLiteral("view-text-2000.pdf"), test::manyTextPagesPdf, 2000);
+    const int pages = int(state.range(0));
+    const bool mixed = state.range(1) != 0;
+    const QString path = mixed
+        ? viewFixture(QStringLiteral("view-mixed-%1.pdf").arg(pages), test::mixedSizePagesPdf, pages)
+        : viewFixture(QStringLiteral("view-text-%1.pdf").arg(pages), test::manyTextPagesPdf, pages);
     double openMs = 0, layoutMs = 0, totalMs = 0;
     int rounds = 0;
     for (auto _ : state) {
@@ -138,10 +143,18 @@ void BM_PdfViewOpen2000PagesAndPaintFirst(benchmark::State &state)
         state.SetIterationTime(ms / 1e3);
     }
     state.counters["open_ms"] = openMs / rounds;
-    state.counters["layout_2000_pages_ms"] = layoutMs / rounds;
+    state.counters["layout_ms"] = layoutMs / rounds;
     state.counters["to_first_page_painted_ms"] = totalMs / rounds;
 }
-BENCHMARK(BM_PdfViewOpen2000PagesAndPaintFirst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdfViewOpenAndPaintFirst)
+    ->ArgNames({"pages", "mixed"})
+    ->Args({2000, 0})
+    ->Args({10000, 0})
+    ->Args({2000, 1})
+    ->Args({10000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // 200 pages at scale 1 in a 1000 x 800 view, 400 pixels a frame at 60 Hz (a fast fling of
 // about 30 pages a second), each frame painted at once.

@@ -569,6 +569,18 @@ QByteArray manyTextPagesPdf(int pageCount)
     return textPdf(pages);
 }
 
+QByteArray mixedSizePagesPdf(int pageCount)
+{
+    const QList<PageSpec> kinds = mixedPageSpecs();
+    QList<PageSpec> pages;
+    for (int i = 0; i < pageCount; ++i) {
+        PageSpec page = kinds[i % kinds.size()];
+        page.lines = {QStringLiteral("Page %1 of %2").arg(i + 1).arg(pageCount)};
+        pages.push_back(page);
+    }
+    return textPdf(pages);
+}
+
 QByteArray pictureHeavyPdf(int pageCount)
 {
     constexpr int kPictures = 8;

@@ -75,9 +75,12 @@ QByteArray notAPdf();
 // Large documents for speed tests. manyTextPagesPdf: US Letter page n (from 1) carries
 // "Page n of N" and "The quick brown fox jumps over the lazy dog.". pictureHeavyPdf: US Letter
 // page n carries a full-page 1000 × 1300 JPEG picture, one of eight different pictures taken
-// in turn, and the line "Picture page n" at (72, 36).
+// in turn, and the line "Picture page n" at (72, 36). mixedSizePagesPdf: the pages of
+// mixedPageSpecs() in turn (sizes, rotations, a crop box off the origin), page n carrying
+// "Page n of N".
 QByteArray manyTextPagesPdf(int pageCount);
 QByteArray pictureHeavyPdf(int pageCount);
+QByteArray mixedSizePagesPdf(int pageCount);
 
 // Writes bytes to a file in a per-process temporary folder and returns its path (empty on
 // failure). Writing the same name again replaces the file.

@@ -9,13 +9,18 @@ QString sharedFixturesDir()
     return QStringLiteral(QMD_SHARED_FIXTURES);
 }
 
-QStringList hostileFixtures()
+QStringList sharedFixtureFiles(const QString &folder)
 {
-    QDir dir(sharedFixturesDir() + QStringLiteral("/hostile"));
+    QDir dir(sharedFixturesDir() + QLatin1Char('/') + folder);
     QStringList paths;
     for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
         paths << dir.filePath(name);
     return paths;
+}
+
+QStringList hostileFixtures()
+{
+    return sharedFixtureFiles(QStringLiteral("hostile"));
 }
 
 QString validFixture(const QString &name)

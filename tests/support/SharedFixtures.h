@@ -7,6 +7,8 @@
 namespace qmd::test {
 
 QString sharedFixturesDir();
+// Every file of a folder of the shared fixtures ("hostile", "valid", "realworld"), by name.
+QStringList sharedFixtureFiles(const QString &folder);
 // Every damaged or malicious input (PDF bytes, whatever the extension).
 QStringList hostileFixtures();
 QString validFixture(const QString &name);

@@ -11,6 +11,15 @@ namespace {
 const char *const kUnreadable = "The file may be corrupted, or isn't a valid PDF.";
 const char *const kCannotOpen = "The file could not be opened.";
 
+// Every page is an object of the file: a page tree counting more pages than the file has
+// objects is damaged, and believing it would make room for billions of pages.
+bool plausiblePageCount(fz_context *ctx, pdf_document *doc, int count)
+{
+    int objects = 0;
+    pdfTry(ctx, [&] { objects = pdf_xref_len(ctx, doc); });
+    return count >= 0 && count <= objects;
+}
+
 // Opens a MuPDF document from a stream and checks that it can be used; a document that
 // needs a password is only checked once it is unlocked.
 PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc)
@@ -47,7 +56,7 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc)
                     ok = false;
             }
         }
-        if (!ok || count < 0 || (count == 0 && pdf_was_repaired(ctx, doc))) {
+        if (!ok || !plausiblePageCount(ctx, doc, count) || (count == 0 && pdf_was_repaired(ctx, doc))) {
             result.failureReason = QString::fromUtf8(kUnreadable);
             return result;
         }
@@ -114,7 +123,7 @@ PdfOpenResult PdfDocument::open(const QString &path)
     fz_stream *stream = nullptr;
     pdf_document *doc = nullptr;
     const bool ok = pdfTry(ctx, [&] {
-        stream = fz_open_file(ctx, name);
+        stream = openFileStream(ctx, name);
         doc = pdf_open_document_with_stream(ctx, stream);
     });
     if (stream)
@@ -184,11 +193,12 @@ bool PdfDocument::unlock(const QString &password)
     if (!pdfTry(ctx, [&] { granted = pdf_authenticate_password(ctx, doc, utf8.constData()); }) || !granted)
         return false;
     int count = -1;
-    if (!pdfTry(ctx, [&] { count = pdf_count_pages(ctx, doc); }) || count < 0)
+    if (!pdfTry(ctx, [&] { count = pdf_count_pages(ctx, doc); }) || !plausiblePageCount(ctx, doc, count))
         return false;
     data_->locked = false;
     data_->password = password;
     data_->pages.assign(size_t(count), nullptr);
+    data_->geometry.clear();
     emit unlocked();
     return true;
 }
@@ -232,8 +242,11 @@ std::shared_ptr<PdfPage> PdfDocument::page(int index) const
     if (slot)
         return slot;
     fz_context *ctx = pdfContext();
-    int num = 0;
-    pdfTry(ctx, [&] { num = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, data_->raw->doc, index)); });
+    pdf_document *doc = data_->raw->doc;
+    // Looking a page up walks the page tree; the geometry read for the view knows where it is.
+    int num = data_->geometry.knownObjectNumber(doc, index).value_or(0);
+    if (num <= 0)
+        pdfTry(ctx, [&] { num = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, index)); });
     if (num <= 0)
         return nullptr;
     slot = data_->makePage(num, false);
@@ -306,6 +319,8 @@ std::shared_ptr<PdfPage> PdfDocument::insertPage(const std::shared_ptr<PdfPage> 
         result = data_->makePage(num, false);
     }
     data_->pages.insert(data_->pages.begin() + index, result);
+    data_->geometry.pageInserted(dst, index, num);
+    ++data_->pageListVersion;
     if (sameObject)
         notePageMoved(*result);
     emit pageInserted(result.get(), index);
@@ -383,6 +398,8 @@ bool PdfDocument::removePage(int index)
         }
         data_->pages.erase(data_->pages.begin() + index);
     }
+    data_->geometry.pageRemoved(index);
+    ++data_->pageListVersion;
     emit pageRemoved(page.get(), index);
     return true;
 }
@@ -405,10 +422,15 @@ bool PdfDocument::movePage(int from, int to)
     });
     if (ref)
         pdf_drop_obj(ctx, ref);
-    if (!ok)
+    if (!ok) {
+        // The page may have left the tree without coming back: read the geometry afresh.
+        data_->geometry.clear();
         return false;
+    }
     data_->pages.erase(data_->pages.begin() + from);
     data_->pages.insert(data_->pages.begin() + to, page);
+    data_->geometry.pageMoved(from, to);
+    data_->pageListVersion += 2;
     emit pageRemoved(page.get(), from);
     emit pageInserted(page.get(), to);
     return true;

@@ -61,6 +61,10 @@ public:
     int pageCount() const;
     std::shared_ptr<PdfPage> page(int index) const;
     std::optional<int> index(const PdfPage &page) const;
+    // The boxes and rotation of the page at `index` read from the file without making its page
+    // object, for laying out many pages. Cached per page and kept current by the changes that
+    // send the page notices below.
+    PdfPageGeometry pageGeometry(int index) const;
 
     // Puts a page at `index` (0...pageCount). A page of another document (or an attached page
     // of this one) is copied in, the source untouched, and the copy is returned; a detached

@@ -38,6 +38,9 @@ pdf_obj *rawPageObject(const PdfPage &page);
 // annotation code after every change to the page's annotations.
 void notePageContentChanged(PdfPage &page);
 
+// A MuPDF stream reading the file at `path` (throws when it cannot be opened).
+fz_stream *openFileStream(fz_context *ctx, const char *path);
+
 // Runs MuPDF calls; false when MuPDF threw. The body must not create C++ objects with
 // destructors (a MuPDF error unwinds it with longjmp): keep results in variables of the
 // caller, typically RAII owners declared before the call.
@@ -118,6 +121,42 @@ struct PdfPageData {
     void dropCaches();
 };
 
+// Page geometry by page index, read from the page dictionaries without page objects: first
+// in one walk of the page tree, or page by page through MuPDF's lookup when the tree is not
+// sound enough for the walk to be sure to meet the pages in the lookup's order. The document
+// keeps it current when pages change, come or go (main thread).
+class PdfPageGeometryCache {
+public:
+    PdfPageGeometry geometry(pdf_document *doc, int index, int count);
+    // The page dictionary's object number when it is already known (0: not a page object).
+    std::optional<int> knownObjectNumber(pdf_document *doc, int index) const;
+
+    void pageInserted(pdf_document *doc, int index, int objectNumber);
+    void pageRemoved(int index);
+    void pageMoved(int from, int to);
+    void pageChanged(pdf_document *doc, int objectNumber);
+    void clear();
+
+private:
+    struct Entry {
+        fz_rect boxes[5];
+        int objectNumber = 0;
+        short rotation = 0;
+        bool read = false;
+    };
+    enum class Source { none, tree, lookup };
+
+    bool stale(pdf_document *doc) const;
+    void build(pdf_document *doc, int count);
+    bool walkTree(fz_context *ctx, pdf_document *doc, int count);
+    static void readEntry(fz_context *ctx, pdf_obj *pageObj, Entry &entry);
+    static void readEntry(fz_context *ctx, pdf_document *doc, int objectNumber, Entry &entry);
+
+    std::vector<Entry> entries_;
+    Source source_ = Source::none;
+    bool builtAfterRepair_ = false;
+};
+
 struct PdfDocumentData {
     PdfDocument *self = nullptr;
     PdfDocRef raw;
@@ -133,6 +172,9 @@ struct PdfDocumentData {
     // Page dictionaries taken out of the page tree. Outline items and links elsewhere may
     // still point at them; the written copy empties them so their content is not written.
     std::unordered_set<int> removedPageObjects;
+    mutable PdfPageGeometryCache geometry;
+    // Counts insertions and removals, so a view can tell whether it has seen every notice.
+    quint64 pageListVersion = 0;
 
     static std::shared_ptr<PdfDocument> adopt(PdfDocRef raw);
     std::shared_ptr<PdfPage> makePage(int num, bool detached) const;
@@ -174,6 +216,10 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
 std::optional<QByteArray> writePageBytes(const PdfPage &page);
 
 std::shared_ptr<PdfOutline> readOutline(const PdfDocument &document);
+
+// The boxes (by PdfDisplayBox) and rotation (normalised) of a page dictionary, as page
+// objects report them.
+void readPageBoxes(fz_context *ctx, pdf_obj *pageObj, fz_rect boxes[5], int *rotation);
 
 // Page geometry helpers.
 Rect toRect(fz_rect r);

@@ -69,6 +69,30 @@ const char *boxKey(PdfDisplayBox box)
     return "CropBox";
 }
 
+// Runs the page into a fresh display list; whatever was recorded before an error is kept,
+// so a damaged page shows what could be read.
+fz_display_list *recordList(fz_context *ctx, pdf_page *page, fz_rect bounds, bool annotations)
+{
+    fz_display_list *list = nullptr;
+    fz_device *device = nullptr;
+    pdfTry(ctx, [&] {
+        list = fz_new_display_list(ctx, bounds);
+        device = fz_new_list_device(ctx, list);
+        if (annotations) {
+            pdf_run_page_annots(ctx, page, device, fz_identity, nullptr);
+            pdf_run_page_widgets(ctx, page, device, fz_identity, nullptr);
+        } else {
+            pdf_run_page_contents(ctx, page, device, fz_identity, nullptr);
+        }
+        fz_close_device(ctx, device);
+    });
+    if (device) {
+        pdfTry(ctx, [&] { fz_close_device(ctx, device); });
+        fz_drop_device(ctx, device);
+    }
+    return list;
+}
+
 int normalisedRotation(int degrees)
 {
     int r = degrees % 360;
@@ -78,9 +102,11 @@ int normalisedRotation(int degrees)
     return r >= 360 ? 0 : r;
 }
 
+} // namespace
+
 // The boxes as MuPDF uses them: a missing or empty media box is US Letter, the other boxes
 // are clipped to the media box and fall back to the crop box (the crop box to the media box).
-void readBoxes(fz_context *ctx, pdf_obj *pageObj, Rect boxes[5], int *rotation)
+void readPageBoxes(fz_context *ctx, pdf_obj *pageObj, fz_rect boxes[5], int *rotation)
 {
     fz_rect media = fz_make_rect(0, 0, 612, 792);
     fz_rect crop = media;
@@ -109,40 +135,14 @@ void readBoxes(fz_context *ctx, pdf_obj *pageObj, Rect boxes[5], int *rotation)
         }
         rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, pageObj, PDF_NAME(Rotate)));
     });
-    boxes[int(PdfDisplayBox::Media)] = toRect(media);
-    boxes[int(PdfDisplayBox::Crop)] = toRect(crop);
-    boxes[int(PdfDisplayBox::Bleed)] = toRect(others[0]);
-    boxes[int(PdfDisplayBox::Trim)] = toRect(others[1]);
-    boxes[int(PdfDisplayBox::Art)] = toRect(others[2]);
+    boxes[int(PdfDisplayBox::Media)] = media;
+    boxes[int(PdfDisplayBox::Crop)] = crop;
+    boxes[int(PdfDisplayBox::Bleed)] = others[0];
+    boxes[int(PdfDisplayBox::Trim)] = others[1];
+    boxes[int(PdfDisplayBox::Art)] = others[2];
     if (rotation)
         *rotation = normalisedRotation(rotate);
 }
-
-// Runs the page into a fresh display list; whatever was recorded before an error is kept,
-// so a damaged page shows what could be read.
-fz_display_list *recordList(fz_context *ctx, pdf_page *page, fz_rect bounds, bool annotations)
-{
-    fz_display_list *list = nullptr;
-    fz_device *device = nullptr;
-    pdfTry(ctx, [&] {
-        list = fz_new_display_list(ctx, bounds);
-        device = fz_new_list_device(ctx, list);
-        if (annotations) {
-            pdf_run_page_annots(ctx, page, device, fz_identity, nullptr);
-            pdf_run_page_widgets(ctx, page, device, fz_identity, nullptr);
-        } else {
-            pdf_run_page_contents(ctx, page, device, fz_identity, nullptr);
-        }
-        fz_close_device(ctx, device);
-    });
-    if (device) {
-        pdfTry(ctx, [&] { fz_close_device(ctx, device); });
-        fz_drop_device(ctx, device);
-    }
-    return list;
-}
-
-} // namespace
 
 bool isMainThread()
 {
@@ -219,8 +219,11 @@ pdf_obj *rawPageObject(const PdfPage &page)
 void notePageContentChanged(PdfPage &page)
 {
     page.data().dropCaches();
+    std::shared_ptr<PdfDocument> owner = page.document();
+    if (owner)
+        owner->data().geometry.pageChanged(rawDocument(page), page.data().objectNumber);
     emit page.changed();
-    if (std::shared_ptr<PdfDocument> owner = page.document())
+    if (owner)
         emit owner->pageChanged(&page);
 }
 
@@ -288,14 +291,14 @@ void PdfPage::setAttachedValue(const QString &key, const QVariant &value)
 Rect PdfPage::bounds(PdfDisplayBox box) const
 {
     fz_context *ctx = pdfContext();
-    Rect boxes[5];
+    fz_rect boxes[5];
     pdf_obj *dict = nullptr;
     pdf_obj *ref = rawPageObject(*this);
     if (!ctx || !ref)
         return Rect(0, 0, 612, 792);
     pdfTry(ctx, [&] { dict = pdf_resolve_indirect(ctx, ref); });
-    readBoxes(ctx, dict, boxes, nullptr);
-    return boxes[int(box)];
+    readPageBoxes(ctx, dict, boxes, nullptr);
+    return toRect(boxes[int(box)]);
 }
 
 void PdfPage::setBounds(PdfDisplayBox box, const Rect &rect)
@@ -363,7 +366,10 @@ std::shared_ptr<const PdfPageSnapshot> PdfPage::snapshot() const
         pdf_page_transform(ctx, page.get(), &unused, &snap->pageCtm);
         bounds = pdf_bound_page(ctx, page.get());
     });
-    readBoxes(ctx, page->obj, snap->boxes, &snap->rotation);
+    fz_rect boxes[5];
+    readPageBoxes(ctx, page->obj, boxes, &snap->rotation);
+    for (int i = 0; i < 5; ++i)
+        snap->boxes[i] = toRect(boxes[i]);
     snap->contents = recordList(ctx, page.get(), bounds, false);
     snap->annotations = recordList(ctx, page.get(), bounds, true);
     auto result = std::make_shared<PdfPageSnapshot>(std::move(snap));

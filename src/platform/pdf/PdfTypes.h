@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
 #include <limits>
 #include <optional>
 
@@ -15,6 +16,15 @@ namespace qmd {
 // The boxes a page defines, all in page space. Bleed, trim and art fall back to the crop
 // box, the crop box falls back to the media box.
 enum class PdfDisplayBox { Media, Crop, Bleed, Trim, Art };
+
+// A page's boxes and rotation, the same values its page object reports.
+struct PdfPageGeometry {
+    bool exists = false;            // false where the document gives no page object
+    std::array<Rect, 5> boxes{};    // by PdfDisplayBox, page space
+    int rotation = 0;               // 0, 90, 180 or 270
+
+    Rect bounds(PdfDisplayBox box) const { return boxes[size_t(box)]; }
+};
 
 // Permissions granted to whoever opens a protected copy with the user password.
 enum class PdfPermission : unsigned {

@@ -1,7 +1,6 @@
 #include "platform/pdf/PdfView.h"
 
-#include "platform/pdf/PdfDocument.h"
-#include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfInternal.h"
 #include "platform/pdf/PdfTextPage.h"
 #include "platform/pdf/PdfViewRenderer.h"
 
@@ -155,25 +154,39 @@ void PdfView::loadPages()
         pages_.reserve(size_t(count));
         sizes.reserve(size_t(count));
         for (int i = 0; i < count; ++i) {
-            pages_.push_back(readPage(document_->page(i)));
+            pages_.push_back(readPage(i));
             sizes.push_back(displayedSize(pages_.back()));
         }
     }
+    seenPageListVersion_ = document_ ? document_->data().pageListVersion : 0;
     reindex();
     layout_.setPageSizes(std::move(sizes));
 }
 
-PdfView::PageEntry PdfView::readPage(const std::shared_ptr<PdfPage> &page) const
+PdfView::PageEntry PdfView::readPage(int index) const
 {
+    const PdfPageGeometry geometry = document_->pageGeometry(index);
     PageEntry entry;
-    entry.page = page;
-    if (page) {
-        entry.box = page->bounds(box_).standardized();
-        entry.rotation = ((page->rotation() % 360) + 360) % 360;
+    entry.exists = geometry.exists;
+    if (geometry.exists) {
+        entry.box = geometry.bounds(box_).standardized();
+        entry.rotation = geometry.rotation;
     }
     if (entry.box.isNull())
         entry.box = Rect(0, 0, 0, 0);
     return entry;
+}
+
+bool PdfView::rereadPage(int index)
+{
+    PageEntry &entry = pages_[size_t(index)];
+    const QSizeF oldSize = displayedSize(entry);
+    PageEntry fresh = readPage(index);
+    fresh.page = std::move(entry.page);
+    fresh.exists = fresh.exists || fresh.page;
+    fresh.generation = entry.generation + 1;
+    entry = std::move(fresh);
+    return displayedSize(entry) != oldSize;
 }
 
 QSizeF PdfView::displayedSize(const PageEntry &entry)
@@ -185,9 +198,29 @@ QSizeF PdfView::displayedSize(const PageEntry &entry)
 void PdfView::reindex()
 {
     indexOf_.clear();
-    indexOf_.reserve(pages_.size());
-    for (size_t i = 0; i < pages_.size(); ++i)
-        indexOf_[pages_[i].page.get()] = int(i);
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        if (pages_[i].page)
+            indexOf_[pages_[i].page.get()] = int(i);
+    }
+}
+
+bool PdfView::inStep() const
+{
+    return document_ && document_->data().pageListVersion == seenPageListVersion_;
+}
+
+const std::shared_ptr<PdfPage> &PdfView::pageObject(int index) const
+{
+    PageEntry &entry = pages_[size_t(index)];
+    // Mid-change the document's index of a page may not be the view's yet.
+    if (!entry.page && entry.exists && inStep()) {
+        entry.page = document_->page(index);
+        if (entry.page)
+            indexOf_[entry.page.get()] = index;
+        else
+            entry.exists = false;
+    }
+    return entry.page;
 }
 
 int PdfView::indexOf(const PdfPage *page) const
@@ -195,7 +228,24 @@ int PdfView::indexOf(const PdfPage *page) const
     if (!page)
         return -1;
     const auto it = indexOf_.find(page);
-    return it == indexOf_.end() ? -1 : it->second;
+    if (it != indexOf_.end())
+        return it->second;
+    // A page of the document the view has not needed an object for yet.
+    if (!inStep() || page->document() != document_)
+        return -1;
+    const std::optional<int> index = page->index();
+    if (!index || *index >= int(pages_.size()) || pageObject(*index).get() != page)
+        return -1;
+    return *index;
+}
+
+void PdfView::reloadKeepingPosition()
+{
+    const Anchor anchor = captureAnchor(QPointF(0, 0));
+    loadPages();
+    performLayout();
+    restoreAnchor(anchor);
+    noteViewChanged();
 }
 
 void PdfView::onPageChanged(PdfPage *page)
@@ -203,17 +253,13 @@ void PdfView::onPageChanged(PdfPage *page)
     const int index = indexOf(page);
     if (index < 0)
         return;
-    PageEntry &entry = pages_[size_t(index)];
-    const QSizeF oldSize = displayedSize(entry);
-    const quint64 generation = entry.generation + 1;
-    entry = readPage(entry.page);
-    entry.generation = generation;
+    const bool resized = rereadPage(index);
     // The old picture stays on screen until the new one arrives.
     cancelRender(page);
     failed_.erase(page);
-    if (displayedSize(entry) != oldSize) {
+    if (resized) {
         const Anchor anchor = captureAnchor(QPointF(0, 0));
-        layout_.setPageSize(index, displayedSize(entry));
+        layout_.setPageSize(index, displayedSize(pages_[size_t(index)]));
         performLayout();
         restoreAnchor(anchor);
         noteViewChanged();
@@ -225,20 +271,23 @@ void PdfView::onPageChanged(PdfPage *page)
 
 void PdfView::onPageInserted(PdfPage *page, int index)
 {
-    if (!document_ || index < 0 || index > int(pages_.size()))
+    // A reload after this change already read the page.
+    if (!document_ || inStep())
         return;
-    std::shared_ptr<PdfPage> shared = document_->page(index);
+    std::shared_ptr<PdfPage> shared;
+    if (index >= 0 && index <= int(pages_.size()))
+        shared = document_->page(index);
     if (!shared || shared.get() != page) {
         // Out of step with the document: read it again.
-        const Anchor anchor = captureAnchor(QPointF(0, 0));
-        loadPages();
-        performLayout();
-        restoreAnchor(anchor);
-        noteViewChanged();
+        reloadKeepingPosition();
         return;
     }
     const Anchor anchor = captureAnchor(QPointF(0, 0));
-    pages_.insert(pages_.begin() + index, readPage(shared));
+    ++seenPageListVersion_;
+    PageEntry entry = readPage(index);
+    entry.page = std::move(shared);
+    entry.exists = true;
+    pages_.insert(pages_.begin() + index, std::move(entry));
     reindex();
     layout_.insertPage(index, displayedSize(pages_[size_t(index)]));
     performLayout();
@@ -248,30 +297,37 @@ void PdfView::onPageInserted(PdfPage *page, int index)
 
 void PdfView::onPageRemoved(PdfPage *page, int index)
 {
-    int at = indexOf(page);
-    if (at < 0) {
-        // A page object the view never held: go by the index.
-        if (page || index < 0 || index >= int(pages_.size()))
-            return;
-        at = index;
+    if (!document_ || inStep())
+        return;
+    // The notice's index is the view's own while it has seen every notice before this one.
+    const auto held = indexOf_.find(page);
+    const int at = held != indexOf_.end() ? held->second : index;
+    if (at < 0 || at >= int(pages_.size()) || (held == indexOf_.end() && pages_[size_t(at)].page)) {
+        reloadKeepingPosition();
+        return;
     }
     page = pages_[size_t(at)].page.get();
     const Anchor anchor = captureAnchor(QPointF(0, 0));
-    cancelRender(page);
-    cache_.remove(page);
-    failed_.erase(page);
-    wanted_.erase(page);
-    // The page object may go away and its address be reused; forget having reported it.
-    std::replace(noticedVisible_.begin(), noticedVisible_.end(), static_cast<const PdfPage *>(page),
-                 static_cast<const PdfPage *>(nullptr));
-    if (noticedCurrent_ == page)
-        noticedCurrent_ = nullptr;
+    if (page) {
+        cancelRender(page);
+        cache_.remove(page);
+        failed_.erase(page);
+        wanted_.erase(page);
+        // The page object may go away and its address be reused; forget having reported it.
+        std::replace(noticedVisible_.begin(), noticedVisible_.end(), static_cast<const PdfPage *>(page),
+                     static_cast<const PdfPage *>(nullptr));
+        if (noticedCurrent_ == page)
+            noticedCurrent_ = nullptr;
+    }
+    ++seenPageListVersion_;
     pages_.erase(pages_.begin() + at);
     reindex();
     layout_.removePage(at);
     performLayout();
     restoreAnchor(anchor);
-    noteViewChanged();
+    // Halfway through a move the view tells nothing: the insertion notice still to come does.
+    if (inStep())
+        noteViewChanged();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -302,7 +358,7 @@ void PdfView::regroupKeepingCurrentPage(const std::function<void()> &change)
     }
     performLayout();
     if (current >= 0)
-        goToPage(pages_[size_t(current)].page);
+        goToPage(pageObject(current));
     else
         noteViewChanged();
 }
@@ -323,11 +379,9 @@ void PdfView::setDisplayBox(PdfDisplayBox box)
     box_ = box;
     std::vector<QSizeF> sizes;
     sizes.reserve(pages_.size());
-    for (PageEntry &entry : pages_) {
-        const quint64 generation = entry.generation + 1;
-        entry = readPage(entry.page);
-        entry.generation = generation;
-        sizes.push_back(displayedSize(entry));
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        rereadPage(int(i));
+        sizes.push_back(displayedSize(pages_[i]));
     }
     layout_.setPageSizes(std::move(sizes));
     cancelAllRenders();
@@ -572,7 +626,7 @@ PdfView::Anchor PdfView::captureAnchor(QPointF viewPoint) const
     const int index = layout_.pageAt(viewPoint + origin_, true);
     if (index < 0)
         return anchor;
-    anchor.page = pages_[size_t(index)].page.get();
+    anchor.page = pageObject(index).get();
     anchor.point = pagePointFromView(index, viewPoint);
     return anchor;
 }
@@ -636,9 +690,9 @@ void PdfView::noteViewChanged()
 {
     std::vector<const PdfPage *> visible;
     for (int index : layout_.pagesIn(clipBounds()))
-        visible.push_back(pages_[size_t(index)].page.get());
+        visible.push_back(pageObject(index).get());
     const int current = currentPageIndex();
-    const PdfPage *currentPage = current >= 0 ? pages_[size_t(current)].page.get() : nullptr;
+    const PdfPage *currentPage = current >= 0 ? pageObject(current).get() : nullptr;
 
     const bool scaleMoved = !sameScale(noticedScale_, scale_);
     const bool visibleMoved = forcePageNotices_ || visible != noticedVisible_;
@@ -731,7 +785,7 @@ void PdfView::goToSelection(const PdfSelection &selection)
 std::shared_ptr<PdfPage> PdfView::currentPage() const
 {
     const int index = currentPageIndex();
-    return index >= 0 ? pages_[size_t(index)].page : nullptr;
+    return index >= 0 ? pageObject(index) : nullptr;
 }
 
 std::optional<PdfDestination> PdfView::currentDestination() const
@@ -739,14 +793,14 @@ std::optional<PdfDestination> PdfView::currentDestination() const
     const int index = currentPageIndex();
     if (index < 0)
         return std::nullopt;
-    return PdfDestination(pages_[size_t(index)].page, pagePointFromView(index, QPointF(0, 0)));
+    return PdfDestination(pageObject(index), pagePointFromView(index, QPointF(0, 0)));
 }
 
 std::vector<std::shared_ptr<PdfPage>> PdfView::visiblePages() const
 {
     std::vector<std::shared_ptr<PdfPage>> result;
     for (int index : layout_.pagesIn(clipBounds()))
-        result.push_back(pages_[size_t(index)].page);
+        result.push_back(pageObject(index));
     return result;
 }
 
@@ -776,7 +830,7 @@ Point PdfView::pagePointFromView(int index, QPointF viewPoint) const
 std::shared_ptr<PdfPage> PdfView::pageForPoint(QPointF viewPoint, bool nearest) const
 {
     const int index = layout_.pageAt(viewPoint + origin_, nearest);
-    return index >= 0 ? pages_[size_t(index)].page : nullptr;
+    return index >= 0 ? pageObject(index) : nullptr;
 }
 
 Point PdfView::convertPointToPage(QPointF viewPoint, const PdfPage &page) const
@@ -833,10 +887,11 @@ void PdfView::clearSelection()
 void PdfView::selectAll()
 {
     PdfSelection all;
-    for (const PageEntry &entry : pages_) {
-        if (!entry.page)
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        const std::shared_ptr<PdfPage> &page = pageObject(int(i));
+        if (!page)
             continue;
-        const std::shared_ptr<const PdfTextPage> text = entry.page->textPage();
+        const std::shared_ptr<const PdfTextPage> text = page->textPage();
         if (text && text->count() > 0)
             all.add(text->selection(0, text->count()));
     }
@@ -860,8 +915,10 @@ void PdfView::setHighlightedSelections(std::vector<PdfSelection> selections)
 
 PdfSelection PdfView::selectionBetween(int fromIndex, Point from, int toIndex, Point to) const
 {
-    if (fromIndex == toIndex)
-        return pages_[size_t(fromIndex)].page->selection(from, to);
+    if (fromIndex == toIndex) {
+        const std::shared_ptr<PdfPage> &page = pageObject(fromIndex);
+        return page ? page->selection(from, to) : PdfSelection();
+    }
     if (fromIndex > toIndex) {
         std::swap(fromIndex, toIndex);
         std::swap(from, to);
@@ -870,7 +927,7 @@ PdfSelection PdfView::selectionBetween(int fromIndex, Point from, int toIndex, P
     // up to the second point.
     PdfSelection result;
     for (int index = fromIndex; index <= toIndex; ++index) {
-        const std::shared_ptr<PdfPage> &page = pages_[size_t(index)].page;
+        const std::shared_ptr<PdfPage> &page = pageObject(index);
         const std::shared_ptr<const PdfTextPage> text = page ? page->textPage() : nullptr;
         if (!text || text->count() == 0)
             continue;
@@ -893,7 +950,9 @@ void PdfView::pressForSelection(QMouseEvent *event, int clickCount)
     if (clickCount >= 2) {
         if (index < 0)
             return;
-        const std::shared_ptr<PdfPage> &page = pages_[size_t(index)].page;
+        const std::shared_ptr<PdfPage> &page = pageObject(index);
+        if (!page)
+            return;
         const Point point = pagePointFromView(index, pos);
         setCurrentSelection(clickCount == 2 ? page->selectionForWord(point) : page->selectionForLine(point));
         return;
@@ -924,7 +983,7 @@ void PdfView::pressForSelection(QMouseEvent *event, int clickCount)
         anchorPage_.reset();
         return;
     }
-    anchorPage_ = pages_[size_t(index)].page;
+    anchorPage_ = pageObject(index);
     anchorPoint_ = pagePointFromView(index, pos);
     drag_.active = true;
     drag_.pressPos = pos;
@@ -1026,8 +1085,8 @@ void PdfView::updateCursor(QPointF viewPoint)
 {
     const int index = layout_.pageAt(viewPoint + origin_, false);
     bool overText = false;
-    if (index >= 0 && pages_[size_t(index)].page)
-        overText = pages_[size_t(index)].page->characterIndex(pagePointFromView(index, viewPoint)) >= 0;
+    if (index >= 0 && pageObject(index))
+        overText = pageObject(index)->characterIndex(pagePointFromView(index, viewPoint)) >= 0;
     viewport()->setCursor(overText ? Qt::IBeamCursor : Qt::ArrowCursor);
 }
 
@@ -1106,7 +1165,7 @@ void PdfView::keyPressEvent(QKeyEvent *event)
             return;
         const int row = layout_.rowOfPage(current) + direction;
         if (row >= 0 && row < layout_.rowCount())
-            goToPage(pages_[size_t(layout_.firstPageOfRow(row))].page);
+            goToPage(pageObject(layout_.firstPageOfRow(row)));
         return;
     }
     case Qt::Key_PageUp:
@@ -1120,7 +1179,7 @@ void PdfView::keyPressEvent(QKeyEvent *event)
         return;
     case Qt::Key_Home:
         if (!pages_.empty())
-            goToPage(pages_.front().page);
+            goToPage(pageObject(0));
         return;
     case Qt::Key_End:
         if (!pages_.empty()) {
@@ -1142,7 +1201,7 @@ void PdfView::paintEvent(QPaintEvent *event)
     painter.fillRect(event->rect(), background_);
     const QRectF area = QRectF(event->rect()).translated(QPointF(origin_));
     for (int index : layout_.pagesIn(area)) {
-        if (!pages_[size_t(index)].page)
+        if (!pageObject(index))
             continue;
         paintPage(painter, index, viewRectOfPage(index));
     }
@@ -1200,7 +1259,7 @@ void PdfView::paintPage(QPainter &painter, int index, const QRectF &rect)
 
 void PdfView::paintSelection(QPainter &painter, const PdfSelection &selection, int index, const QColor &color)
 {
-    const PdfPage *page = pages_[size_t(index)].page.get();
+    const PdfPage *page = pageObject(index).get();
     for (const PdfSelection::PageSpan &span : selection.spans()) {
         if (span.page.get() != page)
             continue;
@@ -1273,7 +1332,7 @@ void PdfView::pumpRenders()
     }
     wanted_.clear();
     for (int index : order)
-        wanted_.insert(pages_[size_t(index)].page.get());
+        wanted_.insert(pageObject(index).get());
     // Pages scrolled away from don't get rendered.
     for (auto it = inFlight_.begin(); it != inFlight_.end();) {
         if (wanted_.count(it->first)) {
@@ -1290,7 +1349,7 @@ void PdfView::pumpRenders()
     for (size_t i = 0; i < order.size(); ++i) {
         const int index = order[i];
         const PageEntry &entry = pages_[size_t(index)];
-        const PdfPage *page = entry.page.get();
+        const PdfPage *page = pageObject(index).get();
         if (!page)
             continue;
         const double scale = renderScaleFor(index);
@@ -1373,6 +1432,7 @@ void PdfView::cancelAllRenders()
 void PdfView::cancelPendingRequests()
 {
     std::unordered_set<const PdfPage *> onScreen;
+    // A page without its object yet has no render to keep.
     for (int index : layout_.pagesIn(clipBounds()))
         onScreen.insert(pages_[size_t(index)].page.get());
     std::vector<const PdfPage *> off;

@@ -177,8 +177,9 @@ protected:
 
 private:
     struct PageEntry {
-        std::shared_ptr<PdfPage> page;
-        Rect box;              // display box, page space
+        std::shared_ptr<PdfPage> page;   // made when first needed (see pageObject)
+        bool exists = false;             // the document has a page object here
+        Rect box;                        // display box, page space
         int rotation = 0;
         quint64 generation = 0;
     };
@@ -196,9 +197,19 @@ private:
 
     // Pages.
     void loadPages();
-    PageEntry readPage(const std::shared_ptr<PdfPage> &page) const;
+    // The geometry of the document's page at `index`, without its page object.
+    PageEntry readPage(int index) const;
+    // Reads the page's geometry again, keeping its object; true when its displayed size changed.
+    bool rereadPage(int index);
     static QSizeF displayedSize(const PageEntry &entry);
     void reindex();
+    void reloadKeepingPosition();
+    // The page object at `index`, made on first use: only pages painted, hit or asked for
+    // get one. Null for a page the document cannot give and, during a change of the document's
+    // pages, for one the view has not caught up with yet.
+    const std::shared_ptr<PdfPage> &pageObject(int index) const;
+    // The view has seen every insertion and removal notice of its document.
+    bool inStep() const;
     int indexOf(const PdfPage *page) const;
     void onPageChanged(PdfPage *page);
     void onPageInserted(PdfPage *page, int index);
@@ -245,8 +256,10 @@ private:
     void scrollByKey(int dx, int dy, bool flipsRows);
 
     std::shared_ptr<PdfDocument> document_;
-    std::vector<PageEntry> pages_;
-    std::unordered_map<const PdfPage *, int> indexOf_;
+    // Page objects are filled in lazily by const queries too.
+    mutable std::vector<PageEntry> pages_;
+    mutable std::unordered_map<const PdfPage *, int> indexOf_;   // pages that have their object
+    quint64 seenPageListVersion_ = 0;
 
     PdfViewLayout layout_;
     PdfDisplayMode mode_ = PdfDisplayMode::SinglePageContinuous;

@@ -68,14 +68,14 @@ double wholeUp(double v)
 void PdfViewLayout::setPageSizes(std::vector<QSizeF> sizes)
 {
     sizes_ = std::move(sizes);
-    rowsDirty_ = true;
+    sizesChanged();
 }
 
 void PdfViewLayout::insertPage(int index, QSizeF size)
 {
     index = std::clamp(index, 0, pageCount());
     sizes_.insert(sizes_.begin() + index, size);
-    rowsDirty_ = true;
+    sizesChanged();
 }
 
 void PdfViewLayout::removePage(int index)
@@ -83,7 +83,7 @@ void PdfViewLayout::removePage(int index)
     if (index < 0 || index >= pageCount())
         return;
     sizes_.erase(sizes_.begin() + index);
-    rowsDirty_ = true;
+    sizesChanged();
 }
 
 void PdfViewLayout::setPageSize(int index, QSizeF size)
@@ -91,7 +91,16 @@ void PdfViewLayout::setPageSize(int index, QSizeF size)
     if (index < 0 || index >= pageCount())
         return;
     sizes_[size_t(index)] = size;
+    sizesChanged();
+}
+
+void PdfViewLayout::sizesChanged()
+{
     rowsDirty_ = true;
+    // Exactly the same (QSizeF's == forgives small differences).
+    oneSize_ = std::all_of(sizes_.begin(), sizes_.end(), [&](const QSizeF &s) {
+        return s.width() == sizes_.front().width() && s.height() == sizes_.front().height();
+    });
 }
 
 bool PdfViewLayout::isContinuous() const
@@ -118,6 +127,8 @@ void PdfViewLayout::buildRows()
 
 double PdfViewLayout::rowHeightPoints(int row) const
 {
+    if (oneSize_)
+        return sizes_.front().height();
     const Row &r = rows_[size_t(row)];
     double h = 0;
     for (int i = 0; i < r.count; ++i)
@@ -128,7 +139,9 @@ double PdfViewLayout::rowHeightPoints(int row) const
 double PdfViewLayout::columnPoints(bool currentRowOnly) const
 {
     double widest = 0;
-    if (currentRowOnly && !rows_.empty()) {
+    if (oneSize_ && !sizes_.empty()) {
+        widest = sizes_.front().width();
+    } else if (currentRowOnly && !rows_.empty()) {
         const Row &r = rows_[size_t(params_.currentRow)];
         for (int i = 0; i < r.count; ++i)
             widest = std::max(widest, sizes_[size_t(r.first + i)].width());

@@ -78,6 +78,7 @@ private:
         double height = 0;    // pixels
     };
 
+    void sizesChanged();
     void buildRows();
     bool shown(int row) const;
     // Slot of a page within its row: 0 single or left, 1 right.
@@ -88,6 +89,9 @@ private:
     double rowTop(int row) const;   // document view coordinates
 
     std::vector<QSizeF> sizes_;
+    // Every page has the same size (the usual case): rows and columns take it without a look
+    // at each page.
+    bool oneSize_ = true;
     std::vector<Row> rows_;
     std::vector<int> rowOfPage_;
     bool rowsDirty_ = true;

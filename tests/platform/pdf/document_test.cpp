@@ -70,6 +70,25 @@ TEST(PdfDocumentOpen, OpensFromPathAndRefusesMissingFiles)
     EXPECT_FALSE(missing.failureReason.isEmpty());
 }
 
+// A file read from its path, far larger than what the file reader keeps of it at once, reads
+// as its bytes do: every object it writes back is the same, every page's text too.
+TEST(PdfDocumentOpen, FileReadFromItsPathReadsLikeItsBytes)
+{
+    const QByteArray bytes = manyTextPagesPdf(1000);
+    ASSERT_GT(bytes.size(), 256 * 1024);
+    const QString path = writeTemp(bytes, QStringLiteral("open-path-long.pdf"));
+    const std::shared_ptr<PdfDocument> fromPath = PdfDocument::open(path).document;
+    const std::shared_ptr<PdfDocument> fromBytes = openBytes(bytes);
+    ASSERT_TRUE(fromPath && fromBytes);
+    ASSERT_EQ(fromPath->pageCount(), 1000);
+    // From the end backwards, so reads jump around the file.
+    for (int i = fromPath->pageCount() - 1; i >= 0; i -= 37) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fromPath->page(i)->string(), fromBytes->page(i)->string());
+    }
+    EXPECT_EQ(fromPath->dataRepresentation(), fromBytes->dataRepresentation());
+}
+
 TEST(PdfDocumentProtection, LockedUntilTheRightPasswordThenPermissionsApply)
 {
     auto doc = openBytes(encryptedPdf(QStringLiteral("user"), QStringLiteral("owner")));

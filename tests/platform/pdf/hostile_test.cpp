@@ -141,6 +141,20 @@ TEST(PdfHostileInline, SizesAFileControlsAreBounded)
     EXPECT_EQ(openBytes(*written)->pageCount(), 2);
 }
 
+// A page tree claiming more pages than the file has objects would have the program make room
+// for every one of them (billions here): the file is refused instead.
+TEST(PdfHostileInline, PageCountBeyondTheObjectsOfTheFileIsRefused)
+{
+    const QByteArray bytes = rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1410065407 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+    });
+    const PdfOpenResult r = PdfDocument::fromData(bytes);
+    EXPECT_FALSE(r);
+    EXPECT_FALSE(r.failureReason.isEmpty());
+}
+
 TEST(PdfHostileInline, LoopsInPageTreeAndOutlineEnd)
 {
     const QByteArray bytes = rawPdf({

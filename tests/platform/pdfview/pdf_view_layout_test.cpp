@@ -6,6 +6,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace qmd;
 
 namespace {
@@ -94,6 +96,36 @@ TEST(PdfViewLayout, CentresContentSmallerThanTheViewport)
     const PdfViewLayout layout = fourPages(PdfDisplayMode::SinglePageContinuous, false, true, 0, QSizeF(400, 1000));
     EXPECT_EQ(layout.documentSize(), QSizeF(400, 1000));
     EXPECT_EQ(layout.pageRect(A), QRectF(150, 138, 100, 200));
+}
+
+// Pages that all share one size are laid out without a look at each page; a page changing
+// size, coming or going must bring back (or end) the page-by-page layout.
+TEST(PdfViewLayout, OneSizeForAllPagesFollowsPageChanges)
+{
+    struct Step {
+        const char *name;
+        std::function<void(PdfViewLayout &)> apply;
+        QSizeF document;   // continuous, gap 8, scale 1
+    };
+    const std::vector<Step> steps = {
+        {"three equal pages", [](PdfViewLayout &) {}, QSizeF(116, 632)},
+        {"the middle page grows", [](PdfViewLayout &l) { l.setPageSize(1, QSizeF(300, 400)); }, QSizeF(316, 832)},
+        {"the grown page goes", [](PdfViewLayout &l) { l.removePage(1); }, QSizeF(116, 424)},
+        {"a wide page comes", [](PdfViewLayout &l) { l.insertPage(0, QSizeF(500, 100)); }, QSizeF(516, 532)},
+        {"all pages replaced by one size", [](PdfViewLayout &l) { l.setPageSizes({QSizeF(50, 60), QSizeF(50, 60)}); },
+         QSizeF(66, 144)},
+        {"a page a hair taller", [](PdfViewLayout &l) { l.setPageSize(1, QSizeF(50, 60.25)); }, QSizeF(66, 145)},
+    };
+    PdfViewLayout layout;
+    layout.setPageSizes({QSizeF(100, 200), QSizeF(100, 200), QSizeF(100, 200)});
+    PdfViewLayoutParams params;
+    params.viewport = QSizeF(10, 10);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.apply(layout);
+        layout.update(params);
+        EXPECT_EQ(layout.documentSize(), step.document);
+    }
 }
 
 struct HitCase {

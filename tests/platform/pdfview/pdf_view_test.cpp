@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace qmd;
 using namespace qmd::test;
@@ -456,6 +457,59 @@ TEST(PdfViewDocumentChanges, InsertedMovedAndRemovedPagesFollowTheDocument)
     EXPECT_TRUE(view->convertRectFromPage(Rect(0, 0, 10, 10), *inserted).isNull());
     EXPECT_EQ(view->currentPage(), five);
     EXPECT_EQ(view->visiblePages().front(), five);
+}
+
+// The view makes page objects only for pages it needs: pages it never showed still map to
+// the document's own objects after pages changed, came, went and moved elsewhere, and whoever
+// hears the view's notices meets only pages of the document.
+TEST(PdfViewDocumentChanges, PagesNeverShownFollowChangesElsewhere)
+{
+    auto other = load(textPdf({PageSpec{300, 200, 90, 0, 0, 0, 0, {"Other"}}}));
+    struct Edit {
+        const char *name;
+        std::function<void(PdfDocument &)> apply;
+    };
+    const std::vector<Edit> edits = {
+        {"remove a page far below", [](PdfDocument &d) { d.removePage(30); }},
+        {"insert a page far below", [&](PdfDocument &d) { d.insertPage(other->page(0), 20); }},
+        {"move a page from far below to the top", [](PdfDocument &d) { d.movePage(33, 0); }},
+        {"move the top page far below", [](PdfDocument &d) { d.movePage(0, 30); }},
+        {"exchange a shown page with one far below", [](PdfDocument &d) { d.exchangePage(1, 32); }},
+        {"turn a page far below", [](PdfDocument &d) { d.page(26)->setRotation(90); }},
+        {"crop a page far below", [](PdfDocument &d) { d.page(27)->setBounds(PdfDisplayBox::Crop, Rect(0, 0, 100, 50)); }},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        auto document = load(mixedSizePagesPdf(40));
+        ASSERT_TRUE(document);
+        auto view = shownView(document);
+        view->setScaleFactor(0.5);
+        int strays = 0;
+        const auto check = [&] {
+            for (const std::shared_ptr<PdfPage> &page : view->visiblePages())
+                strays += !page || page->document() != document;
+            const std::shared_ptr<PdfPage> current = view->currentPage();
+            strays += !current || current->document() != document;
+        };
+        QObject::connect(view.get(), &PdfView::visiblePagesChanged, check);
+        QObject::connect(view.get(), &PdfView::pageChanged, check);
+        edit.apply(*document);
+        EXPECT_EQ(strays, 0);
+        for (int i = 0; i < document->pageCount(); ++i) {
+            SCOPED_TRACE(i);
+            const std::shared_ptr<PdfPage> page = document->page(i);
+            const Rect box = page->bounds(PdfDisplayBox::Crop);
+            const bool turned = page->rotation() % 180 != 0;
+            const QRectF rect = view->convertRectFromPage(box, *page);
+            EXPECT_NEAR(rect.width(), (turned ? box.height() : box.width()) * 0.5, 0.01);
+            EXPECT_NEAR(rect.height(), (turned ? box.width() : box.height()) * 0.5, 0.01);
+        }
+        const std::shared_ptr<PdfPage> far = document->page(35);
+        view->goToPage(far);
+        ASSERT_FALSE(view->visiblePages().empty());
+        EXPECT_EQ(view->visiblePages().front(), far);
+        EXPECT_EQ(view->pageForPoint(view->convertPointFromPage(far->bounds(PdfDisplayBox::Crop).center(), *far), false), far);
+    }
 }
 
 TEST(PdfViewDocumentChanges, LockedDocumentShowsPagesOnceUnlocked)
