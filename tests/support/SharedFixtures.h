@@ -9,6 +9,9 @@ namespace qmd::test {
 QString sharedFixturesDir();
 // Every damaged or malicious input (PDF bytes, whatever the extension).
 QStringList hostileFixtures();
+// Every file of the real-world corpus: documents and reduced reproducers of other readers'
+// bug reports, sorted by name.
+QStringList realWorldFixtures();
 QString validFixture(const QString &name);
 
 } // namespace qmd::test
