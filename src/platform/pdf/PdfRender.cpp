@@ -103,17 +103,15 @@ QImage PdfPageSnapshot::render(const PdfRenderOptions &options, const PdfRenderC
     const bool ok = pdfTry(ctx, [&] {
         pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), w, h, nullptr, 1, int(stride), samples);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);
-    });
-    if (ok) {
-        // Content that breaks off (damage, or a recording cut short that never closes the
-        // clips and groups it opened) keeps what was drawn before the break, as a damaged
-        // page's recording keeps what was read.
         const fz_rect area = fz_make_rect(0, 0, float(w), float(h));
-        pdfTry(ctx, [&] { fz_run_display_list(ctx, contents, device, matrix, area, cookie); });
+        fz_run_display_list(ctx, contents, device, matrix, area, cookie);
         if (annotations)
-            pdfTry(ctx, [&] { fz_run_display_list(ctx, annotations, device, matrix, area, cookie); });
+            fz_run_display_list(ctx, annotations, device, matrix, area, cookie);
+    });
+    // A damaged page's recording may have been cut short with clips or groups still open;
+    // closing the device then fails, but what was drawn stays.
+    if (ok)
         pdfTry(ctx, [&] { fz_close_device(ctx, device); });
-    }
     if (device)
         fz_drop_device(ctx, device);
     if (pixmap)
