@@ -223,14 +223,21 @@ void giveItemsOfEveryPage(const QString &path)
     const int pageCount = document->pageCount();
     EditableComponentStore store;
     store.attach(document);
+    bool anyUpright = false;
     for (int i = 0; i < pageCount; ++i) {
         const auto page = document->page(i);
         if (!page)
             continue;
+        anyUpright = anyUpright || page->rotation() == 0;
         for (const EditableComponent &component : store.components(page, false))
             EXPECT_TRUE(isFinite(component.bounds)) << "page " << i;
         for (const PDFiumShapeInfo &shape : store.shapes(page))
             EXPECT_TRUE(isFinite(shape.bounds)) << "page " << i;
+    }
+    // The engine reads the items of upright pages (it is never asked about turned ones), so
+    // with it every such file must have opened in it.
+    if (anyUpright && pageCount <= EditableComponentStore::kMaxEnginePages) {
+        EXPECT_EQ(store.hasEngineDocument(), !test::engineIsAbsentInThisRun());
     }
     // Reading items leaves the document as it was.
     EXPECT_EQ(document->pageCount(), pageCount);
