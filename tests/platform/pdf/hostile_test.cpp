@@ -173,7 +173,7 @@ TEST(PdfHostileInline, LoopsInPageTreeAndOutlineEnd)
 TEST(PdfHostileInline, PageTreeCountsThatLieAreCountedFromTheTree)
 {
     // A count far beyond the objects the file holds once asked for room for billions of
-    // pages; a count that is no number gave a document without pages.
+    // pages; a negative count, or one that is no number, gave a document without pages.
     const QByteArray counts[] = {"9999999999", "-3", "6 0 R"};
     for (const QByteArray &count : counts) {
         SCOPED_TRACE(count.toStdString());
