@@ -7,9 +7,9 @@
 #include "support/SharedFixtures.h"
 
 #include <QElapsedTimer>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <benchmark/benchmark.h>
 
 using namespace qmd;
 
