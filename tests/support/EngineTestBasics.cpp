@@ -47,7 +47,7 @@ QString missingEngineLibrary()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/no-engine-here/libpdfium.so");
 }
 
-void runSuiteWithoutEngine()
+void runSuiteWithoutEngine(const QString &filter)
 {
     if (engineIsAbsentInThisRun())
         GTEST_SKIP() << "already the run without engine";
@@ -56,7 +56,7 @@ void runSuiteWithoutEngine()
     environment.insert(QStringLiteral("QMD_TEST_ENGINE"), QStringLiteral("absent"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=-EngineAbsent.*")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
     ASSERT_TRUE(child.waitForStarted());
     const bool finished = child.waitForFinished(540000);
     const QByteArray output = child.readAll();

@@ -46,9 +46,10 @@ bool engineIsAbsentInThisRun();
 // Where the engine is looked for in the run without engine: a file that does not exist.
 QString missingEngineLibrary();
 
-// Runs this executable's suite (all but the EngineAbsent tests) with QMD_TEST_ENGINE=absent
-// and fails the calling test when the child does not pass.
-void runSuiteWithoutEngine();
+// Runs this executable's suite (all but the EngineAbsent tests), or the tests `filter`
+// selects (a --gtest_filter pattern), with QMD_TEST_ENGINE=absent and fails the calling test
+// when the child does not pass.
+void runSuiteWithoutEngine(const QString &filter = QStringLiteral("-EngineAbsent.*"));
 
 // Adds the test EngineAbsent.Name, which runs the executable's whole suite once more in a
 // child process with the engine missing, where every engine operation must return its empty

@@ -23,6 +23,11 @@ QStringList hostileFixtures()
     return sharedFixtureFiles(QStringLiteral("hostile"));
 }
 
+QStringList realWorldFixtures()
+{
+    return sharedFixtureFiles(QStringLiteral("realworld"));
+}
+
 QString validFixture(const QString &name)
 {
     return sharedFixturesDir() + QStringLiteral("/valid/") + name;

@@ -11,6 +11,9 @@ QString sharedFixturesDir();
 QStringList sharedFixtureFiles(const QString &folder);
 // Every damaged or malicious input (PDF bytes, whatever the extension).
 QStringList hostileFixtures();
+// Every file of the real-world corpus: documents and reduced reproducers of other readers'
+// bug reports, sorted by name.
+QStringList realWorldFixtures();
 QString validFixture(const QString &name);
 
 } // namespace qmd::test

@@ -11,13 +11,75 @@ namespace {
 const char *const kUnreadable = "The file may be corrupted, or isn't a valid PDF.";
 const char *const kCannotOpen = "The file could not be opened.";
 
-// Every page is an object of the file: a page tree counting more pages than the file has
-// objects is damaged, and believing it would make room for billions of pages.
-bool plausiblePageCount(fz_context *ctx, pdf_document *doc, int count)
+// Deeper than any real page tree; the walk below stops there.
+constexpr int kMaxPageTreeDepth = 64;
+
+enum class PageTreeNode { inner, page, other };
+
+// What a page tree node is, as MuPDF's page lookup sees it.
+PageTreeNode pageTreeNode(fz_context *ctx, pdf_obj *node)
 {
-    int objects = 0;
-    pdfTry(ctx, [&] { objects = pdf_xref_len(ctx, doc); });
-    return count >= 0 && count <= objects;
+    pdf_obj *type = pdf_dict_get(ctx, node, PDF_NAME(Type));
+    if (pdf_name_eq(ctx, type, PDF_NAME(Pages)) || (!type && pdf_is_array(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)))))
+        return PageTreeNode::inner;
+    if (pdf_name_eq(ctx, type, PDF_NAME(Page)) || (!type && pdf_dict_get(ctx, node, PDF_NAME(MediaBox))))
+        return PageTreeNode::page;
+    return PageTreeNode::other;
+}
+
+// Pages below the inner node `node`, with its /Count and that of every inner node below set
+// to the pages it really holds. Nodes met before (a tree that loops) count nothing.
+int recountPageTree(fz_context *ctx, pdf_obj *node, std::unordered_set<int> &seen, int depth)
+{
+    const int num = pdf_to_num(ctx, node);
+    if (depth > kMaxPageTreeDepth || (num > 0 && !seen.insert(num).second))
+        return 0;
+    pdf_obj *kids = nullptr;
+    int kidCount = 0;
+    pdfTry(ctx, [&] {
+        kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+        kidCount = pdf_array_len(ctx, kids);
+    });
+    int pages = 0;
+    for (int i = 0; i < kidCount; ++i) {
+        pdf_obj *kid = nullptr;
+        PageTreeNode kind = PageTreeNode::other;
+        pdfTry(ctx, [&] {
+            kid = pdf_array_get(ctx, kids, i);
+            kind = pageTreeNode(ctx, kid);
+        });
+        if (kind == PageTreeNode::inner)
+            pages += recountPageTree(ctx, kid, seen, depth + 1);
+        else if (kind == PageTreeNode::page)
+            ++pages;
+    }
+    pdfTry(ctx, [&] { pdf_dict_put_int(ctx, node, PDF_NAME(Count), pages); });
+    return pages;
+}
+
+// The document's page count; -1 when MuPDF cannot tell. MuPDF takes the page tree's /Count
+// on trust, and some files lie there: no number at all (no pages, although the tree has
+// kids) or more pages than the file has objects (one made-up count asked for room for
+// billions of pages). Such a tree is counted by walking it and mended in memory, so that
+// finding a page by its number works too.
+int trustedPageCount(fz_context *ctx, pdf_document *doc)
+{
+    int count = -1;
+    bool lies = false;
+    pdf_obj *tree = nullptr;
+    if (!pdfTry(ctx, [&] {
+            count = pdf_count_pages(ctx, doc);
+            tree = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+            const bool hasKids = pdf_array_len(ctx, pdf_dict_get(ctx, tree, PDF_NAME(Kids))) > 0;
+            lies = hasKids && pageTreeNode(ctx, tree) == PageTreeNode::inner
+                && (!pdf_is_int(ctx, pdf_dict_get(ctx, tree, PDF_NAME(Count))) || count > pdf_xref_len(ctx, doc)
+                    || count <= 0);
+        }))
+        return -1;
+    if (!lies)
+        return count;
+    std::unordered_set<int> seen;
+    return recountPageTree(ctx, tree, seen, 0);
 }
 
 // Opens a MuPDF document from a stream and checks that it can be used; a document that
@@ -37,7 +99,8 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc)
     }
     int count = -1;
     if (!locked) {
-        bool ok = pdfTry(ctx, [&] { count = pdf_count_pages(ctx, doc); });
+        count = trustedPageCount(ctx, doc);
+        bool ok = count >= 0;
         if (ok && count == 0 && !pdf_was_repaired(ctx, doc)) {
             // No pages: a genuinely empty document has a page tree; otherwise the
             // cross-reference data misled MuPDF, and a repair scan may find the pages.
@@ -50,13 +113,14 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc)
                 ok = pdfTry(ctx, [&] {
                     pdf_repair_xref(ctx, doc);
                     pdf_repair_obj_stms(ctx, doc);
-                    count = pdf_count_pages(ctx, doc);
                 });
+                if (ok)
+                    count = trustedPageCount(ctx, doc);
                 if (ok && count == 0)
                     ok = false;
             }
         }
-        if (!ok || !plausiblePageCount(ctx, doc, count) || (count == 0 && pdf_was_repaired(ctx, doc))) {
+        if (!ok || (count == 0 && pdf_was_repaired(ctx, doc))) {
             result.failureReason = QString::fromUtf8(kUnreadable);
             return result;
         }
@@ -192,8 +256,8 @@ bool PdfDocument::unlock(const QString &password)
     int granted = 0;
     if (!pdfTry(ctx, [&] { granted = pdf_authenticate_password(ctx, doc, utf8.constData()); }) || !granted)
         return false;
-    int count = -1;
-    if (!pdfTry(ctx, [&] { count = pdf_count_pages(ctx, doc); }) || !plausiblePageCount(ctx, doc, count))
+    const int count = trustedPageCount(ctx, doc);
+    if (count < 0)
         return false;
     data_->locked = false;
     data_->password = password;

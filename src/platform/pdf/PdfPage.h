@@ -53,7 +53,8 @@ private:
 class PdfPageSnapshot {
 public:
     ~PdfPageSnapshot();
-    // RGBA (premultiplied) picture; null when refused (size caps), failed or cancelled.
+    // RGBA (premultiplied) picture; null when refused (size caps), failed or cancelled. A
+    // recording cut short with clips or groups still open gives what was drawn.
     QImage render(const PdfRenderOptions &options, const PdfRenderCancel *cancel = nullptr) const;
     // The text of the page content (annotations excluded); built on first use, thread-safe.
     std::shared_ptr<const PdfTextPage> textPage() const;

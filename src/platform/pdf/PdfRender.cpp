@@ -107,8 +107,11 @@ QImage PdfPageSnapshot::render(const PdfRenderOptions &options, const PdfRenderC
         fz_run_display_list(ctx, contents, device, matrix, area, cookie);
         if (annotations)
             fz_run_display_list(ctx, annotations, device, matrix, area, cookie);
-        fz_close_device(ctx, device);
     });
+    // A damaged page's recording may have been cut short with clips or groups still open;
+    // closing the device then fails, but what was drawn stays.
+    if (ok)
+        pdfTry(ctx, [&] { fz_close_device(ctx, device); });
     if (device)
         fz_drop_device(ctx, device);
     if (pixmap)

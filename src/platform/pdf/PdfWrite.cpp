@@ -33,6 +33,41 @@ fz_buffer *serialise(fz_context *ctx, pdf_document *doc, const pdf_write_options
     return buffer;
 }
 
+// Some writers give a stream a /DecodeParms array shorter than its /Filter array (often an
+// empty one). MuPDF's writer stops on such a stream when it takes the text filters off, so
+// the missing entries are filled with null, which means "no parameters".
+void padDecodeParms(fz_context *ctx, pdf_document *doc)
+{
+    int count = 0;
+    pdfTry(ctx, [&] { count = pdf_xref_len(ctx, doc); });
+    for (int num = 1; num < count; ++num) {
+        pdf_obj *object = nullptr;
+        pdfTry(ctx, [&] {
+            if (pdf_obj_num_is_stream(ctx, doc, num))
+                object = pdf_load_object(ctx, doc, num);
+        });
+        const PdfOwned<pdf_obj> dict(object);
+        if (!dict)
+            continue;
+        pdfTry(ctx, [&] {
+            pdf_obj *filters = pdf_dict_get(ctx, dict.get(), PDF_NAME(Filter));
+            pdf_obj *parms = pdf_dict_get(ctx, dict.get(), PDF_NAME(DecodeParms));
+            if (!pdf_is_array(ctx, filters) || !pdf_is_array(ctx, parms))
+                return;
+            while (pdf_array_len(ctx, parms) < pdf_array_len(ctx, filters))
+                pdf_array_push(ctx, parms, PDF_NULL);
+        });
+    }
+}
+
+// The written form of a document of our own (a copy, never the live one): its streams
+// mended as above, then serialised.
+fz_buffer *serialiseFinal(fz_context *ctx, pdf_document *doc, const pdf_write_options &options)
+{
+    padDecodeParms(ctx, doc);
+    return serialise(ctx, doc, options);
+}
+
 pdf_document *openBuffer(fz_context *ctx, fz_buffer *buffer)
 {
     fz_stream *stream = nullptr;
@@ -220,13 +255,13 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
         }
     }
     // Second pass: collected, compressed, protected as asked.
-    PdfOwned<fz_buffer> out(scratch ? serialise(ctx, scratch.get(), final) : nullptr);
+    PdfOwned<fz_buffer> out(scratch ? serialiseFinal(ctx, scratch.get(), final) : nullptr);
     if (!out && !keep) {
         // A damaged file that cannot be written whole: its readable pages and information go
         // into a new document. (A salvaged copy has no encryption of its own to keep.)
         PdfOwned<pdf_document> salvaged(salvage(ctx, d.raw->doc, pageCount));
         if (salvaged)
-            out.reset(serialise(ctx, salvaged.get(), final));
+            out.reset(serialiseFinal(ctx, salvaged.get(), final));
     }
     if (!out)
         return std::nullopt;
@@ -259,7 +294,7 @@ std::optional<QByteArray> writePageBytes(const PdfPage &page)
         pdf_drop_obj(ctx, ref);
     if (!ok)
         return std::nullopt;
-    PdfOwned<fz_buffer> out(serialise(ctx, doc.get(), finalOptions()));
+    PdfOwned<fz_buffer> out(serialiseFinal(ctx, doc.get(), finalOptions()));
     if (!out)
         return std::nullopt;
     return toByteArray(ctx, out.get());

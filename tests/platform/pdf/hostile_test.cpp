@@ -141,20 +141,6 @@ TEST(PdfHostileInline, SizesAFileControlsAreBounded)
     EXPECT_EQ(openBytes(*written)->pageCount(), 2);
 }
 
-// A page tree claiming more pages than the file has objects would have the program make room
-// for every one of them (billions here): the file is refused instead.
-TEST(PdfHostileInline, PageCountBeyondTheObjectsOfTheFileIsRefused)
-{
-    const QByteArray bytes = rawPdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1410065407 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
-    });
-    const PdfOpenResult r = PdfDocument::fromData(bytes);
-    EXPECT_FALSE(r);
-    EXPECT_FALSE(r.failureReason.isEmpty());
-}
-
 TEST(PdfHostileInline, LoopsInPageTreeAndOutlineEnd)
 {
     const QByteArray bytes = rawPdf({
@@ -180,4 +166,58 @@ TEST(PdfHostileInline, LoopsInPageTreeAndOutlineEnd)
     EXPECT_EQ(outline->child(0)->label(), QStringLiteral("Again"));
     EXPECT_EQ(outline->child(0)->numberOfChildren(), 0);
     EXPECT_TRUE(doc.dataRepresentation().has_value());
+}
+
+TEST(PdfHostileInline, PageTreeCountsThatLieAreCountedFromTheTree)
+{
+    // A count far beyond the objects the file holds once asked for room for billions of
+    // pages; a negative count, or one that is no number, gave a document without pages.
+    const QByteArray counts[] = {"9999999999", "-3", "6 0 R"};
+    for (const QByteArray &count : counts) {
+        SCOPED_TRACE(count.toStdString());
+        const QByteArray bytes = rawPdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count " + count + " >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources 5 0 R >>",
+            rawStream("", "BT /F1 24 Tf 72 700 Td (One) Tj ET"),
+            "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+            rawStream("", "not a number"),
+            "<< /Type /Pages /Parent 2 0 R /Kids [8 0 R] /Count 400000 >>",
+            "<< /Type /Page /Parent 7 0 R /MediaBox [0 0 612 792] /Contents 9 0 R /Resources 5 0 R >>",
+            rawStream("", "BT /F1 24 Tf 72 700 Td (Two) Tj ET"),
+        });
+        auto doc = openBytes(bytes);
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->pageCount(), 2);
+        ASSERT_TRUE(doc->page(1));
+        EXPECT_EQ(doc->page(1)->string().trimmed(), QStringLiteral("Two"));
+        EXPECT_FALSE(doc->page(1)->render(PdfRenderOptions::atScale(0.25)).isNull());
+        const auto written = doc->dataRepresentation();
+        ASSERT_TRUE(written);
+        auto again = openBytes(*written);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->pageCount(), 2);
+    }
+}
+
+TEST(PdfHostileInline, ParametersShorterThanTheFilterListStillSave)
+{
+    // An empty /DecodeParms beside two filters, as some writers leave it.
+    const QByteArray content = "BT /F1 24 Tf 72 700 Td (Hex then flate) Tj ET";
+    const QByteArray bytes = rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+        rawStream("/Filter [/ASCIIHexDecode /FlateDecode] /DecodeParms []", qCompress(content).mid(4).toHex() + '>'),
+    });
+    auto doc = openBytes(bytes);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->page(0)->string().trimmed(), QStringLiteral("Hex then flate"));
+    for (const auto &written : {doc->dataRepresentation(), doc->page(0)->dataRepresentation()}) {
+        ASSERT_TRUE(written);
+        auto again = openBytes(*written);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->page(0)->string().trimmed(), QStringLiteral("Hex then flate"));
+    }
 }
