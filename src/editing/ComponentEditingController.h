@@ -172,6 +172,9 @@ public:
     // Hit testing and hover (PointerRouting.cpp).
     std::optional<Target> hitTarget(QPointF viewPoint);
     static double targetArea(const Target &target);
+    // Of the items whose bounds, grown by 2 points, hold the page point: the clearly smaller
+    // one, text before a picture of about the same size, else the one stacked higher.
+    static std::optional<EditableComponent> componentAt(const QList<EditableComponent> &components, Point point);
     // The drawn path or picture object under the point, smallest first.
     std::optional<std::pair<PDFiumShapeInfo, std::shared_ptr<PdfPage>>> hitShape(QPointF viewPoint);
     void refreshHoverAtMouse();

@@ -73,6 +73,15 @@ std::optional<ComponentEditingController::Target> ComponentEditingController::hi
         }
     }
 
+    const std::optional<EditableComponent> best = componentAt(components, point);
+    if (!best)
+        return std::nullopt;
+    return Target{*best, nullptr, page};
+}
+
+std::optional<EditableComponent> ComponentEditingController::componentAt(const QList<EditableComponent> &components,
+                                                                         Point point)
+{
     const EditableComponent *best = nullptr;
     for (const EditableComponent &candidate : components) {
         if (!candidate.bounds.insetBy(-2, -2).contains(point))
@@ -93,9 +102,7 @@ std::optional<ComponentEditingController::Target> ComponentEditingController::hi
             best = &candidate;
         }
     }
-    if (!best)
-        return std::nullopt;
-    return Target{*best, nullptr, page};
+    return best ? std::optional<EditableComponent>(*best) : std::nullopt;
 }
 
 double ComponentEditingController::targetArea(const Target &target)

@@ -8,6 +8,7 @@
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "support/AnalysisFixtures.h"
 #include "support/EditingWindow.h"
 #include "support/EngineFixtures.h"
 #include "support/FixturePdfs.h"
@@ -90,6 +91,52 @@ TEST(PointerRouting, HoverFollowsTheToolGateAndNamesTheBlock)
     EXPECT_FALSE(w.editor().hover());
 }
 
+TEST(PointerRouting, OverlappingItemsTieBreak)
+{
+    const auto item = [](EditableComponentKind kind, double width, int zOrder) {
+        EditableComponent component(kind, kind == EditableComponentKind::text ? EditableComponentSource::textLayer
+                                                                              : EditableComponentSource::pageImage);
+        component.bounds = Rect(0, 0, width, 10);
+        component.zOrder = zOrder;
+        return component;
+    };
+    using K = EditableComponentKind;
+    const struct {
+        const char *name;
+        EditableComponent first, second;
+        int winner; // 0 or 1
+    } cases[] = {
+        {"nearly equal areas: higher z wins", item(K::text, 10, 2), item(K::text, 10.05, 1), 0},
+        {"nearly equal areas: higher z wins, second", item(K::text, 10, 1), item(K::text, 10.05, 2), 1},
+        {"clearly smaller wins over z", item(K::text, 10.2, 5), item(K::text, 10, 0), 1},
+        {"text before picture of equal size", item(K::image, 10, 9), item(K::text, 10, 0), 1},
+        {"equal everything keeps the first", item(K::text, 10, 0), item(K::text, 10, 0), 0},
+    };
+    for (const auto &c : cases) {
+        const auto best = ComponentEditingController::componentAt({c.first, c.second}, Point{5, 5});
+        ASSERT_TRUE(best) << c.name;
+        EXPECT_EQ(best->id(), (c.winner == 0 ? c.first : c.second).id()) << c.name;
+    }
+    EXPECT_TRUE(ComponentEditingController::componentAt({item(K::text, 10, 0)}, Point{11.5, 5}));
+    EXPECT_FALSE(ComponentEditingController::componentAt({item(K::text, 10, 0)}, Point{12.5, 5}));
+}
+
+TEST(PointerRouting, ClampingIntoTheCropBox)
+{
+    const Rect box(0, 0, 600, 800);
+    const struct {
+        Rect rect, expected;
+    } cases[] = {
+        {Rect(-20, 100, 50, 40), Rect(0, 100, 50, 40)},     // off the left edge
+        {Rect(580, 790, 50, 40), Rect(550, 760, 50, 40)},   // off the top right
+        {Rect(100, 100, 700, 40), Rect(0, 100, 700, 40)},   // wider: left edges meet
+        {Rect(100, 100, 50, 900), Rect(100, -100, 50, 900)}, // taller: top edges meet
+        {Rect(10, 10, 50, 40), Rect(10, 10, 50, 40)},       // inside: unchanged
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(clampRectToBox(c.rect, box), c.expected) << c.rect.minX() << "," << c.rect.minY();
+}
+
 TEST(PointerRouting, DrawnAnnotationsOverTextBelongToTheSelectTool)
 {
     QMD_REQUIRE_ENGINE();
@@ -161,6 +208,29 @@ TEST(PointerRouting, ClickSelectsADragMovesAndOptionLeavesClicksToTheCanvas)
     EXPECT_EQ(w.tab->history().undoManager().undoActionName(), QStringLiteral("Move Text"));
     ASSERT_TRUE(w.editor().selectedText());
     EXPECT_LT(w.editor().selectedText()->component.bounds.minY(), subject->bounds.minY() - 20);
+}
+
+TEST(PointerRouting, ScannedPageGetsRecognisedTextOnceHovered)
+{
+    Window w(scannedPagePdf({QStringLiteral("INVOICE NUMBER 4471"), QStringLiteral("TOTAL DUE 1200")}));
+    w.use(AnnotationTool::text);
+    const QPoint onLine = w.at(Point{kScannedLeft + 40, kScannedFirstBaseline + 6});
+    // Before recognition only the page's picture lies there.
+    w.hover(onLine);
+    ASSERT_TRUE(w.editor().hover());
+    EXPECT_TRUE(w.editor().hover()->isImage);
+    const auto recognised = [&] {
+        const auto target = w.editor().hitTarget(onLine);
+        return target && target->component && target->component->source() == EditableComponentSource::ocr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(recognised, 60000));
+    const auto target = w.editor().hitTarget(onLine);
+    EXPECT_TRUE(target->component->text.contains(QStringLiteral("INVOICE")));
+    EXPECT_TRUE(target->component->pdfiumRefs.isEmpty());
+    // The overlay followed by itself: the recognised lines are outlined too.
+    const QRectF inView = w.canvas().convertRectFromPage(target->component->bounds, *w.page());
+    const auto &outlines = w.canvas().overlay().componentOutlines;
+    EXPECT_NE(std::find(outlines.begin(), outlines.end(), inView), outlines.end());
 }
 
 TEST(EditingOverlay, TextToolOutlinesEveryItemOfTheVisiblePages)
