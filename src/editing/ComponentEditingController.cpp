@@ -235,7 +235,7 @@ void ComponentEditingController::installObservers()
 
 void ComponentEditingController::viewportChanged()
 {
-    if (!host_)
+    if (!host_ || swappingPages_)
         return;
     host_->refreshEditingOverlays();
     if (host_->window() && host_->isVisible())

@@ -267,6 +267,7 @@ private:
     std::vector<QMetaObject::Connection> observers_;
     bool rewriteBlockedByGuard_ = false;
     bool rewriteBlockedByInlineImages_ = false;
+    bool swappingPages_ = false; // a rewrite is putting its pages in place
     std::optional<TextSelection> selectedText_;
     std::optional<TextDrag> textDrag_;
     std::optional<TextResize> textResize_;

@@ -173,6 +173,9 @@ std::vector<std::shared_ptr<PdfPage>> ComponentEditingController::rewritePages(
     }
 
     const PDFViewState viewState = captureViewState(canvas);
+    // The canvas follows each removal and insertion at once; the hover it would update
+    // meanwhile would find a page list the store does not know yet and make it start over.
+    swappingPages_ = true;
     std::vector<std::shared_ptr<PdfPage>> installed;
     for (std::size_t i = 0; i < oldPages.size(); ++i) {
         std::shared_ptr<PdfPage> page = replacePage(*document, indices[qsizetype(i)], newPages[i], true);
@@ -182,11 +185,19 @@ std::vector<std::shared_ptr<PdfPage>> ComponentEditingController::rewritePages(
                 replacePage(*document, indices[qsizetype(j)], oldPages[j], true);
             store_.seedData.reset();
             restoreViewState(canvas, viewState);
+            swappingPages_ = false;
             return {};
         }
         installed.push_back(std::move(page));
     }
+    std::vector<const PdfPage *> replaced;
+    for (const std::shared_ptr<PdfPage> &page : oldPages)
+        replaced.push_back(page.get());
+    for (const std::shared_ptr<PdfPage> &page : installed)
+        replaced.push_back(page.get());
+    store_.adoptRewrite(replaced, *rewritten);
     restoreViewState(canvas, viewState);
+    swappingPages_ = false;
 
     const std::shared_ptr<PDFTabDocument> tab = delegate.tab();
     if (tab) {
@@ -205,13 +216,6 @@ std::vector<std::shared_ptr<PdfPage>> ComponentEditingController::rewritePages(
     delegate.markDocumentEdited();
     pdfiumBytes_ = EngineBytes{*rewritten, tab ? tab->history().contentRevision() : -1};
     canvas.viewport()->update();
-
-    std::vector<const PdfPage *> replaced;
-    for (const std::shared_ptr<PdfPage> &page : oldPages)
-        replaced.push_back(page.get());
-    for (const std::shared_ptr<PdfPage> &page : installed)
-        replaced.push_back(page.get());
-    store_.adoptRewrite(replaced, *rewritten);
 
     hover_.reset();
     refreshHoverAtMouse();

@@ -4,7 +4,8 @@
 // from the engine first and from the platform text layer when the engine finds none; pages
 // that look scanned are recognised in the background and their blocks appended when they
 // arrive. Caches are keyed by page object, so a page swapped for a rewritten copy is a new
-// key, and they are thrown away whenever the document's page list changes.
+// key, and they are thrown away whenever the document's page list changes, except by the
+// in-place editor's own page swaps (adoptRewrite), which drop only the swapped pages.
 //
 // The store never changes the document: stamp annotations that came with the file stay as
 // they are until the user edits one.

@@ -224,6 +224,19 @@ TEST(GuardedRewrite, RefusalsLeaveTheDocumentAndHistoryUntouched)
                                                       "boxes or missing letters), so the page was left exactly as it "
                                                       "was.");
         EXPECT_EQ(w.alerts.front().informativeText, expected);
+        if (w.editor().rewriteBlockedByGuard()) {
+            // The one-page callers' alert for a guard refusal: the damage text, unless the
+            // page's inline pictures were the reason.
+            EXPECT_FALSE(ComponentEditingController::showUnsafeChangeAlert(
+                QStringLiteral("This text can't be moved safely"), QStringLiteral("OK"), w.editor().unsafeChangeText()));
+            ASSERT_EQ(w.alerts.size(), 2u);
+            EXPECT_EQ(w.alerts.back().messageText, QStringLiteral("This text can't be moved safely"));
+            EXPECT_EQ(w.alerts.back().buttons, QStringList{QStringLiteral("OK")});
+            EXPECT_EQ(w.alerts.back().informativeText.startsWith(QStringLiteral("Making this change would damage "
+                                                                                "other text on this page")),
+                      !w.editor().rewriteBlockedByInlineImages());
+            EXPECT_EQ(beeps.count(), 2);
+        }
     }
 }
 
@@ -364,6 +377,24 @@ TEST(GuardedRewrite, SavedFileKeepsNothingOfTheReplacedPage)
     ASSERT_TRUE(text.available);
     EXPECT_TRUE(text.output.contains("Re: Parcel 88"));
     EXPECT_FALSE(text.output.contains("Delivery of order 4471"));
+}
+
+TEST(ItemStore, OtherPagesKeepTheirItemsAcrossARewrite)
+{
+    QMD_REQUIRE_ENGINE();
+    Window w(letterPdf(2));
+    const std::optional<EditableComponent> kept = w.block(kSubject, 1);
+    ASSERT_TRUE(kept);
+    const std::shared_ptr<PdfPage> rewritten = w.page(0);
+    ASSERT_TRUE(w.editor().rewritePage(rewritten, QStringLiteral("Edit"), {},
+                                       [](const QByteArray &bytes, int) { return bytes; }));
+    drainMainQueue(); // the page notices of the swap
+    EXPECT_FALSE(w.editor().store().hasEntry(*rewritten));
+    EXPECT_TRUE(w.editor().store().hasEntry(*w.page(1)));
+    const std::optional<EditableComponent> again = w.block(kSubject, 1);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->id(), kept->id()); // served from the cache, not read again
+    EXPECT_TRUE(w.block(kSubject, 0)); // the new page is read from the rewrite's bytes
 }
 
 TEST(ItemStore, RefusesPagesOfAnotherDocument)

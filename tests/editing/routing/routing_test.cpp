@@ -153,6 +153,26 @@ TEST(PointerRouting, DrawnAnnotationsOverTextBelongToTheSelectTool)
     EXPECT_EQ(target->component->text.trimmed(), kSubject);
 }
 
+TEST(PointerRouting, PressesAreDeclinedOutsideTheToolGateAndWithNothingInProgress)
+{
+    QMD_REQUIRE_ENGINE();
+    Window w(letterPdf());
+    const std::optional<EditableComponent> subject = w.block(QStringLiteral("Re: Delivery of order 4471"));
+    ASSERT_TRUE(subject);
+    const QPointF point = w.at(subject->bounds.center());
+    QMouseEvent press(QEvent::MouseButtonPress, point, w.viewport()->mapToGlobal(point), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, w.viewport()->mapToGlobal(point), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    for (const AnnotationTool tool : {AnnotationTool::hand, AnnotationTool::highlight, AnnotationTool::draw}) {
+        w.use(tool);
+        EXPECT_FALSE(w.editor().mouseDown(&press, 1)) << int(tool);
+        EXPECT_FALSE(w.editor().selectedText()) << int(tool);
+    }
+    EXPECT_FALSE(w.editor().mouseUp(&release));
+    EXPECT_FALSE(w.editor().mouseDragged(&release));
+}
+
 TEST(PointerRouting, TextToolClickOnATextBoxHandsItToTheSelectTool)
 {
     Window w(letterPdf());
