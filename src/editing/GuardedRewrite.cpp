@@ -243,12 +243,14 @@ void ComponentEditingController::restorePages(const QList<int> &indices, const s
         return;
     const PDFViewState viewState = captureViewState(*host_);
     store_.seedData.reset();
+    swappingPages_ = true;
     std::vector<std::shared_ptr<PdfPage>> installed;
     for (qsizetype i = 0; i < indices.size() && std::size_t(i) < pages.size(); ++i) {
         if (std::shared_ptr<PdfPage> page = replacePage(*document, indices[i], pages[std::size_t(i)], true))
             installed.push_back(std::move(page));
     }
     restoreViewState(*host_, viewState);
+    swappingPages_ = false;
     host_->viewport()->update();
     for (const std::shared_ptr<PdfPage> &page : installed)
         store_.removeEntries(*page);

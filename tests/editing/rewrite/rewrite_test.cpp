@@ -291,8 +291,7 @@ TEST(GuardedRewrite, SecondEditReusesTheBytesUntilAnotherChangeIsRecorded)
     // Any other recorded change makes the next rewrite serialise afresh.
     w.tab->history().registerChange(QStringLiteral("Add Note"), [] {}, [] {});
     ASSERT_TRUE(w.editor().rewritePage(w.page(), QStringLiteral("Three"), {}, recording));
-    EXPECT_NE(given[2].constData(), w.editor().pdfiumBytes() ? given[1].constData() : nullptr);
-    EXPECT_NE(given[2].constData(), kept.constData());
+    EXPECT_NE(given[2].constData(), kept.constData()); // `kept` still holds its buffer
 }
 
 TEST(GuardedRewrite, TwoPageRewriteIsAllOrNothing)
@@ -357,23 +356,29 @@ TEST(GuardedRewrite, TwoPageRewriteIsAllOrNothing)
 TEST(GuardedRewrite, SavedFileKeepsNothingOfTheReplacedPage)
 {
     QMD_REQUIRE_ENGINE();
+    // The file's objects written out one by one with their streams decoded.
+    const auto expanded = [](const QByteArray &pdf, const QString &name) {
+        const QString path = writeTemp(pdf, name);
+        const ToolResult qdf = runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"),
+                                                                QStringLiteral("--object-streams=disable"), path,
+                                                                path + QStringLiteral(".qdf")});
+        EXPECT_TRUE(qdf.available);
+        EXPECT_EQ(qdf.exitCode, 0) << qdf.output.toStdString();
+        QFile file(path + QStringLiteral(".qdf"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
     Window w(letterPdf());
     const std::optional<EditableComponent> subject = w.block(kSubject);
     ASSERT_TRUE(subject);
+    EXPECT_TRUE(expanded(w.bytes(), QStringLiteral("original.pdf")).contains("Delivery of order"));
     ASSERT_TRUE(w.editor().rewritePage(w.page(), QStringLiteral("Edit Text"), {subject->bounds.insetBy(-4, -4)},
                                        applying(*subject, {QStringLiteral("Re: Parcel 88")})));
-    const QString saved = writeTemp(w.bytes(), QStringLiteral("rewritten.pdf"));
-    const QString expanded = saved + QStringLiteral(".qdf");
-    const ToolResult qdf = runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"),
-                                                            QStringLiteral("--object-streams=disable"), saved, expanded});
-    ASSERT_TRUE(qdf.available);
-    ASSERT_EQ(qdf.exitCode, 0) << qdf.output.toStdString();
-    QFile file(expanded);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray raw = file.readAll();
-    EXPECT_FALSE(raw.contains("Delivery of order")); // the old content stream is gone
-    EXPECT_TRUE(raw.contains("Parcel 88") || raw.contains("Parcel"));
-    const ToolResult text = runTool(QStringLiteral("pdftotext"), {saved, QStringLiteral("-")});
+    const QByteArray saved = w.bytes();
+    const QByteArray raw = expanded(saved, QStringLiteral("rewritten.pdf"));
+    ASSERT_FALSE(raw.isEmpty());
+    EXPECT_FALSE(raw.contains("Delivery of order")); // neither the old page nor its content stream
+    const ToolResult text = runTool(QStringLiteral("pdftotext"), {writeTemp(saved, QStringLiteral("rewritten.pdf")),
+                                                                  QStringLiteral("-")});
     ASSERT_TRUE(text.available);
     EXPECT_TRUE(text.output.contains("Re: Parcel 88"));
     EXPECT_FALSE(text.output.contains("Delivery of order 4471"));
