@@ -137,6 +137,25 @@ TEST(PointerRouting, ClampingIntoTheCropBox)
         EXPECT_EQ(clampRectToBox(c.rect, box), c.expected) << c.rect.minX() << "," << c.rect.minY();
 }
 
+TEST(PointerRouting, ASmallerShapeTakesTheHoverFromTheTextUnderIt)
+{
+    QMD_REQUIRE_ENGINE();
+    // A large grey panel under a line of text, and a small red square on the text.
+    Window w(enginePdf({"0.9 g 50 500 500 250 re f\n" + showText("F1", 14, 72, 700, QStringLiteral("Panel heading"))
+                        + "\n1 0 0 rg 80 698 10 10 re f\n"}));
+    w.use(AnnotationTool::select);
+    const std::optional<EditableComponent> heading = w.block(QStringLiteral("Panel heading"));
+    ASSERT_TRUE(heading);
+    w.hover(w.at(Point{85, 703}));
+    ASSERT_TRUE(w.editor().hover());
+    EXPECT_EQ(w.editor().hover()->label, QStringLiteral("Shape · click to select, drag to move"));
+    EXPECT_EQ(w.editor().hover()->rect.width(), 10);
+    // Beside the square only the panel and the text lie there: the smaller text wins.
+    w.hover(w.at(Point{heading->bounds.maxX() - 5, heading->bounds.midY()}));
+    ASSERT_TRUE(w.editor().hover());
+    EXPECT_EQ(w.editor().hover()->label, heading->title());
+}
+
 TEST(PointerRouting, DrawnAnnotationsOverTextBelongToTheSelectTool)
 {
     QMD_REQUIRE_ENGINE();
