@@ -66,7 +66,6 @@ public:
         std::optional<EditableComponent> component;
         std::shared_ptr<PdfAnnotation> annotation;
         std::shared_ptr<PdfPage> page;
-        bool isAnnotation() const { return bool(annotation); }
     };
     struct TextSelection {
         EditableComponent component;
