@@ -16,15 +16,6 @@
 
 namespace qmd {
 
-namespace {
-
-QRectF spanned(QPointF a, QPointF b)
-{
-    return QRectF(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(a.x() - b.x()), std::abs(a.y() - b.y()));
-}
-
-} // namespace
-
 std::array<Point, 8> handlePoints(const Rect &r)
 {
     return {{
@@ -37,6 +28,23 @@ std::array<Point, 8> handlePoints(const Rect &r)
         {r.minX(), r.minY()},
         {r.minX(), r.midY()},
     }};
+}
+
+Rect clampRectToBox(const Rect &rect, const Rect &box)
+{
+    const double x = rect.width() >= box.width()
+                         ? box.minX()
+                         : std::min(std::max(rect.minX(), box.minX()), box.maxX() - rect.width());
+    const double y = rect.height() >= box.height()
+                         ? box.maxY() - rect.height()
+                         : std::min(std::max(rect.minY(), box.minY()), box.maxY() - rect.height());
+    return Rect(x, y, rect.width(), rect.height());
+}
+
+double edgeDistance(const Rect &a, const Rect &b)
+{
+    return std::abs(a.minX() - b.minX()) + std::abs(a.minY() - b.minY()) + std::abs(a.maxX() - b.maxX())
+           + std::abs(a.maxY() - b.maxY());
 }
 
 ComponentEditingController::ComponentEditingController(MarkupPDFView &host) : host_(&host)
@@ -140,15 +148,28 @@ void ComponentEditingController::clearGroup(bool redraw)
         refreshOverlay();
 }
 
+void ComponentEditingController::publishSelectedElement(const std::optional<QUuid> &id)
+{
+    if (!host_ || !host_->toolDelegate())
+        return;
+    dispatchMainAsync([state = std::weak_ptr<AppState>(host_->toolDelegate()->appState()), id] {
+        if (const auto appState = state.lock())
+            appState->setSelectedElementID(id);
+    });
+}
+
 void ComponentEditingController::clearSelection()
 {
     clearGroup(false);
-    if (!selectedShape_ && !shapeDrag_) {
+    if (!selectedShape_ && !shapeDrag_ && !selectedText_ && !textDrag_ && !textResize_) {
         refreshOverlay();
         return;
     }
     selectedShape_.reset();
     shapeDrag_.reset();
+    selectedText_.reset();
+    textDrag_.reset();
+    textResize_.reset();
     publishNoPageSelection();
     refreshOverlay();
 }
@@ -173,6 +194,9 @@ void ComponentEditingController::reset(const std::shared_ptr<PdfDocument> &previ
     clearGroup(false);
     selectedShape_.reset();
     shapeDrag_.reset();
+    selectedText_.reset();
+    textDrag_.reset();
+    textResize_.reset();
     publishNoPageSelection();
     endEditing(false);
     if (host_)
@@ -211,7 +235,7 @@ void ComponentEditingController::installObservers()
 
 void ComponentEditingController::viewportChanged()
 {
-    if (!host_)
+    if (!host_ || swappingPages_)
         return;
     host_->refreshEditingOverlays();
     if (host_->window() && host_->isVisible())
@@ -219,114 +243,8 @@ void ComponentEditingController::viewportChanged()
     refreshOverlay();
 }
 
-void ComponentEditingController::updateHover(QPointF viewPoint)
-{
-    const bool inside = host_ && QRectF(QPointF(0, 0), QSizeF(host_->viewport()->size())).contains(viewPoint);
-    if (!hoverAllowed() || marquee_ || !inside) {
-        hover_.reset();
-        return;
-    }
-    // Hit testing of page items is not built yet, so nothing under the pointer can be
-    // offered for editing.
-    hover_.reset();
-}
-
-void ComponentEditingController::refreshOverlay()
-{
-    if (!host_)
-        return;
-    MarkupPDFView &canvas = *host_;
-    DrawingOverlayView &overlay = canvas.overlay();
-    const auto toView = [&](const Rect &rect, const std::shared_ptr<PdfPage> &page) {
-        return canvas.convertRectFromPage(rect, *page);
-    };
-
-    // View coordinates grow downward.
-    overlay.hostIsFlipped = true;
-
-    MarkupPDFViewDelegate *delegate = canvas.toolDelegate();
-    overlay.protectionText = delegate ? delegate->protectionOverlayText() : std::nullopt;
-    overlay.protectionRects.clear();
-    if (overlay.protectionText) {
-        for (const std::shared_ptr<PdfPage> &page : canvas.visiblePages()) {
-            if (page)
-                overlay.protectionRects.push_back(toView(page->bounds(PdfDisplayBox::Crop), page));
-        }
-    }
-
-    overlay.dragGhostImage.reset();
-    overlay.dragGhostRect.reset();
-    overlay.dragOriginRect.reset();
-    overlay.dragCoverRects.clear();
-    overlay.dragCoverColor.reset();
-    if (shapeDrag_ && shapeDrag_->ghost && !(shapeDrag_->currentRect == shapeDrag_->originalRect)) {
-        const std::shared_ptr<PdfPage> page = livePage(shapeDrag_->page);
-        overlay.dragGhostRect = toView(shapeDrag_->currentRect, page);
-        overlay.dragOriginRect = toView(shapeDrag_->originalRect, page);
-        for (const Rect &cover : shapeDrag_->coverRects)
-            overlay.dragCoverRects.push_back(toView(cover, page));
-        overlay.dragCoverColor = shapeDrag_->coverColor;
-        overlay.dragGhostImage = shapeDrag_->ghost;
-    }
-
-    // Group selections come with their own code; until then there are no member frames.
-    overlay.groupRects.clear();
-    overlay.marqueeRect = marquee_ ? std::optional<QRectF>(spanned(marquee_->start, marquee_->current)) : std::nullopt;
-
-    overlay.componentOutlines.clear();
-    overlay.shapeOutlines.clear();
-    overlay.componentHover.reset();
-    overlay.pageShapeRect.reset();
-    overlay.pageShapeHandles.clear();
-    if (!hoverAllowed()) {
-        overlay.update();
-        return;
-    }
-
-    if (selectedShape_ && selectionAllowed()) {
-        const std::shared_ptr<PdfPage> page = livePage(selectedShape_->page);
-        const Rect frame = shapeDrag_ ? shapeDrag_->currentRect : selectedShape_->shape.bounds;
-        overlay.pageShapeRect = toView(frame, page);
-        for (const Point &handle : handlePoints(frame))
-            overlay.pageShapeHandles.push_back(canvas.convertPointFromPage(handle, *page));
-    }
-
-    if (activeTool() == AnnotationTool::text && (!delegate || delegate->showComponentOutlines())) {
-        // The page's own text blocks and shapes join these once their reader exists.
-        for (const std::shared_ptr<PdfPage> &page : canvas.visiblePages()) {
-            if (!page)
-                continue;
-            for (const std::shared_ptr<PdfAnnotation> &annotation : page->annotations()) {
-                if (annotation->type() == QStringLiteral("FreeText"))
-                    overlay.componentOutlines.push_back(toView(annotation->bounds(), page));
-            }
-        }
-    }
-
-    if (hover_) {
-        overlay.componentHover =
-            DrawingOverlayView::ComponentHover{toView(hover_->rect, livePage(hover_->page)), hover_->label, hover_->isImage};
-    }
-    overlay.update();
-}
-
 // ---------------------------------------------------------------------------------------
 // Calls from the canvas that need the editing code still to come
-
-bool ComponentEditingController::mouseDown(QMouseEvent *, int)
-{
-    return false;
-}
-
-bool ComponentEditingController::mouseDragged(QMouseEvent *)
-{
-    return false;
-}
-
-bool ComponentEditingController::mouseUp(QMouseEvent *)
-{
-    return false;
-}
 
 bool ComponentEditingController::deleteSelection()
 {

@@ -5,9 +5,11 @@
 // the tool on every update. Its state is a set of optional records, each alive only while
 // its interaction lasts; workspace writes are queued on a later main-queue turn.
 //
-// This is the controller's state and lifecycle. Hit testing, dragging, rewriting, text
-// editing, groups and copy/paste come with their own code later; until then nothing on a
-// page can be hovered or selected through it and it declines every event.
+// Files: state and lifecycle here; hit testing, hover and the routing of presses, drags and
+// releases in PointerRouting.cpp; the overlay it writes in EditingOverlay.cpp; the one road
+// of every content change to the page in GuardedRewrite.cpp; text drags in TextDrag.cpp.
+// The text editor, shape editing, groups and copy/paste come with their own code later:
+// until then their steps of the routing are passed over.
 // Main thread only.
 
 #include "canvas/ComponentEditing.h"
@@ -18,6 +20,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QList>
 #include <QImage>
 #include <QMetaObject>
 #include <QObject>
@@ -25,6 +28,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,12 +36,21 @@
 namespace qmd {
 
 class MarkupPDFView;
+class PdfAnnotation;
 class PdfPage;
 enum class AnnotationTool;
 
 // The eight handles of a rectangle in page space, in the order top-left, top, top-right,
 // right, bottom-right, bottom, bottom-left, left (top is the larger y).
 std::array<Point, 8> handlePoints(const Rect &rect);
+
+// The rectangle moved, size unchanged, into the box: one at least as wide as the box sits on
+// its left edge, one at least as tall on its top edge (y up).
+Rect clampRectToBox(const Rect &rect, const Rect &box);
+
+// |ΔminX| + |ΔminY| + |ΔmaxX| + |ΔmaxY|: how far an item found after a rewrite lies from where
+// it was expected.
+double edgeDistance(const Rect &a, const Rect &b);
 
 class ComponentEditingController : public QObject, public ComponentEditing {
     Q_OBJECT
@@ -47,6 +60,35 @@ public:
         Rect rect; // page space
         QString label;
         bool isImage = false;
+    };
+    // What a view point hits: a text block or picture of the page, or a text box or stamp.
+    struct Target {
+        std::optional<EditableComponent> component;
+        std::shared_ptr<PdfAnnotation> annotation;
+        std::shared_ptr<PdfPage> page;
+    };
+    struct TextSelection {
+        EditableComponent component;
+        std::shared_ptr<PdfPage> page;
+    };
+    struct TextDrag {
+        EditableComponent component;
+        std::shared_ptr<PdfPage> page;
+        Point start;  // page space
+        Point offset; // page space; zero until the drag counts as moved
+        bool moved = false;
+        std::optional<QImage> ghost;
+        std::vector<Rect> coverRects;
+        QColor coverColor;
+    };
+    struct TextResize {
+        EditableComponent component;
+        std::shared_ptr<PdfPage> page;
+        Point anchor; // page space, the corner that stays
+        double factor = 1;
+        std::optional<QImage> ghost;
+        std::vector<Rect> coverRects;
+        QColor coverColor;
     };
     struct ShapeSelection {
         PDFiumShapeInfo shape;
@@ -78,6 +120,14 @@ public:
         QByteArray data;
         qint64 revision = 0;
     };
+
+    // A change of fraction of the rendered page outside the edited area above this shows
+    // the rewrite notice.
+    static constexpr double kRewriteNoticeFraction = 0.012;
+    // The engine operation of a rewrite: the document's bytes and the page index (indices)
+    // to new bytes, or nothing.
+    using PageOperation = std::function<std::optional<QByteArray>(const QByteArray &, int)>;
+    using PagesOperation = std::function<std::optional<QByteArray>(const QByteArray &, const QList<int> &)>;
 
     explicit ComponentEditingController(MarkupPDFView &host);
     ~ComponentEditingController() override;
@@ -118,9 +168,62 @@ public:
     // page shape or element is selected (deferred) when something was selected.
     void clearSelection();
 
+    // Hit testing and hover (PointerRouting.cpp).
+    std::optional<Target> hitTarget(QPointF viewPoint);
+    static double targetArea(const Target &target);
+    // Of the items whose bounds, grown by 2 points, hold the page point: the clearly smaller
+    // one, text before a picture of about the same size, else the one stacked higher.
+    static std::optional<EditableComponent> componentAt(const QList<EditableComponent> &components, Point point);
+    // The drawn path or picture object under the point, smallest first.
+    std::optional<std::pair<PDFiumShapeInfo, std::shared_ptr<PdfPage>>> hitShape(QPointF viewPoint);
+    void refreshHoverAtMouse();
+    // A press offered to the page's shapes and pictures: drops a selected text block, and
+    // the whole selection when no shape lies under the point.
+    bool shapeMouseDown(const std::optional<Target> &target, QPointF viewPoint);
+
+    // Text drags (TextDrag.cpp).
+    void beginTextDrag(const EditableComponent &component, const std::shared_ptr<PdfPage> &page, QPointF viewPoint);
+    bool updateTextDrag(QPointF viewPoint);
+    bool endTextDrag(QPointF viewPoint);
+    // Moves the block by (dx, dy) on its page, as "Move Text"; false when refused (alerted).
+    bool moveText(const EditableComponent &component, const std::shared_ptr<PdfPage> &page, double dx, double dy);
+    // Moves the block to `rect` on another page, as "Move Text to Another Page".
+    bool moveTextToPage(const EditableComponent &component, const std::shared_ptr<PdfPage> &source,
+                        const std::shared_ptr<PdfPage> &target, const Rect &rect);
+
+    // The guarded rewrite (GuardedRewrite.cpp): the page object now at the page's index, or
+    // nothing with the document, the history and the caches exactly as they were.
+    std::shared_ptr<PdfPage> rewritePage(const std::shared_ptr<PdfPage> &page, const QString &actionName,
+                                         const QList<Rect> &changeRects, const PageOperation &operation);
+    std::vector<std::shared_ptr<PdfPage>> rewritePages(const std::vector<std::shared_ptr<PdfPage>> &pages,
+                                                       const QString &actionName,
+                                                       const QList<QList<Rect>> &changeRects,
+                                                       const PagesOperation &operation);
+    // The bounds of the page's other engine text: what a rewrite must leave intact.
+    QList<Rect> otherTextRects(const std::shared_ptr<PdfPage> &page, const QList<Rect> &changeRects);
+    // The undo and redo bodies of a rewrite.
+    void restorePage(const std::shared_ptr<PdfDocument> &document, int index, const std::shared_ptr<PdfPage> &page);
+    void restorePages(const QList<int> &indices, const std::shared_ptr<PdfDocument> &document,
+                      const std::vector<std::shared_ptr<PdfPage>> &pages);
+    // Refusal alerts; both beep first.
+    void showRewriteFailure(const QString &title) const;
+    static bool showUnsafeChangeAlert(const QString &title, const QString &buttonTitle,
+                                      const std::optional<QString> &text = std::nullopt);
+    // Why the last rewrite of a page holding inline pictures was refused: the engine would
+    // drop them when it writes the page again.
+    bool rewriteBlockedByInlineImages() const { return rewriteBlockedByInlineImages_; }
+    // The explanation of the unsafe-change alert after the last refusal; none for the
+    // standard one.
+    std::optional<QString> unsafeChangeText() const;
+
     // State.
     const std::optional<Hover> &hover() const { return hover_; }
     void setHover(std::optional<Hover> hover) { hover_ = std::move(hover); }
+    const std::optional<TextSelection> &selectedText() const { return selectedText_; }
+    void setSelectedText(std::optional<TextSelection> selection) { selectedText_ = std::move(selection); }
+    const std::optional<TextDrag> &textDrag() const { return textDrag_; }
+    const std::optional<TextResize> &textResize() const { return textResize_; }
+    void setTextResize(std::optional<TextResize> resize) { textResize_ = std::move(resize); }
     const std::optional<ShapeSelection> &selectedShape() const { return selectedShape_; }
     void setSelectedShape(std::optional<ShapeSelection> selection) { selectedShape_ = std::move(selection); }
     const std::optional<ShapeDrag> &shapeDrag() const { return shapeDrag_; }
@@ -141,6 +244,18 @@ private:
     // later main-queue turn.
     void publishNoPageSelection();
     void publishGroupCount();
+    void publishSelectedElement(const std::optional<QUuid> &id);
+    // The document's bytes for the engine: those of the last rewrite while nothing else
+    // changed the document since, else serialised afresh.
+    std::optional<QByteArray> engineBytes() const;
+    // Renders of the damage guard for one page: false when other text would be damaged;
+    // `notice` set when the page changed visibly beyond the edited area.
+    bool passesDamageGuard(const std::shared_ptr<PdfPage> &oldPage, const std::shared_ptr<PdfPage> &newPage,
+                           const QList<Rect> &changeRects, bool &notice);
+    // Finds the block again on a rewritten page near `expected`; nothing beyond `limit`.
+    std::optional<EditableComponent> findTextAgain(const std::shared_ptr<PdfPage> &page, const Rect &expected,
+                                                   double limit);
+    void selectTextAfterRewrite(const std::shared_ptr<PdfPage> &page, const Rect &expected);
 
     QPointer<MarkupPDFView> host_;
     EditableComponentStore store_;
@@ -150,6 +265,11 @@ private:
     QMetaObject::Connection clipObserver_;
     std::vector<QMetaObject::Connection> observers_;
     bool rewriteBlockedByGuard_ = false;
+    bool rewriteBlockedByInlineImages_ = false;
+    bool swappingPages_ = false; // a rewrite is putting its pages in place
+    std::optional<TextSelection> selectedText_;
+    std::optional<TextDrag> textDrag_;
+    std::optional<TextResize> textResize_;
     std::optional<EngineBytes> pdfiumBytes_;
     std::optional<ShapeSelection> selectedShape_;
     std::optional<ShapeDrag> shapeDrag_;

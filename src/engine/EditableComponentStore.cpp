@@ -52,6 +52,7 @@ void EditableComponentStore::attach(const std::shared_ptr<PdfDocument> &document
     hiddenKeys.clear();
     pdfiumDocument_.reset();
     pdfiumUnavailable_ = false;
+    seedData.reset();
     document_ = document;
     lastPageSignature_ = pageSignature();
     snapshotSignature_ = lastPageSignature_;
@@ -90,6 +91,21 @@ void EditableComponentStore::reset()
     shapeEntries_.clear();
     pdfiumDocument_.reset();
     pdfiumUnavailable_ = false;
+    seedData.reset();
+}
+
+void EditableComponentStore::adoptRewrite(const std::vector<const PdfPage *> &pages, const QByteArray &bytes)
+{
+    for (const PdfPage *page : pages) {
+        entries_.erase(page);
+        shapeEntries_.erase(page);
+    }
+    // The page notices of the swap then find the page list they expect.
+    lastPageSignature_ = pageSignature();
+    snapshotSignature_ = lastPageSignature_;
+    pdfiumDocument_.reset();
+    pdfiumUnavailable_ = false;
+    seedData = bytes;
 }
 
 EditableComponentStore::Signature EditableComponentStore::pageSignature() const
@@ -132,7 +148,7 @@ PDFiumDocument *EditableComponentStore::engineDocument()
 
     const std::shared_ptr<PdfDocument> document = document_.lock();
     if (PDFiumLibrary::shared().functions() && document && document->pageCount() <= kMaxEnginePages) {
-        if (const std::optional<QByteArray> bytes = document->dataRepresentation())
+        if (const std::optional<QByteArray> bytes = seedData ? seedData : document->dataRepresentation())
             pdfiumDocument_ = PDFiumDocument::open(*bytes);
     }
     snapshotSignature_ = std::move(signature);
@@ -149,10 +165,18 @@ EditableComponentStore::Entry *EditableComponentStore::entryFor(const PdfPage &p
     return found == entries_.end() ? nullptr : &found->second;
 }
 
+std::optional<int> EditableComponentStore::attachedIndex(const PdfPage &page) const
+{
+    const std::shared_ptr<PdfDocument> document = document_.lock();
+    if (!document || page.document() != document)
+        return std::nullopt;
+    return document->index(page);
+}
+
 QList<EditableComponent> EditableComponentStore::components(const std::shared_ptr<PdfPage> &page,
                                                             bool allowRecognition)
 {
-    if (!page)
+    if (!page || !attachedIndex(*page))
         return {};
     Entry *entry = entryFor(*page);
     if (entry && entry->rotation == page->rotation()) {
@@ -162,9 +186,7 @@ QList<EditableComponent> EditableComponentStore::components(const std::shared_pt
         QList<EditableComponent> text;
         if (page->rotation() == 0) {
             if (PDFiumDocument *engine = engineDocument()) {
-                const std::shared_ptr<PdfDocument> owner = page->document();
-                const std::optional<int> index = owner ? owner->index(*page) : std::nullopt;
-                if (index)
+                if (const std::optional<int> index = attachedIndex(*page))
                     text = PDFiumTextEngine::components(*engine, *index);
             }
         }
@@ -204,11 +226,12 @@ QList<PDFiumShapeInfo> EditableComponentStore::shapes(const std::shared_ptr<PdfP
         return found->second.shapes;
     if (!PDFiumLibrary::shared().functions())
         return {};
+    if (!attachedIndex(*page))
+        return {};
     PDFiumDocument *engine = engineDocument();
     if (!engine)
         return {};
-    const std::shared_ptr<PdfDocument> owner = page->document();
-    const std::optional<int> index = owner ? owner->index(*page) : std::nullopt;
+    const std::optional<int> index = attachedIndex(*page);
     if (!index)
         return {};
     QList<PDFiumShapeInfo> listed = engine->shapes(*index, page->bounds(PdfDisplayBox::Crop));

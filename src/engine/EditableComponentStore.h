@@ -4,7 +4,8 @@
 // from the engine first and from the platform text layer when the engine finds none; pages
 // that look scanned are recognised in the background and their blocks appended when they
 // arrive. Caches are keyed by page object, so a page swapped for a rewritten copy is a new
-// key, and they are thrown away whenever the document's page list changes.
+// key, and they are thrown away whenever the document's page list changes, except by the
+// in-place editor's own page swaps (adoptRewrite), which drop only the swapped pages.
 //
 // The store never changes the document: stamp annotations that came with the file stay as
 // they are until the user edits one.
@@ -24,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qmd {
@@ -65,6 +67,10 @@ public:
 
     // For the in-place editor after it swapped a rewritten page in: forgets both page objects.
     void removeEntries(const PdfPage &page);
+    // After the in-place editor swapped rewritten pages in: the replaced and the new pages'
+    // items are forgotten, every other page keeps its cache, and the engine reads the
+    // document from `bytes` (the rewrite's result) instead of serialising it again.
+    void adoptRewrite(const std::vector<const PdfPage *> &pages, const QByteArray &bytes);
     bool hasEntry(const PdfPage &page) const;
     bool hasShapeEntry(const PdfPage &page) const;
 
@@ -82,6 +88,9 @@ public:
 
     // While true, page insertions and removals leave the caches alone (a page reload).
     bool suppressInvalidation = false;
+    // Bytes of the attached document as it is now, to open the engine copy from instead of
+    // serialising the document; dropped whenever the caches are thrown away.
+    std::optional<QByteArray> seedData;
 
     qint64 generation() const { return generation_; }
     bool hasEngineDocument() const { return bool(pdfiumDocument_); }
@@ -110,6 +119,9 @@ private:
     static bool sameSignature(const Signature &a, const Signature &b);
     PDFiumDocument *engineDocument();
     Entry *entryFor(const PdfPage &page);
+    // The page's index in the attached document; none for a page of any other document,
+    // whose index would name another page of the engine copy.
+    std::optional<int> attachedIndex(const PdfPage &page) const;
     void requestRecognition(const std::shared_ptr<PdfPage> &page);
     void pagesChanged();
     void scheduleWarmUp();

@@ -141,11 +141,13 @@ double changedFraction(const QByteArray &before, const QByteArray &after, const 
     for (const Rect &rect : ignored) {
         if (!isFinite(rect))
             continue;
+        // Clamped into the bitmap before converting: a huge finite rectangle has pixel
+        // ranges far beyond what an int holds.
         const PixelRange r = pixelRange(grid, rect);
-        const int c0 = int(std::max(0.0, r.firstColumn));
-        const int c1 = int(std::min(double(grid.width - 1), r.lastColumn));
-        const int r0 = int(std::max(0.0, r.firstRow));
-        const int r1 = int(std::min(double(grid.height - 1), r.lastRow));
+        const int c0 = int(std::clamp(r.firstColumn, 0.0, double(grid.width)));
+        const int c1 = int(std::clamp(r.lastColumn, -1.0, double(grid.width - 1)));
+        const int r0 = int(std::clamp(r.firstRow, 0.0, double(grid.height)));
+        const int r1 = int(std::clamp(r.lastRow, -1.0, double(grid.height - 1)));
         for (int row = r0; row <= r1; ++row)
             std::fill_n(skip.begin() + qsizetype(row) * grid.width + c0, std::max(0, c1 - c0 + 1), true);
     }

@@ -91,6 +91,8 @@ public:
     virtual void restoreState() {}                                // Q
     virtual void concatenate(const AffineTransform &) {}          // cm
     virtual bool drawXObject(const PdfContentXObject &) { return false; } // Do
+    // An inline picture (BI … ID … EI), placed over the unit square by the current matrix.
+    virtual void drawInlineImage(const Rect & /*placedBounds*/) {}
     virtual void beginForm(const PdfContentXObject &) {}
     virtual void endForm() {}
 };

@@ -1,4 +1,5 @@
-// Scanning a page's content for the operators that place pictures: q, Q, cm and Do.
+// Scanning a page's content for the operators that place pictures: q, Q, cm, Do and
+// inline pictures (BI … ID … EI).
 
 #include "platform/pdf/PdfInternal.h"
 
@@ -66,6 +67,12 @@ void opImage(fz_context *, pdf_processor *proc, const char *name, fz_image *imag
         x.imageHeight = image->h;
     }
     s.visitor->drawXObject(x);
+}
+
+void opInlineImage(fz_context *, pdf_processor *proc, fz_image *, const char *)
+{
+    ScanState &s = stateOf(proc);
+    s.visitor->drawInlineImage(s.ctm.apply(Rect(0, 0, 1, 1)));
 }
 
 // The form's /Matrix when it is an array of exactly six entries (non-numbers count as 0).
@@ -153,6 +160,7 @@ bool PdfPage::scanContents(PdfContentVisitor &visitor) const
         proc->super.op_Q = opRestore;
         proc->super.op_cm = opConcat;
         proc->super.op_Do_image = opImage;
+        proc->super.op_BI = opInlineImage;
         proc->super.op_Do_form = opForm;
         pdf_process_contents(ctx, &proc->super, doc, resources, contents, nullptr);
         pdf_close_processor(ctx, &proc->super);

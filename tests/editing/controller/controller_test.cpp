@@ -7,6 +7,7 @@
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "support/EditingWindow.h"
 #include "support/FixturePdfs.h"
 #include "workspace/AppState.h"
 #include "workspace/PDFTabDocument.h"
@@ -22,33 +23,8 @@ using namespace qmd::test;
 
 namespace {
 
-struct Window {
-    std::shared_ptr<AppState> state = AppState::create();
-    std::shared_ptr<PDFTabDocument> tab;
-    std::unique_ptr<PDFKitRepresentedView> host;
-
-    explicit Window(const QByteArray &pdf = annotatedPdf())
-    {
-        ComponentEditingController::install();
-        tab = PDFTabDocument::create(QStringLiteral("Doc.pdf"), PdfDocument::fromData(pdf).document);
-        state->setOpenTabs({tab});
-        state->setActiveTabID(tab->id());
-        host = std::make_unique<PDFKitRepresentedView>(tab, state);
-        host->resize(700, 900);
-        host->show();
-        drainMainQueue();
-    }
-    ~Window()
-    {
-        host.reset();
-        ComponentEditing::installFactory({});
-    }
-    MarkupPDFView &canvas() const { return *host->canvas(); }
-    ComponentEditingController &editor() const
-    {
-        return *dynamic_cast<ComponentEditingController *>(canvas().componentEditing());
-    }
-    std::shared_ptr<PdfPage> page() const { return tab->pdfDocument()->page(0); }
+struct Window : EditingWindow {
+    explicit Window(const QByteArray &pdf = annotatedPdf()) : EditingWindow(pdf) {}
     ComponentEditingController::ShapeSelection shape() const
     {
         PDFiumShapeInfo info;
@@ -229,9 +205,12 @@ TEST(EditingController, OverlayShowsProtectionFrameAndTextBoxOutlinesByTool)
     EXPECT_EQ(overlay.protectionText, QStringLiteral("INTERNAL"));
     ASSERT_EQ(overlay.protectionRects.size(), 1u);
     EXPECT_EQ(overlay.protectionRects[0], canvas.convertRectFromPage(w.page()->bounds(PdfDisplayBox::Crop), *w.page()));
-    // The fixture page has one text box.
-    ASSERT_EQ(overlay.componentOutlines.size(), 1u);
-    EXPECT_EQ(overlay.componentOutlines[0], canvas.convertRectFromPage(Rect(72, 560, 228, 40), *w.page()));
+    // The page's own items first, then its one text box.
+    const QList<EditableComponent> items = w.editor().store().components(w.page(), false);
+    ASSERT_EQ(overlay.componentOutlines.size(), std::size_t(items.size()) + 1);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        EXPECT_EQ(overlay.componentOutlines[std::size_t(i)], canvas.convertRectFromPage(items[i].bounds, *w.page()));
+    EXPECT_EQ(overlay.componentOutlines.back(), canvas.convertRectFromPage(Rect(72, 560, 228, 40), *w.page()));
     ASSERT_EQ(overlay.pageShapeHandles.size(), 8u);
     // Top-left first: the smallest x and, on screen, the smallest y.
     EXPECT_EQ(overlay.pageShapeHandles[0], overlay.pageShapeRect->topLeft());
