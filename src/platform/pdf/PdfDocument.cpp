@@ -4,9 +4,49 @@
 
 #include <QFile>
 
+#include <unordered_set>
+
 namespace qmd {
 
 namespace {
+
+// A page tree nested deeper than this is not followed further.
+constexpr int kMaxPageTreeDepth = 64;
+
+// The pages a page-tree node really holds, up to `limit`: nodes of pages are entered (once
+// each), anything else counts as a page, as MuPDF's page lookup takes it.
+int countTreePages(fz_context *ctx, pdf_obj *node, int depth, int limit, std::unordered_set<int> &entered)
+{
+    const int num = pdf_to_num(ctx, node);
+    if (depth > kMaxPageTreeDepth || (num > 0 && !entered.insert(num).second))
+        return 0;
+    pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    int pages = 0;
+    for (int i = 0, n = pdf_array_len(ctx, kids); i < n && pages < limit; ++i) {
+        pdf_obj *kid = pdf_array_get(ctx, kids, i);
+        pdf_obj *type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+        const bool isNode = type ? pdf_name_eq(ctx, type, PDF_NAME(Pages))
+                                 : pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
+        pages += isNode ? countTreePages(ctx, kid, depth + 1, limit - pages, entered) : 1;
+    }
+    return pages;
+}
+
+// The number of pages; throws as pdf_count_pages does. MuPDF takes the /Count the file
+// writes, which can claim billions of pages for one: when the last page counted so cannot
+// be found, the pages the tree holds are counted instead.
+int countPages(fz_context *ctx, pdf_document *doc)
+{
+    const int declared = pdf_count_pages(ctx, doc);
+    if (declared <= 0 || pdfTry(ctx, [&] { pdf_lookup_page_obj(ctx, doc, declared - 1); }))
+        return declared;
+    std::unordered_set<int> entered;
+    int pages = 0;
+    pdfTry(ctx, [&] {
+        pages = countTreePages(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"), 0, declared, entered);
+    });
+    return pages;
+}
 
 const char *const kUnreadable = "The file may be corrupted, or isn't a valid PDF.";
 const char *const kCannotOpen = "The file could not be opened.";
@@ -28,7 +68,7 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc)
     }
     int count = -1;
     if (!locked) {
-        bool ok = pdfTry(ctx, [&] { count = pdf_count_pages(ctx, doc); });
+        bool ok = pdfTry(ctx, [&] { count = countPages(ctx, doc); });
         if (ok && count == 0 && !pdf_was_repaired(ctx, doc)) {
             // No pages: a genuinely empty document has a page tree; otherwise the
             // cross-reference data misled MuPDF, and a repair scan may find the pages.
@@ -41,7 +81,7 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc)
                 ok = pdfTry(ctx, [&] {
                     pdf_repair_xref(ctx, doc);
                     pdf_repair_obj_stms(ctx, doc);
-                    count = pdf_count_pages(ctx, doc);
+                    count = countPages(ctx, doc);
                 });
                 if (ok && count == 0)
                     ok = false;
@@ -184,7 +224,7 @@ bool PdfDocument::unlock(const QString &password)
     if (!pdfTry(ctx, [&] { granted = pdf_authenticate_password(ctx, doc, utf8.constData()); }) || !granted)
         return false;
     int count = -1;
-    if (!pdfTry(ctx, [&] { count = pdf_count_pages(ctx, doc); }) || count < 0)
+    if (!pdfTry(ctx, [&] { count = countPages(ctx, doc); }) || count < 0)
         return false;
     data_->locked = false;
     data_->password = password;

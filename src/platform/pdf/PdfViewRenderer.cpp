@@ -29,6 +29,15 @@ QThreadPool *renderPool()
         // A screenful holds a few pages; more threads would only compete with the main one.
         pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
         pool->setExpiryTimeout(30000);
+        // A render converts its picture with the help of Qt's global pool, which the ending
+        // application stops before it deletes its children: a render still running then
+        // waited forever. Renders are finished first, while that pool still works.
+        qAddPostRoutine([] {
+            if (pool) {
+                pool->clear();
+                pool->waitForDone();
+            }
+        });
     }
     return pool;
 }

@@ -39,6 +39,32 @@ TEST(SingleInstance, AcceptsOnlyAbsolutePathsOfExistingPdfFiles)
     EXPECT_EQ(SingleInstance::acceptableFiles(offered), (QStringList{plain, upper}));
 }
 
+// What arrives on the socket is read as it comes: any bytes, not only what a launch sends.
+TEST(SingleInstance, MessageGivesItsAcceptableFilesOrIsDropped)
+{
+    QTemporaryDir dir;
+    const QByteArray wanted = touch(dir, QStringLiteral("wanted.pdf")).toUtf8();
+    const QByteArray other = touch(dir, QStringLiteral("other.PDF")).toUtf8();
+    const QByteArray text = touch(dir, QStringLiteral("notes.txt")).toUtf8();
+    const struct {
+        const char *what;
+        QByteArray message;
+        std::optional<QStringList> files;
+    } cases[] = {
+        {"one file", wanted + '\n', QStringList{QString::fromUtf8(wanted)}},
+        {"no final newline", wanted + '\n' + other, QStringList{QString::fromUtf8(wanted), QString::fromUtf8(other)}},
+        {"refused files left out", "relative.pdf\n" + text + '\n' + wanted + "\n\n", QStringList{QString::fromUtf8(wanted)}},
+        {"a launch without files", "", QStringList{}},
+        {"only empty lines", "\n\n\n", QStringList{}},
+        {"every file refused", text + "\nrelative.pdf\n", std::nullopt},
+        {"not UTF-8", wanted + "\xff\xfe\n", std::nullopt},
+        {"a NUL in a path", wanted + QByteArray("\0.pdf\n", 6), std::nullopt},
+        {"too large", wanted + '\n' + QByteArray(SingleInstance::kMaxMessageBytes, '\n'), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SingleInstance::readMessage(c.message), c.files) << c.what;
+}
+
 TEST(SingleInstance, SocketLivesInTheRuntimeFolderAndOnlyItsUserMayUseIt)
 {
     EXPECT_TRUE(SingleInstance::socketPath().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
@@ -65,7 +91,7 @@ TEST(SingleInstance, SecondClaimHandsItsFilesToTheFirst)
 
     SingleInstance second(running.socket());
     EXPECT_FALSE(second.claim({wanted, refused}));
-    QTRY_COMPARE(received.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }));
     EXPECT_EQ(received[0], QStringList{wanted});
 
     // Only refused files: nothing reaches the running instance.
@@ -74,7 +100,7 @@ TEST(SingleInstance, SecondClaimHandsItsFilesToTheFirst)
     // Without files: the running instance is asked to show itself.
     SingleInstance fourth(running.socket());
     EXPECT_FALSE(fourth.claim({}));
-    QTRY_COMPARE(received.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }));
     EXPECT_TRUE(received[1].isEmpty());
 }
 
@@ -105,7 +131,8 @@ TEST(SingleInstance, OversizedMessageIsDropped)
     QByteArray message = wanted.toUtf8() + '\n';
     message += QByteArray(SingleInstance::kMaxMessageBytes, 'x');
     client.write(message);
-    QTRY_VERIFY_WITH_TIMEOUT(client.bytesToWrite() == 0 || client.state() != QLocalSocket::ConnectedState, 5000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return client.bytesToWrite() == 0 || client.state() != QLocalSocket::ConnectedState; }, 5000));
     client.disconnectFromServer();
     QTest::qWait(200);
     EXPECT_EQ(messages, 0);
