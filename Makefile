@@ -9,12 +9,13 @@ CMAKE_OPTIONS :=
 ifeq ($(SANITIZE),1)
 BUILD := build-sanitize
 CMAKE_OPTIONS := -DQMD_SANITIZE=ON
-# Reports stop the test; suppressions cover only libraries we do not build.
+endif
+# For sanitized programs (the suite with SANITIZE=1, the fuzz targets); others ignore them.
+# Reports stop the program; suppressions cover only libraries we do not build. MuPDF's
+# display lists store pointers at 4-byte offsets, which the leak scan must see.
 export ASAN_OPTIONS := detect_leaks=1
-# MuPDF's display lists store pointers at 4-byte offsets; the leak scan must see them.
 export LSAN_OPTIONS := suppressions=$(abspath tests/sanitizers/leaks.supp):print_suppressions=0:use_unaligned=1
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
-endif
 
 FUZZ_BUILD := build-fuzz
 SECONDS ?= 60
