@@ -40,6 +40,22 @@ QStringList SingleInstance::acceptableFiles(const QStringList &paths)
     return accepted;
 }
 
+std::optional<QStringList> SingleInstance::readMessage(const QByteArray &message)
+{
+    if (message.size() > kMaxMessageBytes)
+        return std::nullopt;
+    QStringList paths;
+    for (const QByteArray &line : message.split('\n')) {
+        if (!line.isEmpty())
+            paths << QString::fromUtf8(line);
+    }
+    // A launch without files asks only for the running instance to show itself.
+    QStringList accepted = acceptableFiles(paths);
+    if (!paths.isEmpty() && accepted.isEmpty())
+        return std::nullopt;
+    return accepted;
+}
+
 bool SingleInstance::handOff(const QString &socket, const QStringList &paths)
 {
     QLocalSocket client;
@@ -108,15 +124,9 @@ void SingleInstance::acceptConnection()
                 socket->deleteLater();
             if (message->dropped)
                 return;
-            QStringList paths;
-            for (const QByteArray &line : message->bytes.split('\n')) {
-                if (!line.isEmpty())
-                    paths << QString::fromUtf8(line);
-            }
-            // A launch without files asks only for the running instance to show itself.
-            const QStringList accepted = acceptableFiles(paths);
-            if ((paths.isEmpty() || !accepted.isEmpty()) && receiver_)
-                receiver_(accepted);
+            const std::optional<QStringList> accepted = readMessage(message->bytes);
+            if (accepted && receiver_)
+                receiver_(*accepted);
         });
     }
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QLocalServer;
 
@@ -28,6 +29,10 @@ public:
     static QString socketPath();
     // The files of `paths` the running instance accepts.
     static QStringList acceptableFiles(const QStringList &paths);
+    // What a received message asks for: its acceptable files, one path a line; an empty list
+    // for a launch that gave no files. Nothing when the message is dropped: larger than
+    // kMaxMessageBytes, or every file it names is refused.
+    static std::optional<QStringList> readMessage(const QByteArray &message);
 
     // Becomes the running instance unless one answers at the socket: then `paths` (made
     // absolute) are handed to it and false is returned. A stale socket left by a crashed

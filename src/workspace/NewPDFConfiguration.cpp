@@ -186,12 +186,12 @@ void Config::drawPage(PageDrawingContext &context, double width, double height) 
         const double d = std::max(gridSpacing, 4.0);
         context.setLineWidth(0.5);
         positions(minX, maxX, d, [&](double x) {
-            context.moveTo(Point(x, minY));
-            context.addLineTo(Point(x, maxY));
+            context.moveTo(Point{x, minY});
+            context.addLineTo(Point{x, maxY});
         });
         positions(minY, maxY, d, [&](double y) {
-            context.moveTo(Point(minX, y));
-            context.addLineTo(Point(maxX, y));
+            context.moveTo(Point{minX, y});
+            context.addLineTo(Point{maxX, y});
         });
         context.strokePath();
         break;
@@ -201,8 +201,8 @@ void Config::drawPage(PageDrawingContext &context, double width, double height) 
         const double d = std::max(ruleSpacing, 8.0);
         context.setLineWidth(0.6);
         descending(maxY, minY, d, [&](double y) {
-            context.moveTo(Point(minX, y));
-            context.addLineTo(Point(maxX, y));
+            context.moveTo(Point{minX, y});
+            context.addLineTo(Point{maxX, y});
         });
         context.strokePath();
         break;

@@ -42,15 +42,18 @@ void AppState::noteRecentDocument(const QString &path)
 void AppState::refreshRecents()
 {
     const QStringList stored = storedRecents();
+    // The settings file may hold any number of entries; only the shown ones are looked at.
     QStringList existing;
     for (const QString &path : stored) {
+        if (existing.size() == kRecentDocumentsLimit)
+            break;
         if (QFileInfo(path).isFile())
             existing << path;
     }
     // Files that are gone leave the list for good, making room for new ones.
     if (existing != stored)
         storeRecents(existing);
-    setRecentURLs(existing.mid(0, kRecentDocumentsLimit));
+    setRecentURLs(existing);
 }
 
 } // namespace qmd

@@ -62,7 +62,7 @@ void AppState::markupSelection(AnnotationTool tool)
         // relative to the bounds): readers place the mark by these points.
         const double w = bounds.width();
         const double h = bounds.height();
-        annotation->setQuadrilateralPoints({Point(0, h), Point(w, h), Point(0, 0), Point(w, 0)});
+        annotation->setQuadrilateralPoints({Point{0, h}, Point{w, h}, Point{0, 0}, Point{w, 0}});
         const auto page = livePage(pages.front());
         page->addAnnotation(annotation);
         placements.emplace_back(std::move(annotation), page);

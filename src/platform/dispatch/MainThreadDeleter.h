@@ -18,7 +18,10 @@ struct MainThreadDeleter {
         if (MainQueue::isMainThread() || !QCoreApplication::instance())
             delete object;
         else
-            MainQueue::async([object] { delete object; });
+            // The task owns the object, so it is deleted also when the task never runs
+            // because the application ends first: queued tasks are destroyed on the main
+            // thread then.
+            MainQueue::async([owned = std::shared_ptr<T>(object)]() mutable { owned.reset(); });
     }
 };
 

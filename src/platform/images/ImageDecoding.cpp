@@ -77,6 +77,11 @@ struct HeifImageRelease {
     void operator()(heif_image *image) const { heif_image_release(image); }
 };
 
+bool overLibraryLimit(const heif_error &error)
+{
+    return error.subcode == heif_suberror_Security_limit_exceeded;
+}
+
 bool looksLikeHeif(const QByteArray &bytes)
 {
     if (bytes.size() < 12)
@@ -91,11 +96,12 @@ ImageDecodeResult decodeHeif(const QByteArray &bytes, int maxSide)
     std::unique_ptr<heif_context, HeifContextFree> ctx(heif_context_alloc());
     if (!ctx)
         return damaged();
-    // The library refuses anything larger than a square of this side before decoding.
-    heif_context_set_maximum_image_size_limit(ctx.get(), kMaxImageDeclaredSide);
-    if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.constData(), size_t(bytes.size()), nullptr).code !=
-        heif_error_Ok)
-        return damaged();
+    // The library refuses a side of this length or more before it allocates.
+    heif_context_set_maximum_image_size_limit(ctx.get(), kMaxHeifSide + 1);
+    const heif_error read =
+        heif_context_read_from_memory_without_copy(ctx.get(), bytes.constData(), size_t(bytes.size()), nullptr);
+    if (read.code != heif_error_Ok)
+        return overLibraryLimit(read) ? tooLarge() : damaged();
     heif_image_handle *rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(ctx.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
         return damaged();
@@ -106,11 +112,12 @@ ImageDecodeResult decodeHeif(const QByteArray &bytes, int maxSide)
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
     heif_image *rawImage = nullptr;
     // Decoding applies the stored rotation and mirroring.
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
-                .code != heif_error_Ok ||
-        !rawImage)
-        return damaged();
+    const heif_error decoded = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+                                                 alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+    if (decoded.code != heif_error_Ok || !rawImage) {
+        heif_image_release(rawImage);
+        return overLibraryLimit(decoded) ? tooLarge() : damaged();
+    }
     std::unique_ptr<heif_image, HeifImageRelease> image(rawImage);
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);

@@ -36,6 +36,10 @@ inline constexpr qint64 kMaxImageFileBytes = 256LL * 1024 * 1024;
 // refused before they are decoded.
 inline constexpr qint64 kMaxImageDeclaredPixels = 64LL * 1024 * 1024; // 256 MB at 4 bytes a pixel
 inline constexpr int kMaxImageDeclaredSide = 65'535;
+// HEIC pictures with a side longer than this are refused. A tiled HEIC picture is allocated
+// at the size its tile layout gives, which its declared size does not bound, so only a side
+// limit the HEIF library enforces keeps it within kMaxImageDeclaredPixels.
+inline constexpr int kMaxHeifSide = 8192;
 // The longer side of what decoding returns, unless the caller asks for less.
 inline constexpr int kDefaultImageMaxPixelSize = 4096;
 

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <unordered_set>
+
 namespace qmd {
 
 namespace {

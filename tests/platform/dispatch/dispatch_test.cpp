@@ -148,6 +148,19 @@ TEST(DispatchMainThreadDeleter, LastReleaseOnWorkerTearsDownOnMain)
     EXPECT_EQ(destroyedOn, QCoreApplication::instance()->thread());
 }
 
+// When the program ends before its main loop gets to the handed-over object, the queued task
+// is thrown away on the main thread, and the object with it: it must not leak.
+TEST(DispatchMainThreadDeleter, HandedOverObjectIsTornDownWhenItsTaskIsDropped)
+{
+    QThread *destroyedOn = nullptr;
+    auto object = makeMainThreadShared<TeardownProbe>(&destroyedOn);
+    std::thread worker([released = std::move(object)]() mutable { released.reset(); });
+    worker.join();
+    EXPECT_EQ(destroyedOn, nullptr) << "handed to the main thread, not torn down on the worker";
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    EXPECT_EQ(destroyedOn, QCoreApplication::instance()->thread());
+}
+
 TEST(DispatchMainThreadDeleter, ReleaseOnMainTearsDownAtOnce)
 {
     QThread *destroyedOn = nullptr;

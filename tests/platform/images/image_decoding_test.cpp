@@ -5,6 +5,7 @@
 #include "platform/images/ImageDecoding.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -249,6 +250,15 @@ TEST(ImageDecoding, LongerSideIsBoundedAndNeverScaledUp)
     EXPECT_EQ(small.image.size(), QSize(30, 20));
 }
 
+namespace {
+// A picture kept beside this file: inputs the fuzzer found.
+QByteArray fixture(const char *name)
+{
+    QFile file(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/fixtures/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
 TEST(ImageDecoding, DamagedAndHostileFilesAreRefused)
 {
     const QByteArray png = encoded(twoHalves(64, 64), "PNG");
@@ -268,6 +278,9 @@ TEST(ImageDecoding, DamagedAndHostileFilesAreRefused)
         {"gif of 65535 x 65535", gifDeclaring(65535, 65535), ImageDecodeFailure::tooLarge},
         {"heic box header with nothing behind", heicHeader, ImageDecodeFailure::damaged},
         {"heic header followed by noise", heicHeader + QByteArray(500, '\x5a'), ImageDecodeFailure::damaged},
+        // 1 KB declaring 16 x 24 whose tile layout asks for 65534 x 65534: the library once
+        // went for 4 GB.
+        {"heic whose tiles make 65534 x 65534", fixture("heic-grid-65534.heic"), ImageDecodeFailure::tooLarge},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -141,6 +141,36 @@ TEST(PdfHostileInline, SizesAFileControlsAreBounded)
     EXPECT_EQ(openBytes(*written)->pageCount(), 2);
 }
 
+// A page tree's /Count is only the file's claim: two billion pages for one once ran the
+// program out of memory before a page was drawn.
+TEST(PdfHostileInline, PageCountIsThePagesTheTreeHolds)
+{
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
+    const struct {
+        const char *what;
+        QList<QByteArray> objects;
+        int pages;
+    } cases[] = {
+        {"two billion claimed", {"<< /Type /Pages /Kids [3 0 R] /Count 2000000000 >>", page}, 1},
+        {"one too many claimed", {"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>", page, page}, 2},
+        {"a node claiming a million", {"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1000002 >>", page,
+                                       "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1000000 >>", page}, 2},
+        {"the tree inside itself", {"<< /Type /Pages /Kids [3 0 R 2 0 R 2 0 R] /Count 1000000 >>", page}, 1},
+        {"the claim is true", {"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page, page}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = openBytes(rawPdf(QList<QByteArray>{"<< /Type /Catalog /Pages 2 0 R >>"} + c.objects));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->pageCount(), c.pages);
+        ASSERT_TRUE(doc->page(0));
+        EXPECT_FALSE(doc->page(0)->render(PdfRenderOptions::atScale(0.25)).isNull());
+        const auto written = doc->dataRepresentation();
+        ASSERT_TRUE(written);
+        EXPECT_EQ(openBytes(*written)->pageCount(), c.pages);
+    }
+}
+
 TEST(PdfHostileInline, LoopsInPageTreeAndOutlineEnd)
 {
     const QByteArray bytes = rawPdf({

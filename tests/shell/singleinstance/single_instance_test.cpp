@@ -39,6 +39,32 @@ TEST(SingleInstance, AcceptsOnlyAbsolutePathsOfExistingPdfFiles)
     EXPECT_EQ(SingleInstance::acceptableFiles(offered), (QStringList{plain, upper}));
 }
 
+// What arrives on the socket is read as it comes: any bytes, not only what a launch sends.
+TEST(SingleInstance, MessageGivesItsAcceptableFilesOrIsDropped)
+{
+    QTemporaryDir dir;
+    const QByteArray wanted = touch(dir, QStringLiteral("wanted.pdf")).toUtf8();
+    const QByteArray other = touch(dir, QStringLiteral("other.PDF")).toUtf8();
+    const QByteArray text = touch(dir, QStringLiteral("notes.txt")).toUtf8();
+    const struct {
+        const char *what;
+        QByteArray message;
+        std::optional<QStringList> files;
+    } cases[] = {
+        {"one file", wanted + '\n', QStringList{QString::fromUtf8(wanted)}},
+        {"no final newline", wanted + '\n' + other, QStringList{QString::fromUtf8(wanted), QString::fromUtf8(other)}},
+        {"refused files left out", "relative.pdf\n" + text + '\n' + wanted + "\n\n", QStringList{QString::fromUtf8(wanted)}},
+        {"a launch without files", "", QStringList{}},
+        {"only empty lines", "\n\n\n", QStringList{}},
+        {"every file refused", text + "\nrelative.pdf\n", std::nullopt},
+        {"not UTF-8", wanted + "\xff\xfe\n", std::nullopt},
+        {"a NUL in a path", wanted + QByteArray("\0.pdf\n", 6), std::nullopt},
+        {"too large", wanted + '\n' + QByteArray(SingleInstance::kMaxMessageBytes, '\n'), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SingleInstance::readMessage(c.message), c.files) << c.what;
+}
+
 TEST(SingleInstance, SocketLivesInTheRuntimeFolderAndOnlyItsUserMayUseIt)
 {
     EXPECT_TRUE(SingleInstance::socketPath().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));

@@ -292,3 +292,23 @@ TEST_F(RecentDocumentsTest, AreSharedByWindowsAndDropFilesThatAreGone)
     otherWindow->refreshRecents();
     EXPECT_EQ(otherWindow->recentURLs(), QStringList({c, a}));
 }
+
+TEST_F(RecentDocumentsTest, AnOverlongStoredListIsCutToTheShownOnes)
+{
+    // The settings file is the user's to edit: a list of any length may come back from it.
+    QList<QByteArray> stored;
+    QStringList existing;
+    for (int n = 0; n < 12; ++n) {
+        existing << pdf(n);
+        stored << existing.back().toUtf8() << files.path(QStringLiteral("gone%1.pdf").arg(n)).toUtf8();
+    }
+    for (int n = 0; n < 100'000; ++n)
+        stored << QByteArray("/nowhere/") + QByteArray::number(n) + ".pdf";
+    UserDefaults::standard().setDataArray(AppState::kRecentDocumentsKey, stored);
+
+    state->refreshRecents();
+    EXPECT_EQ(state->recentURLs(), existing.mid(0, AppState::kRecentDocumentsLimit));
+    const auto kept = UserDefaults::standard().dataArrayForKey(AppState::kRecentDocumentsKey);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->size(), AppState::kRecentDocumentsLimit);
+}
