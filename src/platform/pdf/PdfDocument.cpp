@@ -61,8 +61,8 @@ int recountPageTree(fz_context *ctx, pdf_obj *node, std::unordered_set<int> &see
 
 // The document's page count; -1 when MuPDF cannot tell. MuPDF takes the page tree's /Count
 // on trust, and some files lie there: no number at all (no pages, although the tree has
-// kids) or more pages than the file has objects (one made-up count asked for room for
-// billions of pages). Such a tree is counted by walking it and mended in memory, so that
+// kids), more pages than the file has objects (one made-up count asked for room for
+// billions of pages), or a last page that isn't there. Such a tree is counted by walking it and mended in memory, so that
 // finding a page by its number works too.
 int trustedPageCount(fz_context *ctx, pdf_document *doc)
 {
@@ -78,6 +78,9 @@ int trustedPageCount(fz_context *ctx, pdf_document *doc)
                     || count <= 0);
         }))
         return -1;
+    // A count within bounds can still claim a page the tree doesn't hold.
+    if (!lies && count > 0)
+        lies = !pdfTry(ctx, [&] { pdf_lookup_page_obj(ctx, doc, count - 1); });
     if (!lies)
         return count;
     std::unordered_set<int> seen;

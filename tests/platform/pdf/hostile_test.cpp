@@ -184,11 +184,11 @@ TEST(PdfHostileInline, LoopsInPageTreeAndOutlineEnd)
     PdfOpenResult r = PdfDocument::fromData(bytes);
     ASSERT_TRUE(r) << r.failureReason.toStdString();
     PdfDocument &doc = *r.document;
-    // The tree claims two pages; its second kid is the tree itself, which is no page.
-    ASSERT_EQ(doc.pageCount(), 2);
+    // The tree claims two pages; its second kid is the tree itself, which is no page: the
+    // document has the one page it holds.
+    ASSERT_EQ(doc.pageCount(), 1);
     ASSERT_TRUE(doc.page(0));
     EXPECT_FALSE(doc.page(0)->render(PdfRenderOptions::atScale(0.5)).isNull());
-    EXPECT_FALSE(doc.page(1));
     // The item that is its own next sibling and its own first child is listed once, alone.
     const auto outline = doc.outlineRoot();
     ASSERT_TRUE(outline);
