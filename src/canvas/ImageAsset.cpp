@@ -80,11 +80,14 @@ ImageAsset::ImageAsset(const QImage &image)
 {
 }
 
-std::shared_ptr<ImageAsset> ImageAsset::fromFile(const QString &path)
+std::shared_ptr<ImageAsset> ImageAsset::fromFile(const QString &path, QString *failure)
 {
     const ImageDecodeResult decoded = decodeImageFile(path, maxSourceSide);
-    if (!decoded.ok())
+    if (!decoded.ok()) {
+        if (failure)
+            *failure = decoded.message;
         return nullptr;
+    }
     return std::make_shared<ImageAsset>(decoded.image);
 }
 

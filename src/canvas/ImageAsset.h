@@ -42,8 +42,8 @@ public:
     ImageAsset &operator=(const ImageAsset &) = delete;
 
     // The first picture of the file with its stored orientation applied; null when the file
-    // cannot be read as a picture.
-    static std::shared_ptr<ImageAsset> fromFile(const QString &path);
+    // cannot be read as a picture, with the reason for the user in `failure` when given.
+    static std::shared_ptr<ImageAsset> fromFile(const QString &path, QString *failure = nullptr);
     // One shared asset of a single transparent pixel.
     static std::shared_ptr<ImageAsset> placeholder();
 

@@ -185,9 +185,16 @@ std::optional<int> MarkupPDFView::mostVisiblePageIndex() const
 void MarkupPDFView::refreshEditingOverlays()
 {
     schedulePageReport(false);
-    // Live picture edits are not offered yet, so the selection is drawn from its bounds.
-    if (selectedAnnotation_ && selectedAnnotationPage_ && !resizeDragStartPoint_)
+    if (inlineTextEditor_)
+        inlineTextEditor_->relayout();
+    if (!selectedAnnotation_ || !selectedAnnotationPage_ || resizeDragStartPoint_)
+        return;
+    if (!liveImage_) {
         refreshSelectionOverlay();
+        return;
+    }
+    refreshLiveImagePreview();
+    showLiveImageOutline();
 }
 
 void MarkupPDFView::reloadPage(const std::shared_ptr<PdfPage> &page)
@@ -227,15 +234,7 @@ void MarkupPDFView::setSelectedAnnotation(std::shared_ptr<PdfAnnotation> annotat
 
 void MarkupPDFView::clearAnnotationSelection()
 {
-    if (liveImage_) {
-        // The live edits are dropped; the picture goes back as it was.
-        const LiveImageSession session = *liveImage_;
-        liveImage_.reset();
-        overlay_->livePreview.reset();
-        PDFHistoryController::addAnnotation(session.page, session.image);
-        reloadPage(session.page);
-        overlay_->update();
-    }
+    endLiveImageEdit(true);
     selectedAnnotation_.reset();
     selectedAnnotationPage_.reset();
     moveDragOriginalBounds_.reset();
@@ -283,7 +282,8 @@ void MarkupPDFView::deleteSelectedAnnotation()
 
 bool MarkupPDFView::routesEditCommandsToComponents() const
 {
-    if (!toolDelegate_ || toolDelegate_->currentTool() != AnnotationTool::select || selectedAnnotation_)
+    if (!toolDelegate_ || toolDelegate_->currentTool() != AnnotationTool::select || selectedAnnotation_
+        || inlineTextEditor_)
         return false;
     const PdfSelection selection = currentSelection();
     return selection.isEmpty() || selection.string().isEmpty();
@@ -306,7 +306,11 @@ bool MarkupPDFView::viewMousePressEvent(QMouseEvent *event, int clickCount)
     // Other buttons (context menus, middle-click) keep the page view's behaviour.
     if (!toolDelegate_ || event->button() != Qt::LeftButton)
         return false;
-    // Inline text boxes are not offered yet, so no open box takes the click here.
+    // A click while a text box is open only closes it.
+    if (inlineTextEditor_) {
+        finishInlineTextBox(true);
+        return true;
+    }
     if (pendingPlacement_) {
         if (toolDelegate_->currentTool() == AnnotationTool::select) {
             const std::shared_ptr<PdfPage> page = pageForPoint(event->position(), true);

@@ -11,19 +11,21 @@
 // annotations (MarkupSelection.cpp), ink and shapes are drawn (MarkupDrawing.cpp), stamps
 // and sticky notes are placed by a click (MarkupPlacement.cpp), and every change to an
 // annotation on a page is one named undo step (MarkupAnnotationChanges.cpp). Moves snap to
-// guides (MarkupSnapping.cpp); handles follow ImageHandles.h (MarkupHandles.cpp). Live
-// picture edits and inline text boxes are not offered yet: the image and text-box tools get
-// the page view's own behaviour.
+// guides (MarkupSnapping.cpp); handles follow ImageHandles.h (MarkupHandles.cpp). Pictures
+// are added from files and edited live (MarkupPictures.cpp), and new text boxes are typed in
+// place (InlineTextBoxEditor.h, MarkupInlineText.cpp).
 
 #include "canvas/ComponentEditing.h"
 #include "canvas/DrawingOverlayView.h"
 #include "canvas/ImageHandles.h"
+#include "canvas/InlineTextBoxEditor.h"
 #include "canvas/MarkupPDFViewDelegate.h"
 #include "canvas/NoteEditorPopover.h"
 #include "platform/pdf/PdfView.h"
 #include "workspace/ImageEdits.h"
 
 #include <QPainterPath>
+#include <QStringList>
 #include <QPointer>
 
 #include <functional>
@@ -184,6 +186,40 @@ public:
     void placeStamp(const std::shared_ptr<ImageAsset> &asset, const QString &actionName,
                     const std::shared_ptr<PdfPage> &page, double widthLimit, Point point);
 
+    // Pictures (MarkupPictures.cpp).
+    // The picture file types "Add Image" offers, as file name extensions.
+    static const QStringList &pictureFileTypes();
+    // "Add Image": one picture file chosen in the Open panel, placed at most 220 points wide
+    // in the middle of the view; a file that cannot be decoded is named in an alert.
+    void addImageFromFile();
+    // A picture stamp centred on the middle of the visible area, on the page under it (the
+    // nearest, else the first); nothing without a document.
+    void placeImageAtVisibleCenter(const std::shared_ptr<ImageAsset> &asset, const QString &actionName,
+                                   double widthLimit);
+    // Live opacity and rotation edits of the selected picture: it leaves its page and the
+    // overlay shows it with the edits in progress. Refused (false) while one runs, without a
+    // selected picture, or on a rotated page.
+    bool beginLiveImageEdit();
+    // Opacity is kept within 0.05...1, rotation within (-180, 180].
+    void updateLiveImageOpacity(double value);
+    void updateLiveImageRotation(double degrees);
+    // Puts the picture back, replaced by its edited copy as one step under the action name
+    // when the edits changed.
+    void commitLiveImageEdit(const QString &actionName);
+    // Puts the picture back unchanged; the live edits are dropped.
+    void endLiveImageEdit(bool reload);
+    const std::optional<LiveImageSession> &liveImage() const { return liveImage_; }
+
+    // Inline text boxes (MarkupInlineText.cpp).
+    // "Add Text": opens an empty box 160 points wide over the middle of the view; nothing while
+    // one is open, without a delegate or without a page.
+    void beginInlineTextBox();
+    // Closes the open box; with commit its text (when not only whitespace) becomes a text box.
+    void finishInlineTextBox(bool commit);
+    // Turns a finished box into a "FreeText" annotation, as the step "Add Text Box".
+    void commitInlineTextBox(const InlineTextBoxEditor &editor, const QString &text);
+    InlineTextBoxEditor *inlineTextEditor() const { return inlineTextEditor_.get(); }
+
     // The sticky-note editor (NoteEditorPopover.h).
     void openNoteEditor(const std::shared_ptr<PdfAnnotation> &note, const std::shared_ptr<PdfPage> &page, bool isNew);
     NoteEditorPopover *noteEditor() const { return noteEditor_; }
@@ -237,6 +273,14 @@ protected:
 
 private:
     bool zoomForScroll(QWheelEvent *event);
+    // The middle of the visible area on the page under it (the nearest, else the first), in
+    // that page's space.
+    std::optional<std::pair<std::shared_ptr<PdfPage>, Point>> visibleCenterOnPage() const;
+    void showLiveImageEdits(double opacity, double rotation);
+    void refreshLiveImagePreview();
+    void showLiveImageOutline();
+    // Ends the live edit with its picture back on its page; the session it was, if any.
+    std::optional<LiveImageSession> putLiveImageBack();
     // Records a named step when the delegate shows a tab.
     void registerChange(const QString &actionName, std::function<void()> undo, std::function<void()> redo);
     // Adds a new annotation to its page as one named step (ink, shapes, stamps, copies).
@@ -302,6 +346,7 @@ private:
     std::optional<Rect> resizeDragOriginalBounds_;
     std::optional<Point> resizeDragStartPoint_;
     std::optional<Rect> resizeDragCurrentBounds_;
+    std::unique_ptr<InlineTextBoxEditor> inlineTextEditor_;
 };
 
 } // namespace qmd

@@ -339,14 +339,8 @@ void MarkupPDFView::resizeDragged(QMouseEvent *event)
 
 void MarkupPDFView::finishResize()
 {
-    if (liveImage_) {
-        // A live picture edit ends uncommitted; its page shows the picture as it was.
-        const LiveImageSession session = *liveImage_;
-        liveImage_.reset();
-        overlay_->livePreview.reset();
-        if (!resizeDragCurrentBounds_ || resizeDragCurrentBounds_ == resizeDragOriginalBounds_)
-            reloadPage(session.page);
-    }
+    // A live picture edit ends uncommitted; its page shows the picture as it was.
+    endLiveImageEdit(!resizeDragCurrentBounds_ || resizeDragCurrentBounds_ == resizeDragOriginalBounds_);
     if (selectedAnnotation_ && selectedAnnotationPage_ && resizeDragOriginalBounds_ && resizeDragCurrentBounds_
         && toolDelegate_) {
         const Rect before = *resizeDragOriginalBounds_;

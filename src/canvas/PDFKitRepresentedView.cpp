@@ -383,7 +383,8 @@ void PDFKitRepresentedView::updateCanvas()
     const AnnotationTool tool = appState_->selectedTool();
     if (coordinator_->lastTool() != tool) {
         coordinator_->setLastTool(tool);
-        // Inline text boxes are not offered yet, so there is none to commit here.
+        if (tool != AnnotationTool::textBox)
+            canvas_->finishInlineTextBox(true);
         if (editing)
             editing->endEditing(true);
     }

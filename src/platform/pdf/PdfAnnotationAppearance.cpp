@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 extern "C" {
 // MuPDF 1.21 internals (exported, not in the installed headers).
@@ -219,23 +220,24 @@ bool loadMetrics(fz_context *ctx, const QByteArray &baseFont, FontMetrics &m)
     return ok;
 }
 
+// The character's byte in the standard fonts' encoding (a tab counts as a space); none when
+// it has no place there.
+std::optional<char> winAnsiByte(char16_t u)
+{
+    if (u == '\t')
+        return ' ';
+    if (u == '\n' || u == '\r' || (u >= 32 && u < 127))
+        return char(u);
+    const int b = fz_windows_1252_from_unicode(u);
+    return b > 0 ? std::optional<char>(char(b)) : std::nullopt;
+}
+
 QByteArray encodeWinAnsi(const QString &text)
 {
     QByteArray out;
     out.reserve(text.size());
-    for (QChar ch : text) {
-        const int u = ch.unicode();
-        if (u == '\t') {
-            out.append(' ');
-            continue;
-        }
-        if (u >= 32 && u < 127) {
-            out.append(char(u));
-            continue;
-        }
-        const int b = fz_windows_1252_from_unicode(u);
-        out.append(b > 0 ? char(b) : '?');
-    }
+    for (QChar ch : text)
+        out.append(winAnsiByte(ch.unicode()).value_or('?'));
     return out;
 }
 
@@ -470,6 +472,20 @@ bool emptyAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *dict, const Pd
 }
 
 } // namespace
+
+QString PdfAnnotation::freeTextUnsupportedCharacters(const QString &text)
+{
+    QString unsupported;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A character outside the basic plane is two units and never encodable.
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        if ((length == 2 || !winAnsiByte(text.at(i).unicode())) && !unsupported.contains(character))
+            unsupported += character;
+        i += length - 1;
+    }
+    return unsupported;
+}
 
 QImage renderAnnotation(fz_context *ctx, pdf_document *doc, pdf_obj *pageObj, pdf_obj *entry, const Rect &bounds,
                         double scale)

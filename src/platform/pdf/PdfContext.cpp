@@ -31,7 +31,10 @@ void *cappedRealloc(void *, void *old, size_t size)
 
 void plainFree(void *, void *ptr) { std::free(ptr); }
 
-std::mutex engineLocks[FZ_LOCK_MAX];
+// Recursive: the store keeps its lock while comparing keys, and comparing two object
+// references may read the cross-reference table, which allocates and takes the same lock
+// again on the same thread (free text appearances on an edited document reach this).
+std::recursive_mutex engineLocks[FZ_LOCK_MAX];
 
 void lockEngine(void *, int lock) { engineLocks[lock].lock(); }
 void unlockEngine(void *, int lock) { engineLocks[lock].unlock(); }

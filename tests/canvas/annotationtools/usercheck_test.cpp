@@ -5,15 +5,24 @@
 #include "ToolsWindow.h"
 
 #include "canvas/ImageAsset.h"
+#include "canvas/ImageStampAnnotation.h"
+#include "canvas/InlineTextBoxEditor.h"
+#include "canvas/InlineTextToolbar.h"
 #include "canvas/NoteEditorPopover.h"
 #include "canvas/StampPreset.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/OpenPanel.h"
 #include "support/EngineTestBasics.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QColorDialog>
 #include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -76,6 +85,54 @@ void expectSame(std::vector<Placed> actual, std::vector<Placed> expected, double
     }
 }
 
+// The document after every named step, to walk the history back to the start and forward
+// again, comparing each state on the way.
+struct StepLog {
+    ToolsWindow &w;
+    std::vector<std::vector<Placed>> states;
+    QStringList actions;
+
+    explicit StepLog(ToolsWindow &window) : w(window), states{placedAnnotations(*window.tab->pdfDocument())} {}
+
+    void done(const QString &action)
+    {
+        EXPECT_EQ(w.history().undoActionName(), action);
+        actions << action;
+        states.push_back(placedAnnotations(*w.tab->pdfDocument()));
+    }
+
+    void undoAllThenRedoAll()
+    {
+        for (qsizetype i = actions.size() - 1; i >= 0; --i) {
+            SCOPED_TRACE(actions[i].toStdString());
+            ASSERT_EQ(w.history().undoActionName(), actions[i]);
+            w.state->undo();
+            expectSame(placedAnnotations(*w.tab->pdfDocument()), states[size_t(i)], 1e-6);
+        }
+        EXPECT_FALSE(w.history().canUndo());
+        EXPECT_FALSE(w.tab->isDirty());
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            SCOPED_TRACE(actions[i].toStdString());
+            ASSERT_EQ(w.history().redoActionName(), actions[i]);
+            w.state->redo();
+            expectSame(placedAnnotations(*w.tab->pdfDocument()), states[size_t(i) + 1], 1e-6);
+        }
+        EXPECT_TRUE(w.tab->isDirty());
+    }
+
+    // Saves through the window and reads the file back, which must hold the last state.
+    PdfOpenResult saveAndReopen(const QString &path)
+    {
+        w.state->save();
+        drainMainQueue();
+        EXPECT_FALSE(w.tab->isDirty());
+        PdfOpenResult reopened = PdfDocument::open(path);
+        if (reopened.document)
+            expectSame(placedAnnotations(*reopened.document), states.back(), 0.5);
+        return reopened;
+    }
+};
+
 // Every annotation dictionary of the file as qpdf reads it: subtype, /Rect and /AP present.
 struct FileAnnotation {
     QString subtype;
@@ -111,21 +168,29 @@ QImage renderByPoppler(const QString &path, int pageNumber)
     return QImage(prefix + QStringLiteral(".png"));
 }
 
-// Whether poppler drew anything but white inside the page rectangle (page space, y up).
-bool drawsInside(const QImage &page, const Rect &rect)
+// The rectangle (page space, y up) that holds the pixels inside `area` with a channel darker
+// than `threshold`; null when there are none.
+QRect inkInside(const QImage &page, const Rect &area, int threshold)
 {
+    QRect ink;
     const int height = page.height();
-    for (int y = int(rect.minY()); y <= int(rect.maxY()); ++y) {
-        for (int x = int(rect.minX()); x <= int(rect.maxX()); ++x) {
+    for (int y = int(area.minY()); y <= int(area.maxY()); ++y) {
+        for (int x = int(area.minX()); x <= int(area.maxX()); ++x) {
             const int row = height - 1 - y;
             if (x < 0 || row < 0 || x >= page.width() || row >= height)
                 continue;
             const QColor c = page.pixelColor(x, row);
-            if (c.red() < 200 || c.green() < 200 || c.blue() < 200)
-                return true;
+            if (std::min({c.red(), c.green(), c.blue()}) < threshold)
+                ink |= QRect(x, y, 1, 1);
         }
     }
-    return false;
+    return ink;
+}
+
+// Whether poppler drew anything but white inside the page rectangle (page space, y up).
+bool drawsInside(const QImage &page, const Rect &rect)
+{
+    return !inkInside(page, rect, 200).isNull();
 }
 
 TEST(UserCheck, DrawSelectMoveResizeNoteStampUndoRedoSaveAndReopen)
@@ -142,13 +207,8 @@ TEST(UserCheck, DrawSelectMoveResizeNoteStampUndoRedoSaveAndReopen)
     // The foot of the first page and the head of the second in view.
     w.canvas().scrollClipTo(QPointF(0, 400));
     drainMainQueue();
-    std::vector<std::vector<Placed>> states{placedAnnotations(*w.tab->pdfDocument())};
-    QStringList actions;
-    const auto stepDone = [&](const QString &action) {
-        EXPECT_EQ(w.history().undoActionName(), action);
-        actions << action;
-        states.push_back(placedAnnotations(*w.tab->pdfDocument()));
-    };
+    StepLog steps(w);
+    const auto stepDone = [&](const QString &action) { steps.done(action); };
 
     w.state->setDrawColor(QColor(20, 40, 160));
     w.state->setDrawLineWidth(3);
@@ -214,29 +274,10 @@ TEST(UserCheck, DrawSelectMoveResizeNoteStampUndoRedoSaveAndReopen)
     EXPECT_EQ(w.added(0).size(), 4u);
     EXPECT_EQ(w.added(1).size(), 1u);
 
-    // Every step undone one at a time, back to the document as it was opened.
-    for (qsizetype i = actions.size() - 1; i >= 0; --i) {
-        SCOPED_TRACE(actions[i].toStdString());
-        ASSERT_EQ(w.history().undoActionName(), actions[i]);
-        w.state->undo();
-        expectSame(placedAnnotations(*w.tab->pdfDocument()), states[size_t(i)], 1e-6);
-    }
-    EXPECT_FALSE(w.history().canUndo());
-    EXPECT_FALSE(w.tab->isDirty());
-    for (qsizetype i = 0; i < actions.size(); ++i) {
-        SCOPED_TRACE(actions[i].toStdString());
-        ASSERT_EQ(w.history().redoActionName(), actions[i]);
-        w.state->redo();
-        expectSame(placedAnnotations(*w.tab->pdfDocument()), states[size_t(i) + 1], 1e-6);
-    }
-    EXPECT_TRUE(w.tab->isDirty());
+    steps.undoAllThenRedoAll();
 
-    w.state->save();
-    drainMainQueue();
-    EXPECT_FALSE(w.tab->isDirty());
-    const PdfOpenResult reopened = PdfDocument::open(path);
+    const PdfOpenResult reopened = steps.saveAndReopen(path);
     ASSERT_TRUE(reopened.document);
-    expectSame(placedAnnotations(*reopened.document), states.back(), 0.5);
 
     QStringList subtypes;
     for (const FileAnnotation &annotation : annotationsByQpdf(path))
@@ -308,6 +349,198 @@ TEST(SavedFile, EveryKindIsDrawnByOtherReaders)
     }
     // Nothing drawn where nothing was put.
     EXPECT_FALSE(drawsInside(page, Rect(520, 40, 60, 60)));
+}
+
+void expectColorNear(const QColor &actual, const QColor &expected, int tolerance)
+{
+    EXPECT_NEAR(actual.red(), expected.red(), tolerance);
+    EXPECT_NEAR(actual.green(), expected.green(), tolerance);
+    EXPECT_NEAR(actual.blue(), expected.blue(), tolerance);
+}
+
+TEST(UserCheck, PicturesFromFilesAndATypedTextBoxUndoRedoSaveAndReopen)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray blank = textPdf({PageSpec{612, 792, 0, 0, 0, 0, 0, {}}});
+    const QString path = folder.filePath(QStringLiteral("Pictures.pdf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(blank);
+    }
+    const auto writePicture = [&](const QString &name, QSize size, QColor color, const char *format) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(color);
+        EXPECT_TRUE(image.save(folder.filePath(name), format));
+        return folder.filePath(name);
+    };
+    const QColor blue(30, 60, 200), green(40, 160, 60);
+    const QString png = writePicture(QStringLiteral("chart.png"), QSize(300, 200), blue, "PNG");
+    const QString jpeg = writePicture(QStringLiteral("photo.jpg"), QSize(160, 120), green, "JPEG");
+    const QString damaged = folder.filePath(QStringLiteral("torn.jpg"));
+    {
+        QFile source(jpeg), target(damaged);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly));
+        target.write(source.read(200));
+    }
+    QStringList chosen;
+    QStringList alerts;
+    OpenPanel::setResponderForTesting([&](const OpenPanelRequest &) { return QStringList{chosen.takeFirst()}; });
+    Alert::setResponderForTesting([&](const AlertRequest &request) {
+        alerts << request.messageText;
+        return AlertResponse{};
+    });
+
+    ToolsWindow w(blank, path);
+    StepLog steps(w);
+    const auto stepDone = [&](const QString &action) { steps.done(action); };
+    const auto selectedPicture = [&] { return std::dynamic_pointer_cast<ImageStampAnnotation>(w.canvas().selectedAnnotation()); };
+    const auto addFromFile = [&](const QString &file) {
+        chosen << file;
+        w.use(AnnotationTool::image);
+        w.canvas().addImageFromFile();
+        drainMainQueue();
+    };
+    const QPoint middle = w.viewport()->rect().center();
+
+    addFromFile(png);
+    stepDone(QStringLiteral("Add Image"));
+    w.drag(middle, middle + QPoint(-150, -250));
+    stepDone(QStringLiteral("Move Annotation"));
+    const auto chart = selectedPicture();
+    addFromFile(jpeg);
+    stepDone(QStringLiteral("Add Image"));
+    w.drag(middle, middle + QPoint(150, -250));
+    stepDone(QStringLiteral("Move Annotation"));
+    const auto photo = selectedPicture();
+    ASSERT_TRUE(chart && photo && chart != photo);
+
+    addFromFile(damaged);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.first().contains(QStringLiteral("torn.jpg")));
+    expectSame(placedAnnotations(*w.tab->pdfDocument()), steps.states.back(), 1e-9);
+    EXPECT_EQ(w.history().undoActionName(), QStringLiteral("Move Annotation"));
+
+    // The chart larger by its bottom-right corner, keeping its proportions.
+    w.use(AnnotationTool::select);
+    w.click(w.at(0, chart->bounds().center()));
+    ASSERT_EQ(w.canvas().selectedAnnotation(), chart);
+    const QPoint corner = w.at(0, {chart->bounds().maxX(), chart->bounds().minY()});
+    w.drag(corner, corner + QPoint(40, 0));
+    stepDone(QStringLiteral("Resize"));
+    EXPECT_NEAR(selectedPicture()->bounds().width() / selectedPicture()->bounds().height(), 1.5, 0.01);
+    EXPECT_GT(selectedPicture()->bounds().width(), 220);
+    const Point chartCentre = selectedPicture()->bounds().center();
+
+    // The photo cropped from the left, then made half see-through.
+    w.click(w.at(0, photo->bounds().center()));
+    w.state->setIsCroppingImage(true);
+    drainMainQueue();
+    const QPoint left = w.at(0, {photo->bounds().minX(), photo->bounds().midY()});
+    w.drag(left, left + QPoint(30, 0));
+    stepDone(QStringLiteral("Crop Image"));
+    w.state->setIsCroppingImage(false);
+    drainMainQueue();
+    EXPECT_GT(selectedPicture()->edits().cropLeft, 0.1);
+    ASSERT_TRUE(w.canvas().beginLiveImageEdit());
+    w.canvas().updateLiveImageOpacity(0.5);
+    w.canvas().commitLiveImageEdit(QStringLiteral("Image Opacity"));
+    drainMainQueue();
+    stepDone(QStringLiteral("Image Opacity"));
+
+    // The chart turned a quarter.
+    w.click(w.at(0, chartCentre));
+    ASSERT_TRUE(selectedPicture());
+    EXPECT_EQ(selectedPicture()->id(), chart->id());
+    ASSERT_TRUE(w.canvas().beginLiveImageEdit());
+    w.canvas().updateLiveImageRotation(90);
+    w.canvas().commitLiveImageEdit(QStringLiteral("Rotate Image"));
+    drainMainQueue();
+    stepDone(QStringLiteral("Rotate Image"));
+    EXPECT_NEAR(selectedPicture()->edits().rotation, 90, 1e-9);
+
+    // A text box of two lines, 20 points, dark red.
+    w.use(AnnotationTool::textBox);
+    w.canvas().beginInlineTextBox();
+    drainMainQueue();
+    InlineTextBoxEditor *editor = w.canvas().inlineTextEditor();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor->textView(), QStringLiteral("Quarterly"));
+    QTest::keyClick(editor->textView(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(editor->textView(), QStringLiteral("figures"));
+    InlineTextToolbar *bar = editor->toolbar();
+    bar->sizeStepper()->setFocus();
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(bar->sizeStepper(), Qt::Key_Up);
+    QTest::mouseClick(bar->colorWell(), Qt::LeftButton);
+    ASSERT_TRUE(bar->colorPanel());
+    bar->colorPanel()->setCurrentColor(QColor(150, 0, 0));
+    bar->colorPanel()->accept();
+    drainMainQueue();
+    const Rect typedBox = editor->currentPageBounds();
+    QTest::mouseClick(bar->doneButton(), Qt::LeftButton);
+    drainMainQueue();
+    stepDone(QStringLiteral("Add Text Box"));
+    const auto box = w.firstOfType(0, QStringLiteral("FreeText"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->contents(), QStringLiteral("Quarterly\nfigures"));
+    EXPECT_DOUBLE_EQ(box->fontSize(), 20);
+    EXPECT_EQ(box->fontColor(), QColor(150, 0, 0));
+    expectBounds(box->bounds(), typedBox);
+    OpenPanel::setResponderForTesting({});
+    Alert::setResponderForTesting({});
+
+    steps.undoAllThenRedoAll();
+    std::vector<std::shared_ptr<ImageStampAnnotation>> pictures;
+    for (const auto &annotation : w.page(0)->annotations()) {
+        if (const auto picture = std::dynamic_pointer_cast<ImageStampAnnotation>(annotation))
+            pictures.push_back(picture);
+    }
+    ASSERT_EQ(pictures.size(), 2u);
+
+    const PdfOpenResult reopened = steps.saveAndReopen(path);
+    ASSERT_TRUE(reopened.document);
+    const auto reopenedBox = [&]() -> std::shared_ptr<PdfAnnotation> {
+        for (const auto &annotation : reopened.document->page(0)->annotations())
+            if (annotation->kind() == PdfAnnotationKind::freeText)
+                return annotation;
+        return nullptr;
+    }();
+    ASSERT_TRUE(reopenedBox);
+    EXPECT_EQ(reopenedBox->contents(), QStringLiteral("Quarterly\nfigures"));
+    EXPECT_EQ(reopenedBox->fontName(), QStringLiteral("Helvetica"));
+
+    QStringList subtypes;
+    for (const FileAnnotation &annotation : annotationsByQpdf(path))
+        subtypes << annotation.subtype;
+    subtypes.sort();
+    EXPECT_EQ(subtypes, (QStringList{"/FreeText", "/Stamp", "/Stamp"}));
+
+    const QImage poppler = renderByPoppler(path, 1);
+    ASSERT_FALSE(poppler.isNull());
+    // The pictures' own pixels fill their bounds: the chart solid blue, the photo green at half.
+    for (const auto &picture : pictures) {
+        const bool isChart = picture->edits().rotation != 0;
+        SCOPED_TRACE(isChart ? "chart" : "photo");
+        const Rect b = picture->bounds();
+        const QColor expected = isChart ? blue : QColor((green.red() + 255) / 2, (green.green() + 255) / 2, (green.blue() + 255) / 2);
+        for (const Point p : {b.center(), Point{b.minX() + 3, b.minY() + 3}, Point{b.maxX() - 3, b.maxY() - 3}})
+            expectColorNear(poppler.pixelColor(int(p.x), poppler.height() - 1 - int(p.y)), expected, 30);
+    }
+    // The words stand where they were typed, as this program draws them.
+    const QImage ours = reopened.document->page(0)->render(PdfRenderOptions::atScale(1));
+    const QRect popplerInk = inkInside(poppler, box->bounds(), 150);
+    const QRect ourInk = inkInside(ours, box->bounds(), 150);
+    ASSERT_FALSE(popplerInk.isNull());
+    ASSERT_FALSE(ourInk.isNull());
+    EXPECT_NEAR(popplerInk.left(), ourInk.left(), 2);
+    EXPECT_NEAR(popplerInk.right(), ourInk.right(), 3);
+    EXPECT_NEAR(popplerInk.top(), ourInk.top(), 2);
+    EXPECT_NEAR(popplerInk.bottom(), ourInk.bottom(), 2);
+    // Two lines of 20-point text: taller than one line, inside the box.
+    EXPECT_GT(popplerInk.height(), 30);
+    EXPECT_GE(popplerInk.left(), box->bounds().minX());
 }
 
 } // namespace

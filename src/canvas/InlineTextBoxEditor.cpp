@@ -1,0 +1,220 @@
+#include "canvas/InlineTextBoxEditor.h"
+
+#include "canvas/DispatchMainAsync.h"
+#include "canvas/InlineTextToolbar.h"
+#include "canvas/MarkupPDFView.h"
+#include "engine/StandardFontFamily.h"
+#include "platform/pdf/PdfAnnotation.h"
+#include "platform/pdf/PdfPage.h"
+#include "workspace/PageIdentity.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <limits>
+
+namespace qmd {
+
+namespace {
+
+// The field's inset from its edges: a 1-point border and 3 points of document margin.
+constexpr double kInset = 4;
+constexpr double kBorder = 1;
+
+Qt::Alignment qtAlignment(PdfTextAlignment alignment)
+{
+    switch (alignment) {
+    case PdfTextAlignment::center: return Qt::AlignHCenter;
+    case PdfTextAlignment::right: return Qt::AlignRight;
+    case PdfTextAlignment::left: break;
+    }
+    return Qt::AlignLeft;
+}
+
+} // namespace
+
+QString inlineTextFontName(bool bold, bool italic)
+{
+    return postScriptName(StandardFontFamily::helvetica, bold, italic);
+}
+
+QFont inlineTextFont(bool bold, bool italic, double size)
+{
+    return font(StandardFontFamily::helvetica, bold, italic, size);
+}
+
+InlineTextBoxEditor::InlineTextBoxEditor(MarkupPDFView &host, std::shared_ptr<PdfPage> page, const QString &text,
+                                         const QColor &color, Point origin)
+    : state_(std::make_unique<InlineTextBoxState>(color)), page_(std::move(page)), originPagePoint_(origin),
+      host_(&host)
+{
+    currentPageBounds_ = Rect(origin.x, origin.y - 1.5 * state_->fontSize(), kFixedPageWidth, 1.5 * state_->fontSize());
+
+    textView_ = new QTextEdit(host.viewport());
+    textView_->setGeometry(0, 0, 100, 20);
+    textView_->setAcceptRichText(false);
+    textView_->setUndoRedoEnabled(true);
+    textView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textView_->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    textView_->document()->setDocumentMargin(kInset - kBorder);
+    textView_->setAttribute(Qt::WA_InputMethodEnabled);
+    textView_->viewport()->setAttribute(Qt::WA_InputMethodEnabled);
+    textView_->setAccessibleName(QStringLiteral("Text box"));
+    const QColor accent = host.palette().color(QPalette::Highlight);
+    textView_->setStyleSheet(QStringLiteral("QTextEdit { background-color: rgba(255, 255, 255, 235); "
+                                            "border: 1px solid rgba(%1, %2, %3, 166); border-radius: 3px; }")
+                                 .arg(accent.red())
+                                 .arg(accent.green())
+                                 .arg(accent.blue()));
+    textView_->setPlainText(text);
+    textView_->installEventFilter(this);
+
+    toolbar_ = new InlineTextToolbar(*state_, host.viewport());
+    QPointer<InlineTextBoxEditor> self(this);
+    toolbar_->onDone = [self] {
+        if (self && self->requestCommit)
+            self->requestCommit();
+    };
+    toolbar_->onCancel = [self] {
+        if (self && self->requestCancel)
+            self->requestCancel();
+    };
+
+    // The re-layout runs a turn later, as style changes arrive one control at a time.
+    connect(state_.get(), &InlineTextBoxState::changed, this, [self] {
+        dispatchMainAsync([self] {
+            if (self)
+                self->relayout();
+        });
+    });
+    connect(textView_, &QTextEdit::textChanged, this, [this] {
+        relayout();
+        // A refusal shown earlier goes once the text can be saved again.
+        if (!toolbar_->message().isEmpty() && unsupportedCharacters().isEmpty())
+            toolbar_->setMessage({});
+    });
+}
+
+InlineTextBoxEditor::~InlineTextBoxEditor()
+{
+    delete textView_;
+    delete toolbar_;
+}
+
+QTextEdit *InlineTextBoxEditor::textView() const
+{
+    return textView_;
+}
+
+InlineTextToolbar *InlineTextBoxEditor::toolbar() const
+{
+    return toolbar_;
+}
+
+QString InlineTextBoxEditor::text() const
+{
+    return textView_ ? textView_->toPlainText() : QString();
+}
+
+QString InlineTextBoxEditor::unsupportedCharacters() const
+{
+    return PdfAnnotation::freeTextUnsupportedCharacters(text());
+}
+
+void InlineTextBoxEditor::showUnsupportedCharacters()
+{
+    const QString unsupported = unsupportedCharacters();
+    toolbar_->setMessage(unsupported.isEmpty()
+                             ? QString()
+                             : QStringLiteral("Text boxes can’t hold “%1”. Remove it to finish.").arg(unsupported));
+    relayout();
+}
+
+void InlineTextBoxEditor::restyle(double pointSize)
+{
+    // Page points are view points at the canvas's scale; the platform font is sized in
+    // points of the screen's resolution.
+    QFont font = inlineTextFont(state_->isBold(), state_->isItalic(), pointSize);
+    font.setPointSizeF(std::max(0.1, pointSize * 72.0 / textView_->logicalDpiY()));
+    QTextCharFormat format;
+    format.setFont(font);
+    format.setForeground(state_->color());
+    QTextBlockFormat block;
+    block.setAlignment(qtAlignment(state_->alignment()));
+
+    textView_->document()->setDefaultFont(font);
+    QTextOption option = textView_->document()->defaultTextOption();
+    option.setAlignment(qtAlignment(state_->alignment()));
+    textView_->document()->setDefaultTextOption(option);
+    QTextCursor cursor = textView_->textCursor();
+    if (!textView_->document()->isEmpty()) {
+        QTextCursor all(textView_->document());
+        all.select(QTextCursor::Document);
+        all.mergeCharFormat(format);
+        all.mergeBlockFormat(block);
+    }
+    cursor.mergeBlockFormat(block);
+    textView_->setCurrentCharFormat(format);
+}
+
+void InlineTextBoxEditor::relayout()
+{
+    if (!host_ || !textView_ || !toolbar_)
+        return;
+    // Restyling changes the document, which announces a text change that lands here again.
+    if (relayingOut_)
+        return;
+    const QScopedValueRollback<bool> guard(relayingOut_, true);
+    const double scale = std::max(0.01, host_->scaleFactor());
+    {
+        const QSignalBlocker quiet(textView_);
+        restyle(state_->fontSize() * scale);
+    }
+    const double containerWidth = std::max(20.0, scale * kFixedPageWidth - 8);
+    const double margin = kInset - kBorder;
+    textView_->setLineWrapColumnOrWidth(int(std::lround(containerWidth + 2 * margin)));
+    QTextDocument *document = textView_->document();
+    document->setTextWidth(containerWidth + 2 * margin);
+    const double usedHeight = document->documentLayout()->documentSize().height() - 2 * margin;
+    const double viewHeight = usedHeight + 2 * kInset + 4;
+    const double pageHeight = std::max(viewHeight / scale, 1.5 * state_->fontSize());
+    currentPageBounds_ = Rect(originPagePoint_.x, originPagePoint_.y - pageHeight, kFixedPageWidth, pageHeight);
+
+    const std::shared_ptr<PdfPage> page = livePage(page_);
+    if (!page)
+        return;
+    const QRectF r = host_->convertRectFromPage(currentPageBounds_, *page);
+    textView_->setGeometry(r.toRect());
+    const QSize bar = toolbar_->sizeHint();
+    toolbar_->setGeometry(int(std::lround(r.left())), int(std::lround(r.top() - bar.height() - 6)),
+                          std::max(1, bar.width()), std::max(1, bar.height()));
+}
+
+bool InlineTextBoxEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != textView_ || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Escape) {
+        if (requestCancel)
+            requestCancel();
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // Only Shift and Alt make a line break; Return alone, or with Ctrl, finishes.
+        if (key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier))
+            textView_->textCursor().insertText(QStringLiteral("\n"));
+        else if (requestCommit)
+            requestCommit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace qmd

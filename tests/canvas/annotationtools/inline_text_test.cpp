@@ -1,0 +1,290 @@
+// Inline text boxes typed on the canvas: where the box opens and how it grows, the keys and
+// buttons that finish or discard it, the closes from outside (a click, a tool change), the
+// style bar's controls, the scale, and text the saved box could not show.
+#include "ToolsWindow.h"
+
+#include "canvas/InlineTextBoxEditor.h"
+#include "canvas/InlineTextToolbar.h"
+
+#include <QColorDialog>
+#include <QInputMethodEvent>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace qmd;
+using namespace qmd::test;
+
+namespace {
+
+InlineTextBoxEditor &openBox(ToolsWindow &w)
+{
+    w.use(AnnotationTool::textBox);
+    w.canvas().beginInlineTextBox();
+    drainMainQueue();
+    EXPECT_TRUE(w.canvas().inlineTextEditor());
+    return *w.canvas().inlineTextEditor();
+}
+
+QTextEdit *field(const ToolsWindow &w)
+{
+    return w.canvas().inlineTextEditor()->textView();
+}
+
+std::shared_ptr<PdfAnnotation> textBoxOn(const ToolsWindow &w, int page)
+{
+    return w.firstOfType(page, QStringLiteral("FreeText"));
+}
+
+TEST(InlineTextBox, OpensOverTheMiddleOfTheViewAndGrowsDownwardAsLinesAreAdded)
+{
+    ToolsWindow w;
+    w.state->setDrawColor(QColor(200, 20, 20));
+    const Point centre = w.canvas().convertPointToPage(QRectF(w.viewport()->rect()).center(), *w.page(0));
+    InlineTextBoxEditor &editor = openBox(w);
+    EXPECT_TRUE(w.state->isEditTextPopoverOpen());
+    EXPECT_EQ(editor.originPagePoint(), (Point{centre.x - 80, centre.y + 20}));
+    EXPECT_EQ(editor.state().color(), QColor(200, 20, 20));
+    EXPECT_TRUE(field(w)->hasFocus());
+    EXPECT_TRUE(field(w)->testAttribute(Qt::WA_InputMethodEnabled));
+    const Rect empty = editor.currentPageBounds();
+    EXPECT_NEAR(empty.width(), 160, 1e-9);
+    EXPECT_NEAR(empty.maxY(), centre.y + 20, 1e-9);
+    EXPECT_GE(empty.height(), 21 - 1e-9);
+
+    QTest::keyClicks(field(w), QStringLiteral("First line"));
+    QTest::keyClick(field(w), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(field(w), QStringLiteral("Second"));
+    QTest::keyClick(field(w), Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClicks(field(w), QStringLiteral("Third"));
+    EXPECT_EQ(editor.text(), QStringLiteral("First line\nSecond\nThird"));
+    const Rect grown = editor.currentPageBounds();
+    EXPECT_NEAR(grown.maxY(), empty.maxY(), 1e-9);
+    EXPECT_NEAR(grown.minX(), empty.minX(), 1e-9);
+    // Three lines where there was one, plus the same 12 points of insets.
+    EXPECT_NEAR(grown.height() - 12, 3 * (empty.height() - 12), 1);
+    // The field covers the box; the bar starts at its left edge, 6 points above it.
+    const QRectF box = w.canvas().convertRectFromPage(grown, *w.page(0));
+    EXPECT_EQ(field(w)->geometry(), box.toRect());
+    EXPECT_EQ(editor.toolbar()->geometry().left(), qRound(box.left()));
+    EXPECT_EQ(editor.toolbar()->geometry().bottom() + 1, qRound(box.top() - 6));
+
+    // "Add Text" again leaves the open box alone.
+    w.canvas().beginInlineTextBox();
+    EXPECT_EQ(w.canvas().inlineTextEditor(), &editor);
+    EXPECT_EQ(editor.text(), QStringLiteral("First line\nSecond\nThird"));
+}
+
+TEST(InlineTextBox, ReturnCommitsOneUndoableTextBoxSelectedWithTheSelectTool)
+{
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        SCOPED_TRACE(int(modifiers));
+        ToolsWindow w;
+        InlineTextBoxEditor &editor = openBox(w);
+        editor.state().setBold(true);
+        editor.state().setItalic(true);
+        editor.state().setAlignment(PdfTextAlignment::center);
+        QTest::keyClicks(field(w), QStringLiteral("  Dear reader  "));
+        drainMainQueue();
+        const Rect bounds = editor.currentPageBounds();
+        QTest::keyClick(field(w), Qt::Key_Return, modifiers);
+        drainMainQueue();
+        EXPECT_FALSE(w.canvas().inlineTextEditor());
+        EXPECT_FALSE(w.state->isEditTextPopoverOpen());
+
+        const auto box = textBoxOn(w, 0);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->contents(), QStringLiteral("  Dear reader  "));
+        EXPECT_EQ(box->fontName(), QStringLiteral("Helvetica-BoldOblique"));
+        EXPECT_DOUBLE_EQ(box->fontSize(), 14);
+        EXPECT_EQ(box->alignment(), PdfTextAlignment::center);
+        EXPECT_EQ(box->backgroundColor().alpha(), 0);
+        EXPECT_FALSE(box->border());
+        expectBounds(box->bounds(), bounds);
+        EXPECT_EQ(w.canvas().selectedAnnotation(), box);
+        EXPECT_TRUE(w.canvas().addedAnnotations().contains(box));
+        EXPECT_EQ(w.state->selectedTool(), AnnotationTool::select);
+        EXPECT_TRUE(w.tab->isDirty());
+        EXPECT_EQ(w.history().undoActionName(), QStringLiteral("Add Text Box"));
+
+        w.state->undo();
+        EXPECT_FALSE(w.isOn(0, box));
+        w.state->redo();
+        EXPECT_TRUE(w.isOn(0, box));
+    }
+}
+
+TEST(InlineTextBox, EscDiscardAndBlankTextLeaveNothing)
+{
+    const struct {
+        const char *name;
+        QString text;
+        std::function<void(ToolsWindow &)> finish;
+    } cases[] = {
+        {"Esc", QStringLiteral("gone"), [](ToolsWindow &w) { QTest::keyClick(field(w), Qt::Key_Escape); }},
+        {"Discard", QStringLiteral("gone"),
+         [](ToolsWindow &w) { QTest::mouseClick(w.canvas().inlineTextEditor()->toolbar()->discardButton(), Qt::LeftButton); }},
+        {"Done on blanks", QStringLiteral("  \t "),
+         [](ToolsWindow &w) { QTest::mouseClick(w.canvas().inlineTextEditor()->toolbar()->doneButton(), Qt::LeftButton); }},
+        {"Return on nothing", QString(), [](ToolsWindow &w) { QTest::keyClick(field(w), Qt::Key_Return); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolsWindow w;
+        openBox(w);
+        QTest::keyClicks(field(w), c.text);
+        c.finish(w);
+        drainMainQueue();
+        EXPECT_FALSE(w.canvas().inlineTextEditor());
+        EXPECT_FALSE(textBoxOn(w, 0));
+        EXPECT_FALSE(w.history().canUndo());
+        EXPECT_FALSE(w.tab->isDirty());
+        EXPECT_FALSE(w.state->isEditTextPopoverOpen());
+    }
+}
+
+TEST(InlineTextBox, AClickOnTheCanvasOnlyCommitsAndAToolChangeAwayCommits)
+{
+    {
+        ToolsWindow w;
+        w.use(AnnotationTool::rectangle);
+        w.canvas().beginInlineTextBox();
+        QTest::keyClicks(field(w), QStringLiteral("Clicked away"));
+        w.drag(w.at(0, {60, 60}), w.at(0, {160, 160}));
+        EXPECT_FALSE(w.canvas().inlineTextEditor());
+        ASSERT_TRUE(textBoxOn(w, 0));
+        // The click drew no rectangle.
+        EXPECT_FALSE(w.firstOfType(0, QStringLiteral("Square")));
+    }
+    {
+        ToolsWindow w;
+        openBox(w);
+        QTest::keyClicks(field(w), QStringLiteral("Tool changed"));
+        w.use(AnnotationTool::textBox);
+        EXPECT_TRUE(w.canvas().inlineTextEditor());
+        w.use(AnnotationTool::draw);
+        EXPECT_FALSE(w.canvas().inlineTextEditor());
+        ASSERT_TRUE(textBoxOn(w, 0));
+        EXPECT_EQ(textBoxOn(w, 0)->contents(), QStringLiteral("Tool changed"));
+    }
+}
+
+TEST(InlineTextBox, TheStyleBarEditsTheBox)
+{
+    ToolsWindow w;
+    InlineTextBoxEditor &editor = openBox(w);
+    InlineTextToolbar &bar = *editor.toolbar();
+    EXPECT_EQ(bar.sizeStepper()->text(), QStringLiteral("14pt"));
+    QTest::mouseClick(bar.boldToggle(), Qt::LeftButton);
+    QTest::mouseClick(bar.alignmentButton(2), Qt::LeftButton);
+    EXPECT_TRUE(editor.state().isBold());
+    EXPECT_FALSE(editor.state().isItalic());
+    EXPECT_EQ(editor.state().alignment(), PdfTextAlignment::right);
+
+    bar.sizeStepper()->setFocus();
+    for (int i = 0; i < 100; ++i)
+        QTest::keyClick(bar.sizeStepper(), Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(editor.state().fontSize(), 6);
+    for (int i = 0; i < 100; ++i)
+        QTest::keyClick(bar.sizeStepper(), Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(editor.state().fontSize(), 96);
+    EXPECT_EQ(bar.sizeStepper()->text(), QStringLiteral("96pt"));
+
+    QTest::mouseClick(bar.colorWell(), Qt::LeftButton);
+    ASSERT_TRUE(bar.colorPanel());
+    EXPECT_TRUE(bar.colorPanel()->testOption(QColorDialog::ShowAlphaChannel));
+    bar.colorPanel()->setCurrentColor(QColor(10, 120, 40, 200));
+    bar.colorPanel()->accept();
+    EXPECT_EQ(editor.state().color(), QColor(10, 120, 40, 200));
+
+    // A style change re-lays the box out one turn later: 96-point text makes it taller.
+    QTest::keyClicks(field(w), QStringLiteral("Big"));
+    drainMainQueue();
+    EXPECT_GE(editor.currentPageBounds().height(), 1.5 * 96 - 1e-9);
+    QTest::keyClick(field(w), Qt::Key_Return);
+    drainMainQueue();
+    const auto box = textBoxOn(w, 0);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->fontName(), QStringLiteral("Helvetica-Bold"));
+    EXPECT_DOUBLE_EQ(box->fontSize(), 96);
+    EXPECT_EQ(box->fontColor(), QColor(10, 120, 40, 200));
+    EXPECT_EQ(box->alignment(), PdfTextAlignment::right);
+}
+
+TEST(InlineTextBox, TheFieldFollowsTheZoomWhileTheBoxKeepsItsPageSize)
+{
+    ToolsWindow w;
+    InlineTextBoxEditor &editor = openBox(w);
+    QTest::keyClicks(field(w), QStringLiteral("Zoomed"));
+    const Rect atOne = editor.currentPageBounds();
+    const double pointSizeAtOne = field(w)->document()->defaultFont().pointSizeF();
+    w.canvas().setScaleFactor(2);
+    w.canvas().refreshEditingOverlays();
+    EXPECT_EQ(field(w)->lineWrapColumnOrWidth(), 312 + 6);
+    EXPECT_NEAR(field(w)->document()->defaultFont().pointSizeF(), 2 * pointSizeAtOne, 1e-6);
+    // The text keeps its page height; the insets are view points, so half as much page.
+    EXPECT_NEAR(editor.currentPageBounds().height(), atOne.height() - 6, 1);
+    EXPECT_EQ(field(w)->geometry(), w.canvas().convertRectFromPage(editor.currentPageBounds(), *w.page(0)).toRect());
+    w.canvas().setMinScaleFactor(0.01);
+    w.canvas().setScaleFactor(0.05);
+    w.canvas().refreshEditingOverlays();
+    EXPECT_EQ(field(w)->lineWrapColumnOrWidth(), 20 + 6);
+    QTest::keyClick(field(w), Qt::Key_Return);
+    drainMainQueue();
+    ASSERT_TRUE(textBoxOn(w, 0));
+    EXPECT_DOUBLE_EQ(textBoxOn(w, 0)->fontSize(), 14);
+}
+
+TEST(InlineTextBox, TextASavedBoxCannotShowIsRefusedInTheStyleBar)
+{
+    ToolsWindow w;
+    InlineTextBoxEditor &editor = openBox(w);
+    // Typed through the input method, as composed characters arrive.
+    QTest::keyClicks(field(w), QStringLiteral("Caf"));
+    for (const QString &composed : {QStringLiteral("é € "), QStringLiteral("Привет ✓")}) {
+        QInputMethodEvent event;
+        event.setCommitString(composed);
+        QApplication::sendEvent(field(w), &event);
+    }
+    QTest::keyClick(field(w), Qt::Key_Return);
+    drainMainQueue();
+    // Still open, the user's characters untouched, and the bar says which ones.
+    ASSERT_EQ(w.canvas().inlineTextEditor(), &editor);
+    EXPECT_EQ(editor.text(), QStringLiteral("Café € Привет ✓"));
+    EXPECT_TRUE(editor.toolbar()->message().contains(QStringLiteral("Привет✓")));
+    EXPECT_FALSE(textBoxOn(w, 0));
+    EXPECT_FALSE(w.history().canUndo());
+
+    // A click elsewhere cannot close it either; Discard still can.
+    w.click(w.at(0, {60, 60}));
+    EXPECT_EQ(w.canvas().inlineTextEditor(), &editor);
+
+    // Without them the bar is quiet again and the box commits with its Latin 1 and euro sign.
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(field(w), Qt::Key_Backspace);
+    EXPECT_TRUE(editor.toolbar()->message().isEmpty());
+    QTest::keyClick(field(w), Qt::Key_Return);
+    drainMainQueue();
+    ASSERT_TRUE(textBoxOn(w, 0));
+    EXPECT_EQ(textBoxOn(w, 0)->contents(), QStringLiteral("Café € "));
+}
+
+TEST(FreeTextCharacters, OnlyCharactersTheStandardFontsLackAreReported)
+{
+    const struct {
+        QString text, unsupported;
+    } cases[] = {
+        {QStringLiteral("Plain ASCII, tabs\tand\nlines"), QString()},
+        {QStringLiteral("Ærøskøbing café – “quoted” € …"), QString()},
+        {QStringLiteral("Łódź"), QStringLiteral("Łź")},
+        {QStringLiteral("日本日本"), QStringLiteral("日本")},
+        {QStringLiteral("smile 😀 twice 😀"), QStringLiteral("😀")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(PdfAnnotation::freeTextUnsupportedCharacters(c.text), c.unsupported);
+    }
+}
+
+} // namespace
