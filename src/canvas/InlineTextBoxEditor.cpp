@@ -198,7 +198,9 @@ void InlineTextBoxEditor::relayout()
 
 bool InlineTextBoxEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != textView_ || event->type() != QEvent::KeyPress)
+    // The type first: the text view also sends events (focus out) while it is being
+    // destroyed, when it is no longer a QTextEdit to compare with.
+    if (event->type() != QEvent::KeyPress || watched != textView_)
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() == Qt::Key_Escape) {
