@@ -65,12 +65,6 @@ QByteArray number(double value)
     return QByteArray::number(value, 'f', 4).replace(QByteArrayLiteral(".0000"), QByteArray());
 }
 
-QString fontFile(const char *key)
-{
-    const QString path = systemFilePath(QLatin1String(key));
-    return QFileInfo::exists(path) ? path : QString();
-}
-
 // "<gid gid ...>" of the text in the font file, for an Identity-H font; empty when a
 // character has no glyph.
 QByteArray glyphString(const QString &fontPath, const QString &text)
@@ -152,8 +146,8 @@ QStringList embeddedScriptsLines()
 
 QByteArray embeddedScriptsPdf()
 {
-    const QString western = fontFile("dejavu-sans");
-    const QString japanese = fontFile("droid-sans-fallback");
+    const QString western = presentSystemFilePath(QStringLiteral("dejavu-sans"));
+    const QString japanese = presentSystemFilePath(QStringLiteral("droid-sans-fallback"));
     if (western.isEmpty() || japanese.isEmpty())
         return {};
     const QStringList lines = embeddedScriptsLines();

@@ -71,12 +71,6 @@ QByteArray textDocument(const QList<PageSpec> &pages, const WriteSettings &setti
         settings);
 }
 
-QByteArray embeddedFontPath()
-{
-    const QString path = systemFilePath(QStringLiteral("dejavu-sans"));
-    return QFileInfo::exists(path) ? QFile::encodeName(path) : QByteArray();
-}
-
 // Places an unscaled image XObject (the unit square) inside a form XObject's unit square.
 pdf_obj *addPictureForm(fz_context *ctx, pdf_document *doc, pdf_obj *image)
 {
@@ -177,7 +171,7 @@ QByteArray textPdf(const QList<PageSpec> &pages)
 
 QByteArray embeddedFontPdf()
 {
-    const QByteArray fontPath = embeddedFontPath();
+    const QByteArray fontPath = QFile::encodeName(presentSystemFilePath(QStringLiteral("dejavu-sans")));
     if (fontPath.isEmpty())
         return {};
     const QByteArray content = textAt("F1", 24, 72, 720, QStringLiteral("Hello embedded font"));

@@ -44,6 +44,12 @@ QString systemFilePath(const QString &key)
     return file ? file->path : QString();
 }
 
+QString presentSystemFilePath(const QString &key)
+{
+    const QString path = systemFilePath(key);
+    return QFileInfo::exists(path) ? path : QString();
+}
+
 QString missingSystemFiles(const QStringList &keys)
 {
     QStringList missing;

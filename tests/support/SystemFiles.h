@@ -26,6 +26,10 @@ std::optional<SystemFile> systemFile(const QString &key);
 // Path of the listed file of this key (empty, with a failure, for an unlisted key).
 QString systemFilePath(const QString &key);
 
+// The same, but empty too when the file is missing from the machine (fixture builders then
+// give empty bytes, and the system files test names the file).
+QString presentSystemFilePath(const QString &key);
+
 // "<path> (Debian package <package>)" for each of these files that is missing from the
 // machine, comma-separated; empty when all are there.
 QString missingSystemFiles(const QStringList &keys);
