@@ -9,6 +9,7 @@
 #include "workspace/PDFTabDocument.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -38,11 +39,11 @@ struct ToolWorkspace {
     std::shared_ptr<PdfDocument> document;
 };
 
-// pdftotext's text of each page of the file (an empty list, with a failure, when it cannot
-// read it).
+// pdftotext's text of each page of the file in content order, so turned text reads as
+// words (an empty list, with a failure, when it cannot read it).
 inline QStringList pdfTextPages(const QString &path)
 {
-    const ToolResult result = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    const ToolResult result = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")});
     EXPECT_TRUE(result.available) << "pdftotext is needed to read written files";
     EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
     if (result.exitCode != 0)
@@ -51,6 +52,12 @@ inline QStringList pdfTextPages(const QString &path)
     if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+// The text with its white space taken out: turned text comes out a letter a line.
+inline QString withoutSpace(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
 } // namespace qmd::test

@@ -80,7 +80,8 @@ TEST(ApplyDecoration, PageNumbersAndAWatermarkOnEveryPageOneUndoEach)
     ASSERT_EQ(decorated.size(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(decorated[i].contains(QStringLiteral("Page %1 of 3").arg(i + 1))) << decorated[i].toStdString();
-        EXPECT_TRUE(decorated[i].contains(QStringLiteral("CONFIDENTIAL"))) << decorated[i].toStdString();
+        // Turned text comes out a letter a line.
+        EXPECT_TRUE(withoutSpace(decorated[i]).contains(QStringLiteral("CONFIDENTIAL"))) << decorated[i].toStdString();
         EXPECT_TRUE(decorated[i].contains(QStringLiteral("Body text of page %1").arg(i + 1)));
     }
 
@@ -95,7 +96,7 @@ TEST(ApplyDecoration, PageNumbersAndAWatermarkOnEveryPageOneUndoEach)
     const QStringList undone = pdfTextPages(w.save(QStringLiteral("undone.pdf")));
     ASSERT_EQ(undone.size(), 3);
     for (const QString &page : undone) {
-        EXPECT_FALSE(page.contains(QStringLiteral("CONFIDENTIAL")));
+        EXPECT_FALSE(withoutSpace(page).contains(QStringLiteral("CONFIDENTIAL")));
         EXPECT_FALSE(page.contains(QStringLiteral(" of 3")));
     }
     w.endTurn();
@@ -236,14 +237,15 @@ TEST(ApplyDecoration, CurrentPageAndTheRewriteNotice)
     EXPECT_FALSE(pages[0].contains(QStringLiteral("Harbour")));
     EXPECT_TRUE(pages[2].contains(QStringLiteral("© Harbour 3/3 €"))) << pages[2].toStdString();
 
-    // A dark watermark tiled over the whole page changes far more than 15 % of it.
+    // A huge dark watermark across the page changes far more than 15 % of it.
     w.endTurn();
     Options heavy;
-    heavy.watermarkRepeats = true;
+    heavy.scope = Options::PageScope::current;
     heavy.watermarkOpacity = 1;
     heavy.watermarkColor = Qt::black;
-    heavy.watermarkSize = 60;
-    heavy.watermarkText = QStringLiteral("WWWW");
+    heavy.watermarkSize = 500;
+    heavy.watermarkAngle = 90;
+    heavy.watermarkText = QStringLiteral("WWW");
     ASSERT_EQ(applyDecoration(*w.state, heavy, Options::Kind::watermark, QStringLiteral("Add Watermark")),
               std::nullopt);
     EXPECT_TRUE(w.state->rewriteNotice());

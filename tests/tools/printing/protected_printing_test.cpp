@@ -122,8 +122,8 @@ TEST(ProtectedPrinting, TheProtectedCopyCarriesTheTextOnEveryPage)
     const QStringList pages = pdfTextPages(path);
     ASSERT_EQ(pages.size(), 3);
     for (const QString &page : pages) {
-        EXPECT_TRUE(page.contains(QStringLiteral("CONFIDENTIAL"))) << page.toStdString();
-        EXPECT_TRUE(page.contains(QStringLiteral("Printed page"))) << page.toStdString();
+        EXPECT_TRUE(withoutSpace(page).contains(QStringLiteral("CONFIDENTIAL"))) << page.toStdString();
+        EXPECT_TRUE(withoutSpace(page).contains(QStringLiteral("Printedpage"))) << page.toStdString();
     }
 }
 
