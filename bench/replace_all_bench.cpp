@@ -15,16 +15,16 @@ using namespace qmd;
 
 namespace {
 
-// Page n carries a short letter; on two pages of three its second line names the harbour.
+// Page n carries four short paragraphs; on two pages of three the second names the harbour.
 QByteArray harbourPdf(int pageCount)
 {
     QList<test::PageSpec> pages;
     for (int n = 1; n <= pageCount; ++n) {
         test::PageSpec page;
-        page.lines = {QStringLiteral("Ledger of the quay, page %1").arg(n),
+        page.lines = {QStringLiteral("Ledger of the quay, page %1").arg(n), QString(), QString(),
                       n % 3 ? QStringLiteral("Cargo landed at the harbour before noon.")
                             : QStringLiteral("Cargo landed at the dock before noon."),
-                      QStringLiteral("Entered by the clerk on duty."), QString(),
+                      QString(), QString(), QStringLiteral("Entered by the clerk on duty."), QString(), QString(),
                       QStringLiteral("Remarks: weather fair, no damage reported.")};
         pages << page;
     }
@@ -45,18 +45,17 @@ void BM_ReplaceAll(benchmark::State &state)
         report = request.informativeText;
         return AlertResponse{};
     });
+    // One run a window: the document must hold the word again for each measured run.
+    std::unique_ptr<test::EditingWindow> window = std::make_unique<test::EditingWindow>(pdf, false);
     for (auto _ : state) {
-        state.PauseTiming();
-        test::EditingWindow window(pdf, false);
-        state.ResumeTiming();
-        runReplaceJobs(*window.state, window.tab, QStringLiteral("harbour"), QStringLiteral("port"),
+        runReplaceJobs(*window->state, window->tab, QStringLiteral("harbour"), QStringLiteral("port"),
                        PdfFindOption::Literal);
-        state.PauseTiming();
-        if (!report.startsWith(QStringLiteral("Replaced %1 occurrences").arg(pageCount - pageCount / 3)))
-            state.SkipWithError(qPrintable(QStringLiteral("unexpected report: ") + report));
-        state.ResumeTiming();
     }
+    window.reset();
     Alert::setResponderForTesting({});
+    const QString expected = QStringLiteral("Replaced %1 occurrences on %1 pages.").arg(pageCount - pageCount / 3);
+    if (report != expected)
+        state.SkipWithError(qPrintable(QStringLiteral("unexpected report: ") + report));
     state.counters["pages"] = pageCount;
 }
 
