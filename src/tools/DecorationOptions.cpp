@@ -15,49 +15,33 @@ namespace qmd {
 
 namespace {
 
-using Options = DecorationOptions;
-
-PDFiumStampItem baselineItem(const QString &text, double x, double y, Qt::Alignment alignment, double size,
-                             bool bold, const QColor &color)
-{
-    PDFiumStampItem item;
-    item.text = text;
-    item.fontSize = size;
-    item.family = StandardFontFamily::helvetica;
-    item.bold = bold;
-    item.italic = false;
-    item.color = color;
-    item.alpha = 1.0;
-    item.placement = PDFiumStampItem::Baseline{x, y, alignment};
-    return item;
-}
-
-PDFiumStampItem watermarkItem(const Options &options, const QString &text, Point centre)
-{
-    PDFiumStampItem item;
-    item.text = text;
-    item.fontSize = options.watermarkSize;
-    item.family = StandardFontFamily::helvetica;
-    item.bold = true;
-    item.italic = false;
-    item.color = options.watermarkColor;
-    item.alpha = options.watermarkOpacity;
-    item.placement = PDFiumStampItem::Centered{centre, options.watermarkAngle};
-    return item;
-}
-
 // A whole number of digits with an optional plus sign, fitting 64 bits.
-std::optional<std::int64_t> pageNumberPart(const QString &part)
+std::optional<std::int64_t> pageNumber(const QString &text)
 {
     static const QRegularExpression digits(QStringLiteral("^\\+?[0-9]+$"));
-    if (!digits.match(part).hasMatch())
+    if (!digits.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;
-    const qlonglong value = part.toLongLong(&ok);
+    const qlonglong value = text.toLongLong(&ok);
     return ok ? std::optional<std::int64_t>(value) : std::nullopt;
 }
 
 } // namespace
+
+PDFiumStampItem helveticaItem(const QString &text, double fontSize, bool bold, const QColor &color, double alpha,
+                              const PDFiumStampItem::Placement &placement)
+{
+    PDFiumStampItem item;
+    item.text = text;
+    item.fontSize = fontSize;
+    item.family = StandardFontFamily::helvetica;
+    item.bold = bold;
+    item.italic = false;
+    item.color = color;
+    item.alpha = alpha;
+    item.placement = placement;
+    return item;
+}
 
 QString trimmedSpacesAndTabs(const QString &text)
 {
@@ -83,13 +67,13 @@ QStringList DecorationOptions::typedTexts(Kind kind) const
 std::optional<QList<int>> DecorationOptions::parsePageRange(const QString &text, int pageCount)
 {
     std::set<int> pages;
-    for (const QString &rawPiece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString piece = trimmedSpacesAndTabs(rawPiece);
-        if (piece.isEmpty())
+    for (const QString &rawEntry : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString entry = trimmedSpacesAndTabs(rawEntry);
+        if (entry.isEmpty())
             continue;
         QList<std::int64_t> numbers;
-        for (const QString &part : piece.split(QLatin1Char('-'), Qt::KeepEmptyParts)) {
-            const std::optional<std::int64_t> number = pageNumberPart(trimmedSpacesAndTabs(part));
+        for (const QString &bound : entry.split(QLatin1Char('-'), Qt::KeepEmptyParts)) {
+            const std::optional<std::int64_t> number = pageNumber(trimmedSpacesAndTabs(bound));
             if (!number || *number < 1 || *number > pageCount)
                 return std::nullopt;
             numbers << *number;
@@ -147,7 +131,8 @@ QList<PDFiumStampItem> DecorationOptions::textRuns(Kind kind, int pageIndex, int
     switch (kind) {
     case Kind::watermark: {
         if (!watermarkRepeats) {
-            items << watermarkItem(*this, watermarkText, Point{box.midX(), box.midY()});
+            items << helveticaItem(watermarkText, watermarkSize, true, watermarkColor, watermarkOpacity,
+                                   PDFiumStampItem::Centered{Point{box.midX(), box.midY()}, watermarkAngle});
             break;
         }
         const QString text = trimmedSpacesAndTabs(watermarkText);
@@ -155,7 +140,8 @@ QList<PDFiumStampItem> DecorationOptions::textRuns(Kind kind, int pageIndex, int
             break;
         const double width = helveticaBoldWidth(text, watermarkSize);
         for (const Point &centre : tiledCentres(box, width, watermarkSize, watermarkAngle))
-            items << watermarkItem(*this, text, centre);
+            items << helveticaItem(text, watermarkSize, true, watermarkColor, watermarkOpacity,
+                                   PDFiumStampItem::Centered{centre, watermarkAngle});
         break;
     }
     case Kind::headerFooter: {
@@ -172,7 +158,8 @@ QList<PDFiumStampItem> DecorationOptions::textRuns(Kind kind, int pageIndex, int
         for (const Slot &slot : slotList) {
             const QString text = substituteTokens(slot.text, pageIndex + 1, pageCount, title);
             if (!trimmedSpacesAndTabs(text).isEmpty())
-                items << baselineItem(text, slot.x, slot.y, slot.alignment, textSize, bold, textColor);
+                items << helveticaItem(text, textSize, bold, textColor, 1.0,
+                                       PDFiumStampItem::Baseline{slot.x, slot.y, slot.alignment});
         }
         break;
     }
@@ -188,7 +175,7 @@ QList<PDFiumStampItem> DecorationOptions::textRuns(Kind kind, int pageIndex, int
         case NumberPosition::topRight: x = right, y = top, alignment = Qt::AlignRight; break;
         case NumberPosition::topLeft: x = left, y = top, alignment = Qt::AlignLeft; break;
         }
-        items << baselineItem(text, x, y, alignment, textSize, bold, textColor);
+        items << helveticaItem(text, textSize, bold, textColor, 1.0, PDFiumStampItem::Baseline{x, y, alignment});
         break;
     }
     }

@@ -59,7 +59,7 @@ struct DecorationOptions {
     QStringList typedTexts(Kind kind) const;
 
     // The 0-based pages of a list such as "1-3, 5", sorted and without duplicates; nothing
-    // when any piece is invalid or no page is named.
+    // when any entry is invalid or no page is named.
     static std::optional<QList<int>> parsePageRange(const QString &text, int pageCount);
 
     // The runs of one page: `ordinal` is its position among the selected pages, `title` the
@@ -100,6 +100,10 @@ std::optional<DecorationOptions::NumberPosition> fromRawValue<DecorationOptions:
 // about the box's centre. Only centres inside the box grown by half the text width sideways
 // and by one font size up and down are kept; row by row, left to right.
 QList<Point> tiledCentres(const Rect &box, double textWidth, double fontSize, double degrees);
+
+// A run in Helvetica, never italic: the one family these tools write in.
+PDFiumStampItem helveticaItem(const QString &text, double fontSize, bool bold, const QColor &color, double alpha,
+                              const PDFiumStampItem::Placement &placement);
 
 // The width of the text in Helvetica Bold at the size (the system font's when it is missing).
 double helveticaBoldWidth(const QString &text, double fontSize);

@@ -81,18 +81,9 @@ QList<PDFiumStampItem> protectionItems(const PdfPage &page, const QString &text)
     if (trimmed.isEmpty())
         return items;
     const double fontSize = std::clamp(0.05 * std::min(box.width(), box.height()), 14.0, 40.0);
-    for (const Point &centre : tiledCentres(box, helveticaBoldWidth(trimmed, fontSize), fontSize, kProtectionDegrees)) {
-        PDFiumStampItem item;
-        item.text = trimmed;
-        item.fontSize = fontSize;
-        item.family = StandardFontFamily::helvetica;
-        item.bold = true;
-        item.italic = false;
-        item.color = QColor::fromRgbF(0.3, 0.3, 0.3);
-        item.alpha = kProtectionAlpha;
-        item.placement = PDFiumStampItem::Centered{centre, kProtectionDegrees};
-        items << item;
-    }
+    for (const Point &centre : tiledCentres(box, helveticaBoldWidth(trimmed, fontSize), fontSize, kProtectionDegrees))
+        items << helveticaItem(trimmed, fontSize, true, QColor::fromRgbF(0.3, 0.3, 0.3), kProtectionAlpha,
+                               PDFiumStampItem::Centered{centre, kProtectionDegrees});
     return items;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Printing the active document through the system's print dialog. With "Watermark When
 // Printing" on, what is printed is not the open document but a protected copy whose pages
-// carry the protection text, diagonal and faint, as real page text, so it is part of every
-// printed page. The document itself is never changed. Main thread only.
+// carry the protection text, diagonal and faint, as real page text, so it prints on every
+// page. The document itself is never changed. Main thread only.
 
 #include "engine/PDFiumStampItem.h"
 
