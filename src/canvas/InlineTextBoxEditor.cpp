@@ -3,6 +3,7 @@
 #include "canvas/DispatchMainAsync.h"
 #include "canvas/InlineTextToolbar.h"
 #include "canvas/MarkupPDFView.h"
+#include "canvas/StyleBarParts.h"
 #include "engine/StandardFontFamily.h"
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfPage.h"
@@ -202,20 +203,8 @@ bool InlineTextBoxEditor::eventFilter(QObject *watched, QEvent *event)
     // destroyed, when it is no longer a QTextEdit to compare with.
     if (event->type() != QEvent::KeyPress || watched != textView_)
         return QObject::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() == Qt::Key_Escape) {
-        if (requestCancel)
-            requestCancel();
+    if (handleStyleFieldKey(*static_cast<QKeyEvent *>(event), *textView_, requestCommit, requestCancel))
         return true;
-    }
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        // Only Shift and Alt make a line break; Return alone, or with Ctrl, finishes.
-        if (key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier))
-            textView_->textCursor().insertText(QStringLiteral("\n"));
-        else if (requestCommit)
-            requestCommit();
-        return true;
-    }
     return QObject::eventFilter(watched, event);
 }
 
