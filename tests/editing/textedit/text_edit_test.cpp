@@ -23,6 +23,7 @@
 #include "workspace/PDFTabDocument.h"
 #include "workspace/PageIdentity.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
@@ -217,7 +218,7 @@ TEST(ComponentEditToolbar, ControlsWriteTheStateWithinTheirRanges)
     EXPECT_EQ(discarded, 1);
 }
 
-TEST(ComponentEditToolbar, NoteLineAddsItsHeightAndIsRenderedInLightAndDark)
+TEST(ComponentEditToolbar, NoteLineAddsItsHeight)
 {
     ComponentEditState plain(StandardFontFamily::times, 12, false, false, QColor(Qt::black), PdfTextAlignment::left,
                              std::nullopt);
@@ -232,28 +233,6 @@ TEST(ComponentEditToolbar, NoteLineAddsItsHeightAndIsRenderedInLightAndDark)
     EXPECT_TRUE(notedBar.noteLine()->isVisible());
     EXPECT_EQ(notedBar.noteLine()->text(), QStringLiteral("Original font: Garamond-Bold \u2192 Times"));
     EXPECT_GT(notedBar.sizeHint().height(), plainBar.sizeHint().height() + 8);
-
-    const QString pictures = QDir::temp().filePath(QStringLiteral("qmd-text-style-bar"));
-    QDir().mkpath(pictures);
-    for (const bool dark : {false, true}) {
-        QPalette palette = notedBar.palette();
-        if (dark) {
-            palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-            palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-            palette.setColor(QPalette::Button, QColor(0x2c, 0x2c, 0x2c));
-            palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-            palette.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));
-            palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-            palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
-            palette.setColor(QPalette::Highlight, QColor(0x3d, 0x8b, 0xff));
-        }
-        notedBar.setPalette(palette);
-        drainMainQueue();
-        QImage picture(notedBar.size() + QSize(24, 24), QImage::Format_ARGB32);
-        picture.fill(dark ? QColor(0x30, 0x30, 0x30) : QColor(0xe8, 0xe8, 0xe8));
-        notedBar.render(&picture, QPoint(12, 12));
-        ASSERT_TRUE(picture.save(pictures + (dark ? QStringLiteral("/dark.png") : QStringLiteral("/light.png"))));
-    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -620,23 +599,50 @@ TEST(TextEditSession, AClearBoxIsEditedOnTranslucentWhiteAndStaysClear)
     EXPECT_EQ(w.textBoxes().front()->fontName(), QStringLiteral("Times-Bold"));
 }
 
+// A line in a font named Calibri is shown in a standard family, and its editor says so; a
+// Helvetica line says nothing. The canvas with the editor open is drawn in light and dark.
 TEST(TextEditSession, ABlockInAnotherFamilyNotesItsOriginalFont)
 {
-    Window w(letterPdf());
-    // The footer line is set in a font named Calibri, shown in a standard family.
-    for (const EditableComponent &component : w.editor().store().components(w.page(), false)) {
-        if (component.originalFontName.isEmpty()
-            || component.originalFontName.toLower().contains(displayName(component.family).toLower()))
-            continue;
-        w.editor().beginEditing(component, w.page());
+    Window w(enginePdf({showText("F5", 14, 72, 700, QStringLiteral("Set in a font of its own"))
+                        + showText("F2", 14, 72, 640, QStringLiteral("Set in Helvetica"))}));
+    const struct {
+        QString text;
+        bool noted;
+    } cases[] = {{QStringLiteral("Set in a font of its own"), true}, {QStringLiteral("Set in Helvetica"), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        w.doubleClick(c.text);
         ASSERT_TRUE(w.textEditor());
-        EXPECT_EQ(w.textEditor()->state().note(),
-                  QStringLiteral("Original font: ") + component.originalFontName + QStringLiteral(" \u2192 ")
-                      + displayName(component.family));
-        w.editor().endEditing(false);
-        return;
+        const std::optional<QString> note = w.textEditor()->state().note();
+        EXPECT_EQ(note.has_value(), c.noted);
+        EXPECT_EQ(w.textEditor()->toolbar()->noteLine()->isVisible(), c.noted);
+        if (note) {
+            EXPECT_EQ(*note, QStringLiteral("Original font: Calibri \u2192 ")
+                                 + displayName(w.textEditor()->state().family()));
+            const QString pictures = QDir::temp().filePath(QStringLiteral("qmd-text-editor"));
+            QDir().mkpath(pictures);
+            for (const bool dark : {false, true}) {
+                QPalette palette = QApplication::palette();
+                if (dark) {
+                    palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+                    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+                    palette.setColor(QPalette::Button, QColor(0x2c, 0x2c, 0x2c));
+                    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+                    palette.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));
+                    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+                    palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
+                    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x8b, 0xff));
+                }
+                w.host->setPalette(palette);
+                drainMainQueue();
+                const QImage picture = w.host->grab().toImage();
+                ASSERT_FALSE(picture.isNull());
+                picture.save(pictures + (dark ? QStringLiteral("/dark.png") : QStringLiteral("/light.png")));
+            }
+        }
+        QTest::keyClick(w.field(), Qt::Key_Escape);
+        drainMainQueue();
     }
-    GTEST_SKIP() << "the letter has no block in a substituted font";
 }
 
 QMD_ENGINE_ABSENT_PASS(TextEditSession)
