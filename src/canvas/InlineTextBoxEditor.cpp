@@ -3,7 +3,7 @@
 #include "canvas/DispatchMainAsync.h"
 #include "canvas/InlineTextToolbar.h"
 #include "canvas/MarkupPDFView.h"
-#include "canvas/StyleBarParts.h"
+#include "canvas/StyleBar.h"
 #include "engine/StandardFontFamily.h"
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfPage.h"
@@ -26,16 +26,6 @@ namespace {
 // The field's inset from its edges: a 1-point border and 3 points of document margin.
 constexpr double kInset = 4;
 constexpr double kBorder = 1;
-
-Qt::Alignment qtAlignment(PdfTextAlignment alignment)
-{
-    switch (alignment) {
-    case PdfTextAlignment::center: return Qt::AlignHCenter;
-    case PdfTextAlignment::right: return Qt::AlignRight;
-    case PdfTextAlignment::left: break;
-    }
-    return Qt::AlignLeft;
-}
 
 } // namespace
 
@@ -143,25 +133,7 @@ void InlineTextBoxEditor::restyle(double pointSize)
     // points of the screen's resolution.
     QFont font = inlineTextFont(state_->isBold(), state_->isItalic(), pointSize);
     font.setPointSizeF(std::max(0.1, pointSize * 72.0 / textView_->logicalDpiY()));
-    QTextCharFormat format;
-    format.setFont(font);
-    format.setForeground(state_->color());
-    QTextBlockFormat block;
-    block.setAlignment(qtAlignment(state_->alignment()));
-
-    textView_->document()->setDefaultFont(font);
-    QTextOption option = textView_->document()->defaultTextOption();
-    option.setAlignment(qtAlignment(state_->alignment()));
-    textView_->document()->setDefaultTextOption(option);
-    QTextCursor cursor = textView_->textCursor();
-    if (!textView_->document()->isEmpty()) {
-        QTextCursor all(textView_->document());
-        all.select(QTextCursor::Document);
-        all.mergeCharFormat(format);
-        all.mergeBlockFormat(block);
-    }
-    cursor.mergeBlockFormat(block);
-    textView_->setCurrentCharFormat(format);
+    applyTextFieldStyle(*textView_, font, state_->color(), state_->alignment());
 }
 
 void InlineTextBoxEditor::relayout()

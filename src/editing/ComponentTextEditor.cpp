@@ -2,7 +2,7 @@
 
 #include "canvas/DispatchMainAsync.h"
 #include "canvas/MarkupPDFView.h"
-#include "canvas/StyleBarParts.h"
+#include "canvas/StyleBar.h"
 #include "editing/ComponentEditToolbar.h"
 #include "platform/pdf/PdfPage.h"
 #include "workspace/PageIdentity.h"
@@ -25,16 +25,6 @@
 namespace qmd {
 
 namespace {
-
-Qt::Alignment qtAlignment(PdfTextAlignment alignment)
-{
-    switch (alignment) {
-    case PdfTextAlignment::center: return Qt::AlignHCenter;
-    case PdfTextAlignment::right: return Qt::AlignRight;
-    case PdfTextAlignment::left: break;
-    }
-    return Qt::AlignLeft;
-}
 
 // A device of 72 dots per inch, where a point is a pixel.
 const QImage &pointDevice()
@@ -200,26 +190,7 @@ void ComponentTextEditor::applyStyle(double pointSize)
     // screen's resolution.
     QFont face = pageTextFont(state_->family(), state_->isBold(), state_->isItalic(), pointSize);
     face.setPointSizeF(std::max(0.1, pointSize * 72.0 / textView_->logicalDpiY()));
-    QTextCharFormat format;
-    format.setFont(face);
-    format.setForeground(state_->color());
-    QTextBlockFormat block;
-    block.setAlignment(qtAlignment(state_->alignment()));
-
-    QTextDocument *document = textView_->document();
-    document->setDefaultFont(face);
-    QTextOption option = document->defaultTextOption();
-    option.setAlignment(qtAlignment(state_->alignment()));
-    document->setDefaultTextOption(option);
-    if (!document->isEmpty()) {
-        QTextCursor all(document);
-        all.select(QTextCursor::Document);
-        all.mergeCharFormat(format);
-        all.mergeBlockFormat(block);
-    }
-    QTextCursor cursor = textView_->textCursor();
-    cursor.mergeBlockFormat(block);
-    textView_->setCurrentCharFormat(format);
+    applyTextFieldStyle(*textView_, face, state_->color(), state_->alignment());
 }
 
 void ComponentTextEditor::refit()

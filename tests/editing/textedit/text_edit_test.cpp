@@ -433,8 +433,9 @@ TEST(TextEditSession, EscDiscardsAndReturnAppliesTheNewSubjectAsAUserWould)
     const QByteArray undone = pdftotext(w.savedFile(QStringLiteral("subject-undone.pdf")));
     EXPECT_TRUE(undone.contains("Re: Delivery of order 4471"));
     EXPECT_FALSE(undone.contains(subject.toUtf8()));
-    if (!engineIsAbsentInThisRun())
+    if (!engineIsAbsentInThisRun()) {
         EXPECT_EQ(w.page(), oldPage); // the very page object, with its bytes
+    }
 }
 
 TEST(TextEditSession, UnchangedOrDiscardedEditsRecordNothing)
