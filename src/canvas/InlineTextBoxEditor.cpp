@@ -46,24 +46,14 @@ InlineTextBoxEditor::InlineTextBoxEditor(MarkupPDFView &host, std::shared_ptr<Pd
 {
     currentPageBounds_ = Rect(origin.x, origin.y - 1.5 * state_->fontSize(), kFixedPageWidth, 1.5 * state_->fontSize());
 
-    textView_ = new QTextEdit(host.viewport());
-    textView_->setGeometry(0, 0, 100, 20);
-    textView_->setAcceptRichText(false);
-    textView_->setUndoRedoEnabled(true);
-    textView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    textView_->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    textView_ = makeStyleField(host.viewport(), QStringLiteral("Text box"), text);
     textView_->document()->setDocumentMargin(kInset - kBorder);
-    textView_->setAttribute(Qt::WA_InputMethodEnabled);
-    textView_->viewport()->setAttribute(Qt::WA_InputMethodEnabled);
-    textView_->setAccessibleName(QStringLiteral("Text box"));
     const QColor accent = host.palette().color(QPalette::Highlight);
     textView_->setStyleSheet(QStringLiteral("QTextEdit { background-color: rgba(255, 255, 255, 235); "
                                             "border: 1px solid rgba(%1, %2, %3, 166); border-radius: 3px; }")
                                  .arg(accent.red())
                                  .arg(accent.green())
                                  .arg(accent.blue()));
-    textView_->setPlainText(text);
     textView_->installEventFilter(this);
 
     toolbar_ = new InlineTextToolbar(*state_, host.viewport());

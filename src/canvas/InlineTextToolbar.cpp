@@ -19,16 +19,8 @@ InlineTextToolbar::InlineTextToolbar(InlineTextBoxState &state, QWidget *parent)
     row->setContentsMargins(10, 6, 10, 6);
     row->setSizeConstraint(QLayout::SetFixedSize);
 
-    sizeStepper_ = new QSpinBox(this);
-    sizeStepper_->setRange(int(InlineTextBoxState::kMinimumFontSize), int(InlineTextBoxState::kMaximumFontSize));
-    sizeStepper_->setSingleStep(1);
-    sizeStepper_->setSuffix(QStringLiteral("pt"));
-    sizeStepper_->setFont(styleBarFont(font()));
-    sizeStepper_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    sizeStepper_->setAccessibleName(QStringLiteral("Font size"));
-    sizeStepper_->setFocusPolicy(Qt::TabFocus);
-    connect(sizeStepper_, &QSpinBox::valueChanged, this, [this](int value) { state_.setFontSize(value); });
-    row->addWidget(sizeStepper_);
+    sizeStepper_ = addSizeStepper(*row, int(InlineTextBoxState::kMinimumFontSize), int(InlineTextBoxState::kMaximumFontSize),
+                                  [this](int value) { state_.setFontSize(value); });
     row->addWidget(styleBarDivider(this));
     addFaceToggles(*row);
     row->addWidget(styleBarDivider(this));

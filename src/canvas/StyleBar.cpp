@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -118,6 +119,23 @@ QFrame *styleBarDivider(QWidget *parent)
     return line;
 }
 
+QTextEdit *makeStyleField(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *field = new QTextEdit(parent);
+    field->hide();
+    field->setGeometry(0, 0, 100, 20);
+    field->setAcceptRichText(false);
+    field->setUndoRedoEnabled(true);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    field->setAttribute(Qt::WA_InputMethodEnabled);
+    field->viewport()->setAttribute(Qt::WA_InputMethodEnabled);
+    field->setAccessibleName(name);
+    field->setPlainText(text);
+    return field;
+}
+
 void applyTextFieldStyle(QTextEdit &field, const QFont &font, const QColor &color, PdfTextAlignment alignment)
 {
     QTextCharFormat format;
@@ -175,6 +193,21 @@ QToolButton *StyleBar::alignmentButton(int index) const
 QColorDialog *StyleBar::colorPanel() const
 {
     return colorPanel_;
+}
+
+QSpinBox *StyleBar::addSizeStepper(QHBoxLayout &row, int minimum, int maximum, std::function<void(int)> write)
+{
+    auto *stepper = new QSpinBox(this);
+    stepper->setRange(minimum, maximum);
+    stepper->setSingleStep(1);
+    stepper->setSuffix(QStringLiteral("pt"));
+    stepper->setFont(styleBarFont(font()));
+    stepper->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    stepper->setAccessibleName(QStringLiteral("Font size"));
+    stepper->setFocusPolicy(Qt::TabFocus);
+    connect(stepper, &QSpinBox::valueChanged, this, std::move(write));
+    row.addWidget(stepper);
+    return stepper;
 }
 
 void StyleBar::addFaceToggles(QHBoxLayout &row)

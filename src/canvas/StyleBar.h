@@ -20,6 +20,7 @@ class QColorDialog;
 class QFrame;
 class QHBoxLayout;
 class QKeyEvent;
+class QSpinBox;
 class QTextEdit;
 class QToolButton;
 
@@ -30,6 +31,9 @@ QFont styleBarFont(const QFont &base, bool bold = false, bool italic = false);
 // A 14-point vertical line in the palette's mid colour.
 QFrame *styleBarDivider(QWidget *parent);
 
+// A hidden plain-text field for a style bar's text at (0, 0, 100, 20): undo, no scroll bars,
+// wrapped at a width the owner sets, open to input methods so composed characters arrive.
+QTextEdit *makeStyleField(QWidget *parent, const QString &name, const QString &text);
 // Font, colour and alignment for the field's typing and, when it holds text, for all of it.
 void applyTextFieldStyle(QTextEdit &field, const QFont &font, const QColor &color, PdfTextAlignment alignment);
 // Esc cancels; Return or Enter commits, or with Shift or Alt adds a line break. True when the
@@ -72,6 +76,7 @@ protected:
     virtual void reflectState() = 0;
 
     // Each adds its controls to the row.
+    QSpinBox *addSizeStepper(QHBoxLayout &row, int minimum, int maximum, std::function<void(int)> write);
     void addFaceToggles(QHBoxLayout &row);
     void addAlignmentSegments(QHBoxLayout &row);
     void addColorWell(QHBoxLayout &row, int width);

@@ -37,16 +37,8 @@ ComponentEditToolbar::ComponentEditToolbar(ComponentEditState &state, QWidget *p
             [this](int index) { state_.setFamily(StandardFontFamily(family_->itemData(index).toInt())); });
     row->addWidget(family_);
 
-    sizeStepper_ = new QSpinBox(this);
-    sizeStepper_->setRange(ComponentEditState::kMinimumFontSize, ComponentEditState::kMaximumFontSize);
-    sizeStepper_->setSingleStep(1);
-    sizeStepper_->setSuffix(QStringLiteral("pt"));
-    sizeStepper_->setFont(styleBarFont(font()));
-    sizeStepper_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    sizeStepper_->setAccessibleName(QStringLiteral("Font size"));
-    sizeStepper_->setFocusPolicy(Qt::TabFocus);
-    connect(sizeStepper_, &QSpinBox::valueChanged, this, [this](int value) { state_.setFontSize(value); });
-    row->addWidget(sizeStepper_);
+    sizeStepper_ = addSizeStepper(*row, ComponentEditState::kMinimumFontSize, ComponentEditState::kMaximumFontSize,
+                                  [this](int value) { state_.setFontSize(value); });
     row->addWidget(styleBarDivider(this));
     addFaceToggles(*row);
     row->addWidget(styleBarDivider(this));

@@ -90,18 +90,8 @@ ComponentTextEditor::ComponentTextEditor(MarkupPDFView &host, std::shared_ptr<Pd
                                          const QColor &background, const Frame &frame)
     : page_(std::move(page)), state_(std::move(state)), background_(background), frame_(frame), host_(&host)
 {
-    textView_ = new QTextEdit(host.viewport());
-    textView_->hide();
-    textView_->setGeometry(0, 0, 100, 20);
-    textView_->setAcceptRichText(false);
-    textView_->setUndoRedoEnabled(true);
-    textView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    textView_->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    textView_ = makeStyleField(host.viewport(), QStringLiteral("Edited text"), text);
     textView_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    textView_->setAttribute(Qt::WA_InputMethodEnabled);
-    textView_->viewport()->setAttribute(Qt::WA_InputMethodEnabled);
-    textView_->setAccessibleName(QStringLiteral("Edited text"));
     textView_->document()->setUseDesignMetrics(true);
     textView_->document()->setDocumentMargin(0);
     // The opaque background hides the page's own words underneath while they are edited.
@@ -115,7 +105,6 @@ ComponentTextEditor::ComponentTextEditor(MarkupPDFView &host, std::shared_ptr<Pd
                                  .arg(accent.red())
                                  .arg(accent.green())
                                  .arg(accent.blue()));
-    textView_->setPlainText(text);
     textView_->installEventFilter(this);
 
     toolbar_ = new ComponentEditToolbar(*state_, host.viewport());
