@@ -72,14 +72,14 @@ QStringList wrapTextLines(const QString &text, const QFont &font, double width)
         }
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
-            QString piece = paragraph.mid(line.textStart(), line.textLength());
-            while (!piece.isEmpty() && (piece.front() == QLatin1Char('\r') || piece.front() == QLatin1Char('\n')))
-                piece.remove(0, 1);
-            while (!piece.isEmpty() && (piece.back() == QLatin1Char('\r') || piece.back() == QLatin1Char('\n')))
-                piece.chop(1);
-            while (piece.endsWith(QLatin1Char(' ')))
-                piece.chop(1);
-            lines.append(piece);
+            QString fragment = paragraph.mid(line.textStart(), line.textLength());
+            while (!fragment.isEmpty() && (fragment.front() == QLatin1Char('\r') || fragment.front() == QLatin1Char('\n')))
+                fragment.remove(0, 1);
+            while (!fragment.isEmpty() && (fragment.back() == QLatin1Char('\r') || fragment.back() == QLatin1Char('\n')))
+                fragment.chop(1);
+            while (fragment.endsWith(QLatin1Char(' ')))
+                fragment.chop(1);
+            lines.append(fragment);
         }
     }
     return lines;
