@@ -24,6 +24,7 @@
 #include "workspace/PageIdentity.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
@@ -352,6 +353,31 @@ TEST(ComponentTextEditor, FixedWidthGrowsDownOnlyAndTheBarGoesBelowAtTheTopEdge)
     EXPECT_DOUBLE_EQ(editor.currentPageBounds().width(), 120);
     EXPECT_GT(editor.currentPageBounds().height(), 100);
     EXPECT_EQ(editor.toolbar()->geometry().top(), editor.textView()->geometry().bottom() + 1 + 6);
+}
+
+// Composed characters arrive through the input method; a zoom moves the field with the page
+// at once, its font following at the next refit.
+TEST(ComponentTextEditor, TakesComposedCharactersAndFollowsAZoom)
+{
+    Window w(letterPdf());
+    w.doubleClick(kDate);
+    QTextEdit *field = w.field();
+    QTest::keyClick(field, Qt::Key_End);
+    QInputMethodEvent composing(QStringLiteral("e"), {});
+    QCoreApplication::sendEvent(field, &composing);
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("\u00e9"));
+    QCoreApplication::sendEvent(field, &composed);
+    EXPECT_EQ(w.textEditor()->text(), kDate + QStringLiteral("\u00e9"));
+
+    const Rect bounds = w.textEditor()->currentPageBounds();
+    w.canvas().setScaleFactor(w.canvas().scaleFactor() * 1.5);
+    drainMainQueue();
+    const QRectF expected = w.canvas().convertRectFromPage(bounds, *w.page());
+    EXPECT_NEAR(field->geometry().left(), expected.left(), 1);
+    EXPECT_NEAR(field->geometry().top(), expected.top(), 1);
+    EXPECT_NEAR(field->geometry().width(), expected.width(), 1);
+    QTest::keyClick(field, Qt::Key_Escape);
 }
 
 // ---------------------------------------------------------------------------------------
