@@ -3,6 +3,7 @@
 #include "canvas/DispatchMainAsync.h"
 #include "canvas/InlineTextToolbar.h"
 #include "canvas/MarkupPDFView.h"
+#include "canvas/StyleBar.h"
 #include "engine/StandardFontFamily.h"
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfPage.h"
@@ -26,16 +27,6 @@ namespace {
 constexpr double kInset = 4;
 constexpr double kBorder = 1;
 
-Qt::Alignment qtAlignment(PdfTextAlignment alignment)
-{
-    switch (alignment) {
-    case PdfTextAlignment::center: return Qt::AlignHCenter;
-    case PdfTextAlignment::right: return Qt::AlignRight;
-    case PdfTextAlignment::left: break;
-    }
-    return Qt::AlignLeft;
-}
-
 } // namespace
 
 QString inlineTextFontName(bool bold, bool italic)
@@ -55,24 +46,14 @@ InlineTextBoxEditor::InlineTextBoxEditor(MarkupPDFView &host, std::shared_ptr<Pd
 {
     currentPageBounds_ = Rect(origin.x, origin.y - 1.5 * state_->fontSize(), kFixedPageWidth, 1.5 * state_->fontSize());
 
-    textView_ = new QTextEdit(host.viewport());
-    textView_->setGeometry(0, 0, 100, 20);
-    textView_->setAcceptRichText(false);
-    textView_->setUndoRedoEnabled(true);
-    textView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    textView_->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    textView_ = makeStyleField(host.viewport(), QStringLiteral("Text box"), text);
     textView_->document()->setDocumentMargin(kInset - kBorder);
-    textView_->setAttribute(Qt::WA_InputMethodEnabled);
-    textView_->viewport()->setAttribute(Qt::WA_InputMethodEnabled);
-    textView_->setAccessibleName(QStringLiteral("Text box"));
     const QColor accent = host.palette().color(QPalette::Highlight);
     textView_->setStyleSheet(QStringLiteral("QTextEdit { background-color: rgba(255, 255, 255, 235); "
                                             "border: 1px solid rgba(%1, %2, %3, 166); border-radius: 3px; }")
                                  .arg(accent.red())
                                  .arg(accent.green())
                                  .arg(accent.blue()));
-    textView_->setPlainText(text);
     textView_->installEventFilter(this);
 
     toolbar_ = new InlineTextToolbar(*state_, host.viewport());
@@ -142,25 +123,7 @@ void InlineTextBoxEditor::restyle(double pointSize)
     // points of the screen's resolution.
     QFont font = inlineTextFont(state_->isBold(), state_->isItalic(), pointSize);
     font.setPointSizeF(std::max(0.1, pointSize * 72.0 / textView_->logicalDpiY()));
-    QTextCharFormat format;
-    format.setFont(font);
-    format.setForeground(state_->color());
-    QTextBlockFormat block;
-    block.setAlignment(qtAlignment(state_->alignment()));
-
-    textView_->document()->setDefaultFont(font);
-    QTextOption option = textView_->document()->defaultTextOption();
-    option.setAlignment(qtAlignment(state_->alignment()));
-    textView_->document()->setDefaultTextOption(option);
-    QTextCursor cursor = textView_->textCursor();
-    if (!textView_->document()->isEmpty()) {
-        QTextCursor all(textView_->document());
-        all.select(QTextCursor::Document);
-        all.mergeCharFormat(format);
-        all.mergeBlockFormat(block);
-    }
-    cursor.mergeBlockFormat(block);
-    textView_->setCurrentCharFormat(format);
+    applyTextFieldStyle(*textView_, font, state_->color(), state_->alignment());
 }
 
 void InlineTextBoxEditor::relayout()
@@ -202,20 +165,8 @@ bool InlineTextBoxEditor::eventFilter(QObject *watched, QEvent *event)
     // destroyed, when it is no longer a QTextEdit to compare with.
     if (event->type() != QEvent::KeyPress || watched != textView_)
         return QObject::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() == Qt::Key_Escape) {
-        if (requestCancel)
-            requestCancel();
+    if (handleStyleFieldKey(*static_cast<QKeyEvent *>(event), *textView_, requestCommit, requestCancel))
         return true;
-    }
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        // Only Shift and Alt make a line break; Return alone, or with Ctrl, finishes.
-        if (key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier))
-            textView_->textCursor().insertText(QStringLiteral("\n"));
-        else if (requestCommit)
-            requestCommit();
-        return true;
-    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -173,8 +173,8 @@ bool MarkupPDFView::selectToolMouseDown(QMouseEvent *event, int clickCount)
         openNoteEditor(hit, page, false);
         return true;
     }
-    // A double-click on a text box would open the in-place editor on it, which does not
-    // offer text boxes yet: the click selects it like a single one.
+    // The in-place editor opens a text box on a double-click before the canvas sees the
+    // press; one that reaches the canvas selects the box like a single click.
     selectedAnnotation_ = hit;
     selectedAnnotationPage_ = page;
     moveDragOriginalBounds_ = hit->bounds();

@@ -1,5 +1,7 @@
 #include "editing/ComponentEditingController.h"
 
+#include "editing/ComponentTextEditor.h"
+
 #include "canvas/DispatchMainAsync.h"
 #include "canvas/MarkupPDFView.h"
 #include "platform/pdf/PdfAnnotation.h"
@@ -206,11 +208,6 @@ void ComponentEditingController::reset(const std::shared_ptr<PdfDocument> &previ
     refreshOverlay();
 }
 
-void ComponentEditingController::endEditing(bool)
-{
-    // No in-place text editor can be open yet: nothing to close.
-}
-
 // ---------------------------------------------------------------------------------------
 // Following the canvas
 
@@ -238,6 +235,8 @@ void ComponentEditingController::viewportChanged()
     if (!host_ || swappingPages_)
         return;
     host_->refreshEditingOverlays();
+    if (editor_)
+        editor_->reposition();
     if (host_->window() && host_->isVisible())
         updateHover(host_->viewport()->mapFromGlobal(QCursor::pos()));
     refreshOverlay();

@@ -7,9 +7,9 @@
 //
 // Files: state and lifecycle here; hit testing, hover and the routing of presses, drags and
 // releases in PointerRouting.cpp; the overlay it writes in EditingOverlay.cpp; the one road
-// of every content change to the page in GuardedRewrite.cpp; text drags in TextDrag.cpp.
-// The text editor, shape editing, groups and copy/paste come with their own code later:
-// until then their steps of the routing are passed over.
+// of every content change to the page in GuardedRewrite.cpp; text drags in TextDrag.cpp; the
+// in-place text edit session in TextEditSession.cpp. Shape editing, groups and copy/paste
+// come with their own code later: until then their steps of the routing are passed over.
 // Main thread only.
 
 #include "canvas/ComponentEditing.h"
@@ -35,6 +35,7 @@
 
 namespace qmd {
 
+class ComponentTextEditor;
 class MarkupPDFView;
 class PdfAnnotation;
 class PdfPage;
@@ -114,6 +115,21 @@ public:
         QPointF current; // view points, following the pointer
         bool additive = false;
     };
+    // The open text edit: a page text block or a text box.
+    struct Session {
+        std::shared_ptr<PdfPage> page;
+        std::optional<EditableComponent> component;
+        std::shared_ptr<PdfAnnotation> annotation;
+        Rect coverBounds;      // what a cover box must hide
+        QColor background;     // the page around the block, or the box's colour as stored
+        QColor annotationFill; // the fill a cover box gets
+        bool isEditedText = false; // the edit ends in a cover box that keeps the marker
+        QString initialText;
+        QString initialStyle; // the style signature when the editor opened
+    };
+    // The user name of a box that hides page text underneath it.
+    static const QString kCoverMarker;
+
     // The document bytes the engine returned from the last rewrite, with the history's
     // content revision right after that rewrite was recorded.
     struct EngineBytes {
@@ -163,6 +179,21 @@ public:
     void endEditing(bool commit) override;
     void syncWithTool() override;
     EditableComponentStore &store() override { return store_; }
+
+    // The text edit session (TextEditSession.cpp). Opening applies any open edit first.
+    void beginEditing(const EditableComponent &component, const std::shared_ptr<PdfPage> &page);
+    void beginEditing(const std::shared_ptr<PdfAnnotation> &annotation, const std::shared_ptr<PdfPage> &page);
+    void attachEditor(std::unique_ptr<ComponentTextEditor> editor);
+    // Writes the edited words into the page as "Edit Text"; false when the engine is missing,
+    // the page is not in the document, the rewrite fails, or the damage guard refused it
+    // (alerted) — the caller then covers the old words.
+    bool commitEditedText(const ComponentTextEditor &editor, const EditableComponent &component,
+                          const std::shared_ptr<PdfPage> &page, const QString &text);
+    // The box that shows the edited words over the old ones.
+    static std::shared_ptr<PdfAnnotation> makeCoverAnnotation(const ComponentTextEditor &editor,
+                                                              const Session &session, const QString &text);
+    ComponentTextEditor *textEditor() const { return editor_.get(); }
+    const std::optional<Session> &session() const { return session_; }
 
     // Drops the group and every single selection with its drag; tells the workspace that no
     // page shape or element is selected (deferred) when something was selected.
@@ -233,7 +264,7 @@ public:
     const std::optional<EngineBytes> &pdfiumBytes() const { return pdfiumBytes_; }
     void setPdfiumBytes(std::optional<EngineBytes> bytes) { pdfiumBytes_ = std::move(bytes); }
     bool rewriteBlockedByGuard() const { return rewriteBlockedByGuard_; }
-    bool isEditing() const { return false; }
+    bool isEditing() const { return editor_ != nullptr; }
     // Registrations of the page view's scale, visible-pages and page notices.
     int observerCount() const { return int(observers_.size()); }
     QObject *observedClipView() const { return observedClipView_; }
@@ -245,6 +276,9 @@ private:
     void publishNoPageSelection();
     void publishGroupCount();
     void publishSelectedElement(const std::optional<QUuid> &id);
+    void publishEditTextPopoverOpen(bool open);
+    // Records a named step when the canvas shows a tab; the change stands either way.
+    void registerStep(const QString &actionName, std::function<void()> undo, std::function<void()> redo);
     // The document's bytes for the engine: those of the last rewrite while nothing else
     // changed the document since, else serialised afresh.
     std::optional<QByteArray> engineBytes() const;
@@ -274,6 +308,8 @@ private:
     std::optional<ShapeSelection> selectedShape_;
     std::optional<ShapeDrag> shapeDrag_;
     std::optional<Marquee> marquee_;
+    std::unique_ptr<ComponentTextEditor> editor_;
+    std::optional<Session> session_;
 };
 
 } // namespace qmd

@@ -1,5 +1,5 @@
 // What lies under the pointer, what the hover says, and which interaction a press, a drag or
-// a release goes to. The interactions of the text editor, shape editing and groups come with
+// a release goes to. The interactions of shape editing and groups come with
 // their own code later; their steps are passed over here until then.
 
 #include "editing/ComponentEditingController.h"
@@ -261,10 +261,20 @@ bool ComponentEditingController::mouseDown(QMouseEvent *event, int clickCount)
     }
     if (clickCount < 2 || !target)
         return false;
-    // A double-click opens the text editor on a text box or a text block, or the picture
-    // menu on a picture; both come with their own code later. Until then the double-click
-    // is left to the canvas, which opens its own editor on a text box.
-    return false;
+    // A double-click on a picture opens the picture menu, which comes with its own code
+    // later; until then it is left to the canvas.
+    const bool picture = !target->annotation && target->component
+                         && target->component->kind() != EditableComponentKind::text;
+    if (picture)
+        return false;
+    swallowMouseUp_ = true;
+    host_->clearSelection();
+    host_->clearAnnotationSelection();
+    if (target->annotation)
+        beginEditing(target->annotation, target->page);
+    else if (target->component)
+        beginEditing(*target->component, target->page);
+    return true;
 }
 
 bool ComponentEditingController::mouseDragged(QMouseEvent *event)

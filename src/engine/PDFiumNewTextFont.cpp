@@ -4,12 +4,30 @@
 #include "engine/StandardFontFamily.h"
 
 #include <QFile>
+#include <QRawFont>
 
 namespace qmd::PDFiumTextEngine {
 
 namespace {
 
 constexpr int kFontTypeTrueType = 2;
+
+// Whether the font file draws every visible character of the text with a glyph of its own
+// rather than the empty box a missing glyph becomes.
+bool fileHasGlyphs(const QByteArray &data, const QString &text)
+{
+    const QRawFont raw(data, 12);
+    if (!raw.isValid())
+        return false;
+    for (const char32_t character : text.toUcs4()) {
+        const QChar::Category category = QChar::category(character);
+        if (QChar::isSpace(character) || category == QChar::Other_Control || category == QChar::Other_Format)
+            continue;
+        if (!raw.supportsCharacter(character))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -41,7 +59,9 @@ std::optional<PDFiumNewTextFont> fontForNewText(const PDFiumLibrary::Functions &
     if (!file.open(QIODevice::ReadOnly))
         return standardOrNothing();
     const QByteArray data = file.readAll();
-    if (data.isEmpty())
+    // A file without some of the characters would embed them as empty boxes and the
+    // operation would look successful.
+    if (data.isEmpty() || !fileHasGlyphs(data, lines.join(QString())))
         return standardOrNothing();
     EngineFont font = fn.loadFont(document, reinterpret_cast<const std::uint8_t *>(data.constData()),
                                   static_cast<std::uint32_t>(data.size()), kFontTypeTrueType, 1);

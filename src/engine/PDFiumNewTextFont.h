@@ -33,7 +33,8 @@ bool needsEmbeddedFont(const QString &text);
 
 // The font for new text made of `lines` (joined without separator) in the family and face.
 // Nothing when the text needs an embedded font and no TrueType file of the family can be
-// loaded: the standard font would write other characters than the ones asked for, so the
+// loaded, or the file lacks a glyph for one of its characters: the standard font would write
+// other characters than the ones asked for, and the file would draw empty boxes, so the
 // caller's operation fails and it falls back as it would for any failed rewrite.
 std::optional<PDFiumNewTextFont> fontForNewText(const PDFiumLibrary::Functions &fn, EngineDocument document,
                                                 const QStringList &lines, StandardFontFamily family, bool bold,

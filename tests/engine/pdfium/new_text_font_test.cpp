@@ -1,5 +1,6 @@
 // Fonts for new text: the standard font for WinAnsi text in a standard family, the family's
-// embedded TrueType file otherwise, and no font at all when text cannot be encoded.
+// embedded TrueType file otherwise, and no font at all when text cannot be encoded or the
+// file lacks its glyphs.
 
 #include "EngineTestSupport.h"
 
@@ -61,6 +62,10 @@ TEST(PDFiumFontsForNewText, PicksTheStandardFontOrTheFamilysTrueTypeFile)
         // The standard font would write other characters: no font, the caller's operation fails.
         {"Verdana missing, Cyrillic", F::verdana, false, false, {"Привет"}, false, false, ""},
         {"Times New Roman missing, Cyrillic", F::times, false, false, {"Привет"}, false, false, ""},
+        // The Arial stand-in (Liberation Sans) is loaded but has no Japanese glyphs: embedding it
+        // would write empty boxes.
+        {"Arial lacks Japanese", F::helvetica, false, false, {"件名", "配達"}, false, false, ""},
+        {"Arial has Cyrillic and Greek", F::helvetica, true, false, {"Привет αβγ"}, true, true, "Helvetica-Bold"},
     };
     const auto document = PDFiumDocument::open(test::contentPdf(""));
     ASSERT_TRUE(document);

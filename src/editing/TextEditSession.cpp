@@ -1,0 +1,378 @@
+// The in-place text edit session: a double-click opens the editor over a text block of the
+// page or over a text box; applying writes the new words into the page through the guarded
+// rewrite, or, where that cannot be done safely (engine missing or failing, recognised text,
+// characters the page's font cannot show, other text that would be damaged), places them in
+// a box over the old words. The old words then stay in the file, hidden underneath: nothing
+// here ever removes them, and no message says otherwise.
+
+#include "editing/ComponentEditingController.h"
+
+#include "canvas/DispatchMainAsync.h"
+#include "canvas/MarkupPDFView.h"
+#include "editing/ComponentEditState.h"
+#include "editing/ComponentTextEditor.h"
+#include "engine/PDFiumLibrary.h"
+#include "engine/PDFiumTextRewrite.h"
+#include "engine/PageBitmap.h"
+#include "engine/StandardFontFamily.h"
+#include "platform/pdf/PdfAnnotation.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "workspace/PDFHistoryController.h"
+#include "workspace/PDFTabDocument.h"
+#include "workspace/PageIdentity.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qmd {
+
+const QString ComponentEditingController::kCoverMarker = QStringLiteral("quillmarkdesk.EditedText");
+
+namespace {
+
+constexpr double kColorSampleSide = 2000;
+// A text box's colour at or below this opacity counts as no fill.
+constexpr double kFilledAlpha = 0.05;
+
+const QString kCoverInsteadText = QStringLiteral(
+    "Replacing the text inside the PDF would damage other text on this page (it would come out as empty boxes or "
+    "with missing letters), so the page was left exactly as it was.\n\nYour new text will be placed over the old "
+    "text instead. The old text stays inside the file, hidden underneath.");
+
+PdfTextAlignment alignmentOf(Qt::Alignment alignment)
+{
+    if (alignment & Qt::AlignRight)
+        return PdfTextAlignment::right;
+    if (alignment & Qt::AlignHCenter)
+        return PdfTextAlignment::center;
+    return PdfTextAlignment::left;
+}
+
+Qt::Alignment qtAlignmentOf(PdfTextAlignment alignment)
+{
+    switch (alignment) {
+    case PdfTextAlignment::right: return Qt::AlignRight;
+    case PdfTextAlignment::center: return Qt::AlignHCenter;
+    case PdfTextAlignment::left: break;
+    }
+    return Qt::AlignLeft;
+}
+
+// "Original font: Garamond-Bold → Times" when the block is shown in another family than its
+// own font's.
+std::optional<QString> substitutedFontNote(const EditableComponent &component)
+{
+    const QString family = displayName(component.family);
+    if (component.originalFontName.isEmpty() || component.originalFontName.toLower().contains(family.toLower()))
+        return std::nullopt;
+    return QStringLiteral("Original font: ") + component.originalFontName + QStringLiteral(" \u2192 ") + family;
+}
+
+} // namespace
+
+void ComponentEditingController::publishEditTextPopoverOpen(bool open)
+{
+    if (!host_ || !host_->toolDelegate())
+        return;
+    dispatchMainAsync([delegate = QPointer<MarkupPDFViewDelegate>(host_->toolDelegate()), open] {
+        if (delegate)
+            delegate->setEditTextPopoverOpen(open);
+    });
+}
+
+void ComponentEditingController::registerStep(const QString &actionName, std::function<void()> undo,
+                                              std::function<void()> redo)
+{
+    if (!host_ || !host_->toolDelegate())
+        return;
+    if (const std::shared_ptr<PDFTabDocument> tab = host_->toolDelegate()->tab())
+        tab->history().registerChange(actionName, std::move(undo), std::move(redo));
+}
+
+void ComponentEditingController::beginEditing(const EditableComponent &component, const std::shared_ptr<PdfPage> &page)
+{
+    if (!host_ || !host_->toolDelegate() || !page)
+        return;
+    endEditing(true);
+    const std::shared_ptr<PdfPage> live = livePage(page);
+    if (!live)
+        return;
+    const Rect b = component.bounds;
+    QColor background = Qt::white;
+    QColor ink = component.color.value_or(QColor(Qt::black));
+    if (const std::shared_ptr<PageBitmap> bitmap = PageBitmap::make(*live, kColorSampleSide)) {
+        background = bitmap->backgroundColor(b);
+        if (!component.color)
+            ink = bitmap->inkColor(b, background);
+    }
+    auto state = std::make_unique<ComponentEditState>(component.family, std::round(component.fontSize),
+                                                      component.isBold, component.isItalic, ink,
+                                                      alignmentOf(component.alignment), substitutedFontNote(component));
+    ComponentTextEditor::Frame frame;
+    frame.anchor = {b.minX(), b.maxY()};
+    frame.minSize = {b.width() + 2, b.height()};
+    frame.autoWidth = component.lines.size() < 2;
+    frame.fixedWidth = b.width() + 0.4 * component.fontSize;
+    frame.maxWidth = std::max(live->bounds(PdfDisplayBox::Crop).maxX() - 8 - b.minX(), b.width() + 2);
+    frame.currentPageBounds = Rect(b.minX(), b.minY(), std::max(frame.minSize.width, frame.fixedWidth), b.height());
+
+    Session session;
+    session.page = live;
+    session.component = component;
+    session.coverBounds = b;
+    session.background = background;
+    session.annotationFill = background;
+    session.isEditedText = true;
+    session.initialText = component.text;
+    session.initialStyle = state->styleSignature();
+    auto editor = std::make_unique<ComponentTextEditor>(*host_, live, std::move(state), component.text, background, frame);
+    session_ = std::move(session);
+    attachEditor(std::move(editor));
+}
+
+void ComponentEditingController::beginEditing(const std::shared_ptr<PdfAnnotation> &annotation,
+                                              const std::shared_ptr<PdfPage> &page)
+{
+    if (!host_ || !host_->toolDelegate() || !annotation || !page
+        || annotation->type() != QStringLiteral("FreeText"))
+        return;
+    endEditing(true);
+    const std::shared_ptr<PdfPage> live = livePage(page);
+    if (!live)
+        return;
+    const bool hasFont = !annotation->fontName().isEmpty();
+    const StandardFontStyle style =
+        hasFont ? styleOfPDFFont(annotation->fontName(), 0, 400) : styleOfFont(std::nullopt);
+    const double size = hasFont && annotation->fontSize() > 0 ? annotation->fontSize() : 14;
+    const QColor fontColor = annotation->fontColor().isValid() ? annotation->fontColor() : QColor(Qt::black);
+    const QColor stored = annotation->color();
+    const QColor fill = stored.isValid() ? stored.toRgb() : QColor();
+    const bool filled = fill.isValid() && fill.alphaF() > kFilledAlpha;
+    QString initialText = annotation->contents();
+    if (initialText == QStringLiteral(" "))
+        initialText.clear();
+
+    auto state = std::make_unique<ComponentEditState>(style.family, std::round(size), style.bold, style.italic,
+                                                      fontColor, annotation->alignment(), std::nullopt);
+    const Rect b = annotation->bounds();
+    ComponentTextEditor::Frame frame;
+    frame.anchor = {b.minX(), b.maxY()};
+    frame.minSize = b.size;
+    frame.autoWidth = false;
+    frame.fixedWidth = b.width();
+    frame.maxWidth = b.width();
+    frame.currentPageBounds = b;
+
+    Session session;
+    session.page = live;
+    session.annotation = annotation;
+    session.coverBounds = b;
+    session.background = stored;
+    session.annotationFill = filled ? fill : QColor(Qt::transparent);
+    session.isEditedText = annotation->userName() == kCoverMarker;
+    session.initialText = initialText;
+    session.initialStyle = state->styleSignature();
+    const QColor background = filled ? fill : QColor(255, 255, 255, int(std::lround(0.92 * 255)));
+    auto editor = std::make_unique<ComponentTextEditor>(*host_, live, std::move(state), initialText, background, frame);
+    session_ = std::move(session);
+    // Only the editor shows the words while they are edited.
+    live->removeAnnotation(annotation);
+    host_->viewport()->update();
+    attachEditor(std::move(editor));
+}
+
+void ComponentEditingController::attachEditor(std::unique_ptr<ComponentTextEditor> editor)
+{
+    if (!host_ || !editor)
+        return;
+    const QPointer<ComponentEditingController> self(this);
+    editor->requestCommit = [self] {
+        if (self)
+            self->endEditing(true);
+    };
+    editor->requestCancel = [self] {
+        if (self)
+            self->endEditing(false);
+    };
+    editor_ = std::move(editor);
+    hover_.reset();
+    refreshOverlay();
+    editor_->attach();
+    publishEditTextPopoverOpen(true);
+}
+
+void ComponentEditingController::endEditing(bool commit)
+{
+    if (!host_ || !editor_ || !session_)
+        return;
+    std::unique_ptr<ComponentTextEditor> editor = std::move(editor_);
+    const Session session = std::move(*session_);
+    session_.reset();
+    editor->detach();
+    // The edit may end from inside the editor's own key handling: its views go a turn later.
+    const auto dispose = qScopeGuard([&editor] { editor.release()->deleteLater(); });
+    publishEditTextPopoverOpen(false);
+
+    const QString text = editor->text();
+    const bool changed = text != session.initialText || editor->state().styleSignature() != session.initialStyle;
+    MarkupPDFView &canvas = *host_;
+    if (!commit || !changed) {
+        if (session.annotation)
+            PDFHistoryController::addAnnotation(session.page, session.annotation);
+        canvas.viewport()->update();
+        refreshOverlay();
+        return;
+    }
+    MarkupPDFViewDelegate *delegate = canvas.toolDelegate();
+    if (text.trimmed().isEmpty() && session.annotation && !session.isEditedText) {
+        const std::shared_ptr<PdfPage> page = session.page;
+        const std::shared_ptr<PdfAnnotation> box = session.annotation;
+        registerStep(
+            QStringLiteral("Delete Text Box"), [page, box] { PDFHistoryController::addAnnotation(page, box); },
+            [page, box] { PDFHistoryController::removeAnnotation(page, box); });
+        if (delegate)
+            delegate->markDocumentEdited();
+        canvas.viewport()->update();
+        refreshOverlay();
+        return;
+    }
+    if (session.component && !session.component->pdfiumRefs.isEmpty()
+        && commitEditedText(*editor, *session.component, session.page, text)) {
+        canvas.viewport()->update();
+        refreshOverlay();
+        return;
+    }
+
+    // Cover mode: the old words stay in the file under a box that shows the new ones.
+    const std::shared_ptr<PdfAnnotation> cover = makeCoverAnnotation(*editor, session, text);
+    const std::shared_ptr<PdfPage> page = session.page;
+    PDFHistoryController::addAnnotation(page, cover);
+    if (session.annotation) {
+        const std::shared_ptr<PdfAnnotation> old = session.annotation;
+        registerStep(
+            QStringLiteral("Edit Text"),
+            [page, cover, old] {
+                PDFHistoryController::removeAnnotation(page, cover);
+                PDFHistoryController::addAnnotation(page, old);
+            },
+            [page, cover, old] {
+                PDFHistoryController::removeAnnotation(page, old);
+                PDFHistoryController::addAnnotation(page, cover);
+            });
+    } else if (session.component) {
+        const QUuid id = session.component->id();
+        const std::shared_ptr<PdfPage> live = livePage(page);
+        const QString key = live ? EditableComponentStore::componentKey(*session.component, *live) : QString();
+        store_.hidden.insert(id);
+        store_.hiddenKeys.insert(key);
+        const QPointer<ComponentEditingController> self(this);
+        registerStep(
+            QStringLiteral("Edit Text"),
+            [self, page, cover, id, key] {
+                PDFHistoryController::removeAnnotation(page, cover);
+                if (self) {
+                    self->store_.hidden.remove(id);
+                    self->store_.hiddenKeys.remove(key);
+                    self->refreshOverlay();
+                }
+            },
+            [self, page, cover, id, key] {
+                PDFHistoryController::addAnnotation(page, cover);
+                if (self) {
+                    self->store_.hidden.insert(id);
+                    self->store_.hiddenKeys.insert(key);
+                    self->refreshOverlay();
+                }
+            });
+        if (delegate)
+            delegate->showCoverModeNotice();
+    }
+    if (delegate)
+        delegate->markDocumentEdited();
+    canvas.viewport()->update();
+    refreshOverlay();
+}
+
+bool ComponentEditingController::commitEditedText(const ComponentTextEditor &editor, const EditableComponent &component,
+                                                  const std::shared_ptr<PdfPage> &page, const QString &text)
+{
+    if (!host_ || !PDFiumLibrary::shared().functions() || !host_->document())
+        return false;
+    const std::shared_ptr<PdfPage> live = livePage(page);
+    if (!live || live->document() != host_->document())
+        return false;
+    const ComponentEditState &state = editor.state();
+    const double size = state.fontSize();
+    const Rect b = component.bounds;
+
+    PDFiumEditRequest request;
+    request.refs = component.pdfiumRefs;
+    request.lines = wrapTextLines(text, pageTextFont(state.family(), state.isBold(), state.isItalic(), size),
+                                  std::max(10.0, editor.currentPageBounds().width() - 3));
+    request.family = state.family();
+    request.bold = state.isBold();
+    request.italic = state.isItalic();
+    request.fontSize = size;
+    request.color = state.color();
+    request.alignment = qtAlignmentOf(state.alignment());
+    request.originX = component.originX;
+    request.leftX = b.minX();
+    request.centerX = b.midX();
+    request.rightX = b.maxX();
+    request.firstBaselineY = component.baselineY.value_or(b.minY() + 0.2 * size);
+    const double scale = component.fontSize > 0 ? size / component.fontSize : 1;
+    request.linePitch = component.linePitch.value_or(component.fontSize * 1.2) * scale;
+
+    // One band across the page from below the lowest new line to above the block.
+    const Rect crop = live->bounds(PdfDisplayBox::Crop);
+    const double bottom =
+        std::min(request.firstBaselineY - std::max<double>(request.lines.size(), 1) * request.linePitch, b.minY()) - 6;
+    const double top = std::max(b.maxY(), request.firstBaselineY + size) + 6;
+    const Rect band(crop.minX(), bottom, crop.width(), std::max(1.0, top - bottom));
+
+    const std::shared_ptr<PdfPage> rewritten =
+        rewritePage(live, QStringLiteral("Edit Text"), {band}, [request](const QByteArray &bytes, int index) {
+            PDFiumEditRequest atIndex = request;
+            atIndex.pageIndex = index;
+            return PDFiumTextEngine::apply(bytes, atIndex);
+        });
+    if (rewritten)
+        return true;
+    if (rewriteBlockedByGuard_) {
+        const std::optional<QString> why = unsafeChangeText();
+        showUnsafeChangeAlert(QStringLiteral("This text can't be replaced safely"),
+                              QStringLiteral("Cover Old Text Instead"),
+                              why ? *why + QStringLiteral("\n\nYour new text will be placed over the old text instead. "
+                                                          "The old text stays inside the file, hidden underneath.")
+                                  : kCoverInsteadText);
+    }
+    return false;
+}
+
+std::shared_ptr<PdfAnnotation> ComponentEditingController::makeCoverAnnotation(const ComponentTextEditor &editor,
+                                                                               const Session &session,
+                                                                               const QString &text)
+{
+    // A page text block's box reaches a little beyond the old words so that none of their
+    // ink shows; a box edited again keeps its place and grows only to fit the new text.
+    const Rect covered = session.annotation ? session.coverBounds : session.coverBounds.insetBy(-1.5, -1.5);
+    auto box = std::make_shared<PdfAnnotation>(PdfAnnotationKind::freeText,
+                                               covered.unionWith(editor.currentPageBounds()));
+    const ComponentEditState &state = editor.state();
+    box->setFont(postScriptName(state.family(), state.isBold(), state.isItalic()), state.fontSize());
+    box->setFontColor(state.color());
+    box->setContents(text.isEmpty() ? QStringLiteral(" ") : text);
+    box->setColor(session.annotationFill);
+    box->setAlignment(state.alignment());
+    PdfBorder border;
+    border.lineWidth = 0;
+    box->setBorder(border);
+    if (session.isEditedText)
+        box->setUserName(kCoverMarker);
+    return box;
+}
+
+} // namespace qmd

@@ -1,0 +1,675 @@
+// Editing words in place on the real canvas with the real engine, driven by simulated mouse
+// and keys: the style state and its signature, the style bar, the editor's growth and keys,
+// the line wrapping of what is applied, and the session end to end on a letter, checked in
+// the saved file by outside tools. The suite runs once more without the engine, where every
+// edit of page text goes into a cover box that hides, not removes, the old words.
+#include "canvas/MarkupPDFView.h"
+#include "canvas/PDFKitRepresentedView.h"
+#include "editing/ComponentEditState.h"
+#include "editing/ComponentEditToolbar.h"
+#include "editing/ComponentEditingController.h"
+#include "editing/ComponentTextEditor.h"
+#include "engine/StandardFontFamily.h"
+#include "platform/pdf/PdfAnnotation.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/ui/Alert.h"
+#include "support/EditingWindow.h"
+#include "support/EngineFixtures.h"
+#include "support/FixturePdfs.h"
+#include "support/WidgetTesting.h"
+#include "workspace/AppState.h"
+#include "workspace/PDFHistoryController.h"
+#include "workspace/PDFTabDocument.h"
+#include "workspace/PageIdentity.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace qmd;
+using namespace qmd::test;
+
+namespace {
+
+const QString kSubject = QStringLiteral("Re: Delivery of order 4471");
+const QString kDate = QStringLiteral("14 March 2024");
+
+struct Window : EditingWindow {
+    std::vector<AlertRequest> alerts;
+
+    explicit Window(const QByteArray &pdf) : EditingWindow(pdf)
+    {
+        Alert::setResponderForTesting([this](const AlertRequest &request) {
+            alerts.push_back(request);
+            return AlertResponse{};
+        });
+    }
+    ~Window() { Alert::setResponderForTesting({}); }
+    QWidget *viewport() const { return canvas().viewport(); }
+    QPoint at(Point point) const { return canvas().convertPointFromPage(point, *page()).toPoint(); }
+    ComponentTextEditor *textEditor() const { return editor().textEditor(); }
+    QTextEdit *field() const { return textEditor() ? textEditor()->textView() : nullptr; }
+    // Double-clicks the middle of the block, as a user opens it.
+    void doubleClick(const QString &text)
+    {
+        const std::optional<EditableComponent> found = block(text);
+        ASSERT_TRUE(found) << text.toStdString();
+        QTest::mouseDClick(viewport(), Qt::LeftButton, {}, at(found->bounds.center()));
+        drainMainQueue();
+        ASSERT_TRUE(textEditor());
+    }
+    void replaceText(const QString &text)
+    {
+        QTest::keyClick(field(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field(), text);
+    }
+    QString savedFile(const QString &name) const
+    {
+        return writeTemp(document()->dataRepresentation().value_or(QByteArray()), name);
+    }
+    std::vector<std::shared_ptr<PdfAnnotation>> textBoxes() const
+    {
+        std::vector<std::shared_ptr<PdfAnnotation>> boxes;
+        for (const std::shared_ptr<PdfAnnotation> &annotation : page()->annotations())
+            if (annotation->type() == QStringLiteral("FreeText"))
+                boxes.push_back(annotation);
+        return boxes;
+    }
+};
+
+QByteArray pdftotext(const QString &path)
+{
+    const ToolResult result = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    EXPECT_TRUE(result.available && result.exitCode == 0);
+    return result.output;
+}
+
+// Whether the page content of the file, uncompressed by qpdf, still shows the old subject.
+// (pdftotext reads a cover box's words too, mixed with the ones underneath.)
+bool oldWordsInPageContent(const QString &path)
+{
+    const QString plain = path + QStringLiteral(".qdf");
+    const ToolResult result = runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, plain});
+    EXPECT_TRUE(result.available && result.exitCode == 0) << result.output.constData();
+    QFile file(plain);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains("(Re: Delivery of order 4471) Tj");
+}
+
+std::unique_ptr<ComponentEditState> blackHelvetica(double size = 12)
+{
+    return std::make_unique<ComponentEditState>(StandardFontFamily::helvetica, size, false, false, QColor(Qt::black),
+                                                PdfTextAlignment::left, std::nullopt);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// The style state
+
+TEST(ComponentEditState, SignatureTellsEveryStyleChangeIncludingSlightAndOpacityOnlyColours)
+{
+    const ComponentEditState bold(StandardFontFamily::helvetica, 12, true, false, QColor(Qt::black),
+                                  PdfTextAlignment::left, std::nullopt);
+    EXPECT_EQ(bold.styleSignature(), QStringLiteral("Helvetica|12|true|false|000000000000ffff|0"));
+
+    struct Case {
+        const char *name;
+        std::function<void(ComponentEditState &)> change;
+        bool differs;
+    };
+    const QColor base(0x20, 0x40, 0x60);
+    const Case cases[] = {
+        {"same colour set again", [base](ComponentEditState &s) { s.setColor(base); }, false},
+        {"size within the same whole point", [](ComponentEditState &s) { s.setFontSize(12.4); }, false},
+        {"size rounded half away from zero", [](ComponentEditState &s) { s.setFontSize(12.5); }, true},
+        // Within one sixteenth of every channel: a user's change all the same.
+        {"slight shade", [](ComponentEditState &s) { s.setColor(QColor(0x21, 0x40, 0x60)); }, true},
+        {"opacity only", [base](ComponentEditState &s) {
+             QColor c = base;
+             c.setAlphaF(0.5);
+             s.setColor(c);
+         }, true},
+        {"family", [](ComponentEditState &s) { s.setFamily(StandardFontFamily::times); }, true},
+        {"italic", [](ComponentEditState &s) { s.setItalic(true); }, true},
+        {"alignment", [](ComponentEditState &s) { s.setAlignment(PdfTextAlignment::center); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ComponentEditState state(StandardFontFamily::helvetica, 12, false, false, base, PdfTextAlignment::left,
+                                 std::nullopt);
+        const QString before = state.styleSignature();
+        c.change(state);
+        EXPECT_EQ(state.styleSignature() != before, c.differs) << state.styleSignature().toStdString();
+    }
+    const struct {
+        PdfTextAlignment alignment;
+        const char *raw;
+    } alignments[] = {{PdfTextAlignment::left, "0"}, {PdfTextAlignment::right, "1"}, {PdfTextAlignment::center, "2"}};
+    for (const auto &a : alignments) {
+        ComponentEditState state(StandardFontFamily::trebuchet, 9, false, true, QColor(Qt::white), a.alignment,
+                                 std::nullopt);
+        EXPECT_TRUE(state.styleSignature().startsWith(QStringLiteral("Trebuchet MS|9|false|true|")));
+        EXPECT_TRUE(state.styleSignature().endsWith(QLatin1Char('|') + QLatin1String(a.raw)));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The style bar
+
+TEST(ComponentEditToolbar, ControlsWriteTheStateWithinTheirRanges)
+{
+    ComponentEditState state(StandardFontFamily::helvetica, 143, false, false, QColor(Qt::black),
+                             PdfTextAlignment::left, std::nullopt);
+    ComponentEditToolbar bar(state);
+    bar.show();
+    int applied = 0;
+    int discarded = 0;
+    bar.onDone = [&] { ++applied; };
+    bar.onCancel = [&] { ++discarded; };
+
+    QTest::keyClick(bar.sizeStepper(), Qt::Key_Up);
+    QTest::keyClick(bar.sizeStepper(), Qt::Key_Up);
+    EXPECT_EQ(state.fontSize(), 144);
+    state.setFontSize(5);
+    EXPECT_EQ(bar.sizeStepper()->text(), QStringLiteral("5pt"));
+    QTest::keyClick(bar.sizeStepper(), Qt::Key_Down);
+    QTest::keyClick(bar.sizeStepper(), Qt::Key_Down);
+    EXPECT_EQ(state.fontSize(), 4);
+
+    QTest::mouseClick(bar.boldToggle(), Qt::LeftButton);
+    QTest::mouseClick(bar.italicToggle(), Qt::LeftButton);
+    QTest::mouseClick(bar.alignmentButton(2), Qt::LeftButton);
+    EXPECT_TRUE(state.isBold());
+    EXPECT_TRUE(state.isItalic());
+    EXPECT_EQ(state.alignment(), PdfTextAlignment::right);
+    state.setAlignment(PdfTextAlignment::center);
+    EXPECT_TRUE(bar.alignmentButton(1)->isChecked());
+
+    // Only the families this machine offers, in order.
+    const QList<StandardFontFamily> &families = availableStandardFontFamilies();
+    ASSERT_EQ(bar.familyPicker()->count(), families.size());
+    for (int i = 0; i < families.size(); ++i)
+        EXPECT_EQ(bar.familyPicker()->itemText(i), displayName(families[i]));
+    bar.familyPicker()->setCurrentIndex(1);
+    emit bar.familyPicker()->activated(1);
+    EXPECT_EQ(state.family(), families[1]);
+
+    QTest::mouseClick(bar.colorWell(), Qt::LeftButton);
+    ASSERT_TRUE(bar.colorPanel());
+    bar.colorPanel()->setCurrentColor(QColor(10, 20, 30, 128));
+    EXPECT_EQ(state.color(), QColor(10, 20, 30, 128));
+    bar.colorPanel()->close();
+
+    EXPECT_EQ(bar.discardButton()->toolTip(), QStringLiteral("Discard (Esc)"));
+    EXPECT_EQ(bar.applyButton()->toolTip(),
+              QStringLiteral("Apply (Return, or click outside). Shift+Return adds a new line"));
+    QTest::mouseClick(bar.applyButton(), Qt::LeftButton);
+    QTest::mouseClick(bar.discardButton(), Qt::LeftButton);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(discarded, 1);
+}
+
+TEST(ComponentEditToolbar, NoteLineAddsItsHeight)
+{
+    ComponentEditState plain(StandardFontFamily::times, 12, false, false, QColor(Qt::black), PdfTextAlignment::left,
+                             std::nullopt);
+    ComponentEditState noted(StandardFontFamily::times, 12, false, false, QColor(0x1a, 0x4d, 0x9c),
+                             PdfTextAlignment::left, QStringLiteral("Original font: Garamond-Bold \u2192 Times"));
+    ComponentEditToolbar plainBar(plain);
+    ComponentEditToolbar notedBar(noted);
+    plainBar.show();
+    notedBar.show();
+    drainMainQueue();
+    EXPECT_FALSE(plainBar.noteLine()->isVisible());
+    EXPECT_TRUE(notedBar.noteLine()->isVisible());
+    EXPECT_EQ(notedBar.noteLine()->text(), QStringLiteral("Original font: Garamond-Bold \u2192 Times"));
+    EXPECT_GT(notedBar.sizeHint().height(), plainBar.sizeHint().height() + 8);
+}
+
+// ---------------------------------------------------------------------------------------
+// Wrapping what is applied
+
+TEST(WrapTextLines, BreaksParagraphsAndWrapsAtTheWidthTheEditorShows)
+{
+    const QFont face = pageTextFont(StandardFontFamily::helvetica, false, false, 12);
+    const struct {
+        const char *name;
+        QString text;
+        double width;
+        QStringList lines;
+    } cases[] = {
+        {"no text", QString(), 200, {}},
+        {"blank line between paragraphs", QStringLiteral("One\n\nTwo"), 200, {"One", "", "Two"}},
+        {"final line break opens no line", QStringLiteral("One\n"), 200, {"One"}},
+        {"leading spaces stay, trailing go", QStringLiteral("  indented   "), 200, {"  indented"}},
+        {"wrapped at a word boundary", QStringLiteral("alpha beta gamma"), textWidth(QStringLiteral("alpha beta "), face) + 1,
+         {"alpha beta", "gamma"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(wrapTextLines(c.text, face, c.width), c.lines);
+    }
+    // Every wrapped line fits the width in the page's own measure.
+    const QString paragraph = QStringLiteral("Thank you for your order of 2 March for twelve sacks of stone-ground flour "
+                                             "and four cases of dried yeast.");
+    const QStringList lines = wrapTextLines(paragraph, face, 150);
+    ASSERT_GT(lines.size(), 2);
+    for (const QString &line : lines)
+        EXPECT_LE(textWidth(line, face), 150.5) << line.toStdString();
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), paragraph);
+}
+
+// ---------------------------------------------------------------------------------------
+// The editor on the canvas
+
+TEST(ComponentTextEditor, OneLineGrowsRightThenWrapsDownAndKeysEndIt)
+{
+    Window w(letterPdf());
+    w.canvas().setScaleFactor(1);
+    drainMainQueue();
+    const Rect crop = w.page()->bounds(PdfDisplayBox::Crop);
+    ComponentTextEditor::Frame frame;
+    frame.anchor = {72, 600};
+    frame.minSize = {40, 14};
+    frame.autoWidth = true;
+    frame.fixedWidth = 42;
+    frame.maxWidth = crop.maxX() - 8 - 72;
+    frame.currentPageBounds = Rect(72, 586, 42, 14);
+    ComponentTextEditor editor(w.canvas(), w.page(), blackHelvetica(), QStringLiteral("Short"), Qt::white, frame);
+    int commits = 0;
+    int cancels = 0;
+    editor.requestCommit = [&] { ++commits; };
+    editor.requestCancel = [&] { ++cancels; };
+    editor.attach();
+    drainMainQueue();
+    const Rect first = editor.currentPageBounds();
+    EXPECT_DOUBLE_EQ(first.maxY(), 600);
+    EXPECT_GE(first.width(), 40);
+    EXPECT_GE(first.height(), 1.2 * 12);
+
+    QTest::keyClick(editor.textView(), Qt::Key_End);
+    QTest::keyClicks(editor.textView(), QStringLiteral(" and a few more words"));
+    const Rect wider = editor.currentPageBounds();
+    EXPECT_GT(wider.width(), first.width() + 50);
+    EXPECT_DOUBLE_EQ(wider.height(), first.height());
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClicks(editor.textView(), QStringLiteral(" keep typing past the edge"));
+    // Wrapped: as wide as its longest line allows, never beyond 8 points short of the edge.
+    const Rect wrapped = editor.currentPageBounds();
+    EXPECT_LE(wrapped.width(), frame.maxWidth);
+    EXPECT_GT(wrapped.width(), frame.maxWidth - 60);
+    EXPECT_GT(wrapped.height(), first.height() + 10);
+    EXPECT_DOUBLE_EQ(wrapped.maxY(), 600); // the top-left corner stays
+
+    // The bar sits above the text and does not cover it.
+    const QRect field = editor.textView()->geometry();
+    const QRect bar = editor.toolbar()->geometry();
+    EXPECT_EQ(bar.bottom() + 1 + 6, field.top());
+
+    QTest::keyClick(editor.textView(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(editor.textView(), Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(editor.text().count(QLatin1Char('\n')), 2);
+    EXPECT_EQ(commits + cancels, 0);
+    QTest::keyClick(editor.textView(), Qt::Key_Return);
+    QTest::keyClick(editor.textView(), Qt::Key_Escape);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(cancels, 1);
+}
+
+TEST(ComponentTextEditor, FixedWidthGrowsDownOnlyAndTheBarGoesBelowAtTheTopEdge)
+{
+    Window w(letterPdf());
+    drainMainQueue();
+    const Rect crop = w.page()->bounds(PdfDisplayBox::Crop);
+    ComponentTextEditor::Frame frame;
+    // Against the top of the page, scrolled to the top: no room for the bar above.
+    frame.anchor = {72, crop.maxY() - 2};
+    frame.minSize = {120, 30};
+    frame.autoWidth = false;
+    frame.fixedWidth = 120;
+    frame.maxWidth = 120;
+    frame.currentPageBounds = Rect(72, crop.maxY() - 32, 120, 30);
+    ComponentTextEditor editor(w.canvas(), w.page(), blackHelvetica(20), QString(), Qt::white, frame);
+    editor.attach();
+    drainMainQueue();
+    EXPECT_DOUBLE_EQ(editor.currentPageBounds().width(), 120);
+    EXPECT_GE(editor.currentPageBounds().height(), 30); // never smaller than the block
+    EXPECT_LT(editor.currentPageBounds().height(), 40);
+    editor.state().setFontSize(40);
+    EXPECT_LT(editor.currentPageBounds().height(), 40);
+    drainMainQueue(); // the refit runs a turn after the style change
+    EXPECT_GE(editor.currentPageBounds().height(), 48); // at least 1.2 × the size
+    QTest::keyClicks(editor.textView(), QStringLiteral("many words that need several lines here"));
+    EXPECT_DOUBLE_EQ(editor.currentPageBounds().width(), 120);
+    EXPECT_GT(editor.currentPageBounds().height(), 100);
+    EXPECT_EQ(editor.toolbar()->geometry().top(), editor.textView()->geometry().bottom() + 1 + 6);
+}
+
+// Composed characters arrive through the input method; a zoom moves the field with the page
+// at once, its font following at the next refit.
+TEST(ComponentTextEditor, TakesComposedCharactersAndFollowsAZoom)
+{
+    Window w(letterPdf());
+    w.doubleClick(kDate);
+    QTextEdit *field = w.field();
+    QTest::keyClick(field, Qt::Key_End);
+    QInputMethodEvent composing(QStringLiteral("e"), {});
+    QCoreApplication::sendEvent(field, &composing);
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("\u00e9"));
+    QCoreApplication::sendEvent(field, &composed);
+    EXPECT_EQ(w.textEditor()->text(), kDate + QStringLiteral("\u00e9"));
+
+    const Rect bounds = w.textEditor()->currentPageBounds();
+    w.canvas().setScaleFactor(w.canvas().scaleFactor() * 1.5);
+    drainMainQueue();
+    const QRectF expected = w.canvas().convertRectFromPage(bounds, *w.page());
+    EXPECT_NEAR(field->geometry().left(), expected.left(), 1);
+    EXPECT_NEAR(field->geometry().top(), expected.top(), 1);
+    EXPECT_NEAR(field->geometry().width(), expected.width(), 1);
+    QTest::keyClick(field, Qt::Key_Escape);
+}
+
+// ---------------------------------------------------------------------------------------
+// The session as a user works it
+
+// Esc on one line changes nothing; Return on the subject applies new words: written into the
+// page in the subject's own font with the engine, in a cover box without it. Undo restores
+// the page either way.
+TEST(TextEditSession, EscDiscardsAndReturnAppliesTheNewSubjectAsAUserWould)
+{
+    Window w(letterPdf());
+    const QByteArray original = w.document()->dataRepresentation().value();
+    const std::shared_ptr<PdfPage> oldPage = w.page();
+    const QImage oldRender = oldPage->render(PdfRenderOptions::atScale(1));
+    const QUuid identity = pageStableID(*oldPage);
+
+    w.doubleClick(kDate);
+    EXPECT_TRUE(w.field()->textCursor().hasSelection()); // all of it, ready to be typed over
+    EXPECT_EQ(w.field()->textCursor().selectedText(), kDate);
+    w.replaceText(QStringLiteral("1 April 2024"));
+    QTest::keyClick(w.field(), Qt::Key_Escape);
+    drainMainQueue();
+    EXPECT_FALSE(w.editor().isEditing());
+    EXPECT_FALSE(w.state->isEditTextPopoverOpen());
+    EXPECT_EQ(w.page(), oldPage);
+    EXPECT_FALSE(w.tab->isDirty());
+    EXPECT_FALSE(w.tab->history().undoManager().canUndo());
+    EXPECT_EQ(w.document()->dataRepresentation().value(), original);
+
+    w.doubleClick(kSubject);
+    EXPECT_TRUE(w.state->isEditTextPopoverOpen());
+    const QString subject = QStringLiteral("Re: Parcel 88 is on its way");
+    w.replaceText(subject);
+    QTest::keyClick(w.field(), Qt::Key_Return);
+    drainMainQueue();
+    EXPECT_FALSE(w.editor().isEditing());
+    EXPECT_FALSE(w.state->isEditTextPopoverOpen());
+    EXPECT_TRUE(w.alerts.empty());
+    EXPECT_TRUE(w.tab->isDirty());
+    EXPECT_EQ(w.tab->history().undoManager().undoActionName(), QStringLiteral("Edit Text"));
+    EXPECT_EQ(pageStableID(*w.page()), identity);
+    EXPECT_NE(w.page()->render(PdfRenderOptions::atScale(1)), oldRender);
+
+    const QString saved = w.savedFile(QStringLiteral("new-subject.pdf"));
+    const QByteArray text = pdftotext(saved);
+    for (const char *kept : {"Harbour Freight Supplies Ltd", "14 March 2024", "Dear Ms Whitfield,", "Thomas Harding"})
+        EXPECT_TRUE(text.contains(kept)) << kept;
+    if (engineIsAbsentInThisRun()) {
+        // The old words stay in the file under an opaque box that shows the new ones.
+        EXPECT_TRUE(oldWordsInPageContent(saved));
+        EXPECT_TRUE(w.page()->string().contains(kSubject));
+        ASSERT_EQ(w.textBoxes().size(), 1u);
+        const std::shared_ptr<PdfAnnotation> cover = w.textBoxes().front();
+        EXPECT_EQ(cover->contents(), subject);
+        EXPECT_EQ(cover->userName(), ComponentEditingController::kCoverMarker);
+        EXPECT_EQ(cover->fontName(), QStringLiteral("Helvetica-Bold"));
+        EXPECT_GT(cover->color().alphaF(), 0.99);
+        EXPECT_TRUE(w.state->coverModeNotice());
+        EXPECT_FALSE(w.block(kSubject)); // the cover box is edited in its place
+        const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), saved});
+        EXPECT_EQ(check.exitCode, 0) << check.output.constData();
+    } else {
+        EXPECT_TRUE(text.contains(subject.toUtf8()));
+        EXPECT_FALSE(text.contains("Delivery of order 4471"));
+        EXPECT_TRUE(w.textBoxes().empty());
+        EXPECT_FALSE(w.state->coverModeNotice());
+        EXPECT_TRUE(w.block(subject));
+        const ToolResult fonts = runTool(QStringLiteral("pdffonts"), {saved});
+        ASSERT_TRUE(fonts.available && fonts.exitCode == 0);
+        EXPECT_TRUE(fonts.output.contains("Helvetica-Bold")) << fonts.output.constData();
+        EXPECT_FALSE(fonts.output.contains("Arial")) << fonts.output.constData();
+    }
+
+    w.state->undo();
+    drainMainQueue();
+    EXPECT_EQ(w.page()->render(PdfRenderOptions::atScale(1)), oldRender);
+    EXPECT_TRUE(w.textBoxes().empty());
+    EXPECT_TRUE(w.block(kSubject));
+    const QByteArray undone = pdftotext(w.savedFile(QStringLiteral("subject-undone.pdf")));
+    EXPECT_TRUE(undone.contains("Re: Delivery of order 4471"));
+    EXPECT_FALSE(undone.contains(subject.toUtf8()));
+    if (!engineIsAbsentInThisRun()) {
+        EXPECT_EQ(w.page(), oldPage); // the very page object, with its bytes
+    }
+}
+
+TEST(TextEditSession, UnchangedOrDiscardedEditsRecordNothing)
+{
+    Window w(letterPdf());
+    const struct {
+        const char *name;
+        std::function<void(Window &)> act;
+    } cases[] = {
+        {"Return with the same words and style",
+         [](Window &w) { QTest::keyClick(w.field(), Qt::Key_Return); }},
+        {"Esc after typing",
+         [](Window &w) {
+             w.replaceText(QStringLiteral("Other words"));
+             QTest::keyClick(w.field(), Qt::Key_Escape);
+         }},
+        {"Discard button after a style change",
+         [](Window &w) {
+             QTest::mouseClick(w.textEditor()->toolbar()->boldToggle(), Qt::LeftButton);
+             QTest::mouseClick(w.textEditor()->toolbar()->discardButton(), Qt::LeftButton);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.doubleClick(kSubject);
+        c.act(w);
+        drainMainQueue();
+        EXPECT_FALSE(w.editor().isEditing());
+        EXPECT_FALSE(w.tab->isDirty());
+        EXPECT_FALSE(w.tab->history().undoManager().canUndo());
+        EXPECT_TRUE(w.block(kSubject));
+        EXPECT_TRUE(w.textBoxes().empty());
+    }
+}
+
+TEST(TextEditSession, AStyleOrOpacityChangeAloneRewritesTheSameWords)
+{
+    QMD_REQUIRE_ENGINE();
+    Window w(letterPdf());
+    w.doubleClick(kSubject);
+    // Opacity alone is a change the user made, and is applied.
+    QColor seeThrough = w.textEditor()->state().color();
+    seeThrough.setAlphaF(0.5);
+    w.textEditor()->state().setColor(seeThrough);
+    QTest::mouseClick(w.textEditor()->toolbar()->applyButton(), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(w.tab->history().undoManager().undoActionName(), QStringLiteral("Edit Text"));
+    EXPECT_TRUE(w.block(kSubject));
+    EXPECT_TRUE(w.textBoxes().empty());
+}
+
+// Liberation Sans stands in for Arial here and has no Japanese glyphs: the Helvetica subject
+// cannot be written in Japanese into the page, so the words go into a cover box, with the
+// notice, rather than into the page as empty boxes.
+TEST(TextEditSession, CharactersTheFontLacksGoIntoACoverBox)
+{
+    QMD_REQUIRE_ENGINE();
+    Window w(letterPdf());
+    const std::shared_ptr<PdfPage> oldPage = w.page();
+    w.doubleClick(kSubject);
+    w.field()->selectAll();
+    w.field()->insertPlainText(QStringLiteral("件名: 配達のお知らせ"));
+    QTest::keyClick(w.field(), Qt::Key_Return);
+    drainMainQueue();
+    EXPECT_EQ(w.page(), oldPage); // the page content is untouched
+    ASSERT_EQ(w.textBoxes().size(), 1u);
+    EXPECT_EQ(w.textBoxes().front()->contents(), QStringLiteral("件名: 配達のお知らせ"));
+    EXPECT_TRUE(w.state->coverModeNotice());
+    EXPECT_EQ(w.tab->history().undoManager().undoActionName(), QStringLiteral("Edit Text"));
+    EXPECT_TRUE(oldWordsInPageContent(w.savedFile(QStringLiteral("japanese-content.pdf")))); // hidden, not removed
+}
+
+TEST(TextEditSession, ATextBoxKeepsItsPlaceAcrossEditsAndClearingDependsOnTheMarker)
+{
+    Window w(letterPdf());
+    const Rect bounds(300, 300, 160, 40);
+    auto box = std::make_shared<PdfAnnotation>(PdfAnnotationKind::freeText, bounds);
+    box->setFont(QStringLiteral("Helvetica"), 13.5);
+    box->setContents(QStringLiteral("First words"));
+    box->setColor(QColor(255, 255, 200));
+    w.page()->addAnnotation(box);
+    const QPoint onBox = w.at(bounds.center());
+
+    // Repeated edits of the same size: the box stays exactly where it was.
+    for (const QString &words : {QStringLiteral("Other words"), QStringLiteral("Third words"), QStringLiteral("Final")}) {
+        SCOPED_TRACE(words.toStdString());
+        QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, onBox);
+        drainMainQueue();
+        ASSERT_TRUE(w.textEditor());
+        EXPECT_EQ(w.textEditor()->state().fontSize(), 14); // 13.5 rounded half away from zero
+        EXPECT_TRUE(w.textBoxes().empty()); // off the page while it is edited
+        w.replaceText(words);
+        QTest::keyClick(w.field(), Qt::Key_Return);
+        drainMainQueue();
+        ASSERT_EQ(w.textBoxes().size(), 1u);
+        EXPECT_EQ(w.textBoxes().front()->bounds(), bounds);
+        EXPECT_EQ(w.textBoxes().front()->contents(), words);
+        EXPECT_EQ(w.textBoxes().front()->color(), QColor(255, 255, 200));
+        EXPECT_TRUE(w.textBoxes().front()->userName().isEmpty());
+        EXPECT_EQ(w.tab->history().undoManager().undoActionName(), QStringLiteral("Edit Text"));
+    }
+    // Longer text grows the box downward only as far as it needs.
+    QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, onBox);
+    drainMainQueue();
+    ASSERT_TRUE(w.textEditor());
+    w.replaceText(QStringLiteral("A much longer text that takes several lines in a box of this width"));
+    QTest::keyClick(w.field(), Qt::Key_Return);
+    drainMainQueue();
+    ASSERT_EQ(w.textBoxes().size(), 1u);
+    const Rect grown = w.textBoxes().front()->bounds();
+    EXPECT_DOUBLE_EQ(grown.minX(), bounds.minX());
+    EXPECT_DOUBLE_EQ(grown.maxX(), bounds.maxX());
+    EXPECT_DOUBLE_EQ(grown.maxY(), bounds.maxY());
+    EXPECT_LT(grown.minY(), bounds.minY());
+
+    // Clearing an ordinary box deletes it; undo brings it back.
+    QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, w.at(grown.center()));
+    drainMainQueue();
+    ASSERT_TRUE(w.textEditor());
+    w.field()->clear();
+    QTest::keyClick(w.field(), Qt::Key_Return);
+    drainMainQueue();
+    EXPECT_TRUE(w.textBoxes().empty());
+    EXPECT_EQ(w.tab->history().undoManager().undoActionName(), QStringLiteral("Delete Text Box"));
+    w.state->undo();
+    ASSERT_EQ(w.textBoxes().size(), 1u);
+
+    // Clearing a cover box leaves it blank, marker kept.
+    w.textBoxes().front()->setUserName(ComponentEditingController::kCoverMarker);
+    QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, w.at(grown.center()));
+    drainMainQueue();
+    ASSERT_TRUE(w.textEditor());
+    w.field()->clear();
+    QTest::keyClick(w.field(), Qt::Key_Return);
+    drainMainQueue();
+    ASSERT_EQ(w.textBoxes().size(), 1u);
+    EXPECT_EQ(w.textBoxes().front()->contents(), QStringLiteral(" "));
+    EXPECT_EQ(w.textBoxes().front()->userName(), ComponentEditingController::kCoverMarker);
+    EXPECT_EQ(w.tab->history().undoManager().undoActionName(), QStringLiteral("Edit Text"));
+}
+
+TEST(TextEditSession, AClearBoxIsEditedOnTranslucentWhiteAndStaysClear)
+{
+    Window w(letterPdf());
+    auto box = std::make_shared<PdfAnnotation>(PdfAnnotationKind::freeText, Rect(300, 300, 160, 40));
+    box->setFont(QStringLiteral("Times-Bold"), 12.4);
+    box->setContents(QStringLiteral(" "));
+    box->setColor(QColor(255, 0, 0, 12)); // alpha below 0.05
+    w.page()->addAnnotation(box);
+    w.editor().beginEditing(box, w.page());
+    ASSERT_TRUE(w.textEditor());
+    EXPECT_TRUE(w.textEditor()->text().isEmpty()); // a single space reads as no text
+    EXPECT_EQ(w.textEditor()->state().fontSize(), 12);
+    EXPECT_EQ(w.textEditor()->state().family(), StandardFontFamily::times);
+    EXPECT_TRUE(w.textEditor()->state().isBold());
+    EXPECT_EQ(w.textEditor()->background(), QColor(255, 255, 255, 235));
+    QTest::keyClicks(w.field(), QStringLiteral("Typed"));
+    QTest::keyClick(w.field(), Qt::Key_Return);
+    drainMainQueue();
+    ASSERT_EQ(w.textBoxes().size(), 1u);
+    EXPECT_EQ(w.textBoxes().front()->color().alpha(), 0);
+    EXPECT_EQ(w.textBoxes().front()->fontName(), QStringLiteral("Times-Bold"));
+}
+
+// A line in a font named Calibri is shown in a standard family, and its editor says so; a
+// Helvetica line says nothing. The canvas with the editor open is drawn in light and dark.
+TEST(TextEditSession, ABlockInAnotherFamilyNotesItsOriginalFont)
+{
+    Window w(enginePdf({showText("F5", 14, 72, 700, QStringLiteral("Set in a font of its own"))
+                        + showText("F2", 14, 72, 640, QStringLiteral("Set in Helvetica"))}));
+    const struct {
+        QString text;
+        bool noted;
+    } cases[] = {{QStringLiteral("Set in a font of its own"), true}, {QStringLiteral("Set in Helvetica"), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        w.doubleClick(c.text);
+        ASSERT_TRUE(w.textEditor());
+        const std::optional<QString> note = w.textEditor()->state().note();
+        EXPECT_EQ(note.has_value(), c.noted);
+        EXPECT_EQ(w.textEditor()->toolbar()->noteLine()->isVisible(), c.noted);
+        if (note) {
+            EXPECT_EQ(*note, QStringLiteral("Original font: Calibri \u2192 ")
+                                 + displayName(w.textEditor()->state().family()));
+            const QString pictures = QDir::temp().filePath(QStringLiteral("qmd-text-editor"));
+            QDir().mkpath(pictures);
+            for (const bool dark : {false, true}) {
+                QPalette palette = QApplication::palette();
+                if (dark) {
+                    palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+                    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+                    palette.setColor(QPalette::Button, QColor(0x2c, 0x2c, 0x2c));
+                    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+                    palette.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));
+                    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+                    palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
+                    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x8b, 0xff));
+                }
+                w.host->setPalette(palette);
+                drainMainQueue();
+                const QImage picture = w.host->grab().toImage();
+                ASSERT_FALSE(picture.isNull());
+                picture.save(pictures + (dark ? QStringLiteral("/dark.png") : QStringLiteral("/light.png")));
+            }
+        }
+        QTest::keyClick(w.field(), Qt::Key_Escape);
+        drainMainQueue();
+    }
+}
+
+QMD_ENGINE_ABSENT_PASS(TextEditSession)
