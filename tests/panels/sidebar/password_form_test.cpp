@@ -42,6 +42,18 @@ public:
     }
     static void type(QLineEdit *field, const QString &text) { QTest::keyClicks(field, text); }
     static void press(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); }
+    // No typed password stays behind: the sidebar holds none and the form opens empty.
+    PasswordForm *reopensEmpty()
+    {
+        EXPECT_TRUE(sidebar->userPassword().isEmpty());
+        EXPECT_TRUE(sidebar->ownerPassword().isEmpty());
+        PasswordForm *form = openForm();
+        if (form) {
+            EXPECT_TRUE(form->userField()->text().isEmpty());
+            EXPECT_TRUE(form->ownerField()->text().isEmpty());
+        }
+        return form;
+    }
     bool formGone()
     {
         drainMainQueue();
@@ -92,13 +104,8 @@ TEST_F(PasswordFormTest, SavesACopyThatNeedsTheTypedPasswordAndOpensEmptyAgain)
     EXPECT_NE(wrong.exitCode, 0) << "another password does not open it";
     EXPECT_FALSE(state->activeTab()->pdfDocument()->isEncrypted()) << "the open document is unchanged";
 
-    // No typed password stays behind.
-    EXPECT_TRUE(sidebar->userPassword().isEmpty());
-    EXPECT_TRUE(sidebar->ownerPassword().isEmpty());
-    form = openForm();
+    form = reopensEmpty();
     ASSERT_TRUE(form);
-    EXPECT_TRUE(form->userField()->text().isEmpty());
-    EXPECT_TRUE(form->ownerField()->text().isEmpty());
     EXPECT_FALSE(form->saveButton()->isEnabled());
 }
 
@@ -127,12 +134,8 @@ TEST_F(PasswordFormTest, EveryWayOfClosingLeavesTheFieldsEmpty)
         c.close(*this, *form);
         ASSERT_TRUE(formGone());
         EXPECT_EQ(ui.savePanels.size(), c.savePanels);
-        EXPECT_TRUE(sidebar->userPassword().isEmpty());
-        EXPECT_TRUE(sidebar->ownerPassword().isEmpty());
-        form = openForm();
+        form = reopensEmpty();
         ASSERT_TRUE(form);
-        EXPECT_TRUE(form->userField()->text().isEmpty());
-        EXPECT_TRUE(form->ownerField()->text().isEmpty());
         press(form->cancelButton());
         ASSERT_TRUE(formGone());
     }

@@ -10,11 +10,13 @@
 #include "shell/ContentView.h"
 #include "shell/DocumentWindow.h"
 #include "shell/WindowManagement.h"
+#include "theme/Theme.h"
 #include "theme/UxButtons.h"
 #include "workspace/AppState.h"
 #include "workspace/PDFTabDocument.h"
 #include "workspace/documents/ScriptedWorkspace.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -147,6 +149,12 @@ TEST_F(SidebarWindowTest, TheCompactWidthShowsIconsAndGroupMenusStillWork)
     ASSERT_TRUE(QTest::qWaitFor([this] { return state().layoutMode() == EditorLayoutMode::compact; }));
     drainMainQueue();
     EXPECT_EQ(sidebar().width(), 64);
+    // A picture of the whole window in the compact width, to look at.
+    const QString pictures = QDir::temp().filePath(QStringLiteral("qmd-sidebar"));
+    QDir().mkpath(pictures);
+    const QImage shot = window->grab().toImage();
+    shot.save(pictures + QStringLiteral("/window-compact.png"));
+    EXPECT_TRUE(pixelNear(shot.pixel(2, shot.height() - 3), Theme::surface.resolve(Theme::appearanceOf(window))));
 
     state().goToPage(1);
     const QStringList items = pickFromMenu(sidebar(), QStringLiteral("Reorder Pages"), QStringLiteral("Move Page Down"));
