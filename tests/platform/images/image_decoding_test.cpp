@@ -5,7 +5,6 @@
 #include "platform/images/ImageDecoding.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
