@@ -1,0 +1,319 @@
+#include "tools/Search.h"
+
+#include "platform/dispatch/BackgroundQueue.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfTextPage.h"
+#include "platform/pdf/PdfView.h"
+#include "workspace/AppState.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+
+namespace qmd {
+
+namespace {
+
+// Main-thread time one turn may spend taking page snapshots before it lets events through.
+constexpr qint64 kSnapshotBudgetNs = 4'000'000;
+// The first batch is small so the first matches come back at once; later ones grow to this.
+constexpr int kFirstBatchPages = 2;
+constexpr int kLargestBatchPages = 32;
+
+// Where the needle stands in one page's text.
+struct PageMatches {
+    std::shared_ptr<const PdfTextPage> text;
+    std::vector<int> offsets;
+};
+
+// Runs on a background thread. Line breaks the text inserts count as spaces, so a phrase
+// may run across lines; a match resumes the search after its end.
+std::vector<PageMatches> findInSnapshots(const std::vector<std::shared_ptr<const PdfPageSnapshot>> &snapshots,
+                                         const QString &needle, const std::atomic<bool> &cancelled)
+{
+    std::vector<PageMatches> found;
+    for (const auto &snapshot : snapshots) {
+        if (cancelled.load())
+            break;
+        std::shared_ptr<const PdfTextPage> text = snapshot->textPage();
+        if (!text || text->count() == 0)
+            continue;
+        QString haystack = text->string();
+        haystack.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        PageMatches page{text, {}};
+        for (qsizetype at = haystack.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
+             at = haystack.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
+            page.offsets.push_back(int(at));
+        if (!page.offsets.empty())
+            found.push_back(std::move(page));
+    }
+    return found;
+}
+
+// One search of one document for one text.
+struct SearchRun {
+    std::shared_ptr<PdfDocument> document;
+    QString needle;
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    int nextPage = 0;
+    int batchPages = kFirstBatchPages;
+    int dispatched = 0;
+    int delivered = 0;
+    std::map<int, std::vector<PageMatches>> arrived; // batches come back in any order
+    std::vector<PdfSelection> results;
+    bool done = false;
+};
+
+// The window's search in progress, kept as a child of its workspace so it ends with it.
+class DocumentSearch : public QObject {
+public:
+    explicit DocumentSearch(AppState &state) : QObject(&state), state_(state)
+    {
+        setObjectName(QStringLiteral("qmd.documentSearch"));
+        // A new text or another document makes the running search stale.
+        connect(&state, &AppState::searchTextChanged, this, &DocumentSearch::cancel);
+        connect(&state, &AppState::activeTabIDChanged, this, &DocumentSearch::cancel);
+        connect(&state, &AppState::openTabsChanged, this, &DocumentSearch::cancel);
+    }
+
+    static DocumentSearch &of(AppState &state)
+    {
+        if (auto *existing = state.findChild<DocumentSearch *>(QStringLiteral("qmd.documentSearch"),
+                                                               Qt::FindDirectChildrenOnly))
+            return *existing;
+        return *new DocumentSearch(state);
+    }
+
+    bool isRunning() const { return run_ && !run_->done; }
+
+    void start(std::shared_ptr<PdfDocument> document, QString needle)
+    {
+        cancel();
+        run_ = std::make_shared<SearchRun>();
+        run_->document = std::move(document);
+        run_->needle = std::move(needle);
+        pump(run_);
+    }
+
+    void cancel()
+    {
+        if (!run_)
+            return;
+        run_->cancelled->store(true);
+        run_->done = true;
+        run_.reset();
+    }
+
+private:
+    static int maxInFlight() { return std::max(2, QThread::idealThreadCount() / 2); }
+
+    // Takes snapshots of the next pages within the turn's budget and hands them to
+    // background threads, then comes back on a later turn while pages remain.
+    void pump(const std::shared_ptr<SearchRun> &run)
+    {
+        if (run != run_ || run->done)
+            return;
+        const int count = run->document->pageCount();
+        QElapsedTimer clock;
+        clock.start();
+        while (run->nextPage < count && run->dispatched - run->delivered < maxInFlight()
+               && clock.nsecsElapsed() < kSnapshotBudgetNs) {
+            std::vector<std::shared_ptr<const PdfPageSnapshot>> batch;
+            while (run->nextPage < count && int(batch.size()) < run->batchPages
+                   && clock.nsecsElapsed() < kSnapshotBudgetNs) {
+                if (const auto page = run->document->page(run->nextPage))
+                    if (auto snapshot = page->snapshot())
+                        batch.push_back(std::move(snapshot));
+                ++run->nextPage;
+            }
+            run->batchPages = std::min(run->batchPages * 2, kLargestBatchPages);
+            dispatch(run, std::move(batch));
+        }
+        if (run->nextPage < count && run->dispatched - run->delivered < maxInFlight())
+            MainQueue::async([self = QPointer<DocumentSearch>(this), run] {
+                if (self)
+                    self->pump(run);
+            });
+        finishIfComplete(run);
+    }
+
+    void dispatch(const std::shared_ptr<SearchRun> &run, std::vector<std::shared_ptr<const PdfPageSnapshot>> batch)
+    {
+        const int number = run->dispatched++;
+        BackgroundQueue::async(
+            [batch = std::move(batch), needle = run->needle, cancelled = run->cancelled] {
+                return findInSnapshots(batch, needle, *cancelled);
+            },
+            [self = QPointer<DocumentSearch>(this), weakRun = std::weak_ptr<SearchRun>(run),
+             number](std::vector<PageMatches> found) {
+                const auto run = weakRun.lock();
+                if (self && run)
+                    self->arrive(run, number, std::move(found));
+            });
+    }
+
+    // Hands the batches that are next in page order to the workspace.
+    void arrive(const std::shared_ptr<SearchRun> &run, int number, std::vector<PageMatches> found)
+    {
+        if (run != run_ || run->done)
+            return;
+        run->arrived[number] = std::move(found);
+        const size_t before = run->results.size();
+        for (auto next = run->arrived.find(run->delivered); next != run->arrived.end();
+             next = run->arrived.find(run->delivered)) {
+            for (const PageMatches &page : next->second) {
+                for (int offset : page.offsets) {
+                    if (run->results.size() >= size_t(kSearchResultLimit))
+                        break;
+                    PdfSelection selection = page.text->selection(offset, int(run->needle.size()));
+                    selection.setColor(kSearchHighlightColor);
+                    run->results.push_back(std::move(selection));
+                }
+            }
+            run->arrived.erase(next);
+            ++run->delivered;
+        }
+        if (run->results.size() != before)
+            publish(*run, before == 0);
+        if (run->results.size() >= size_t(kSearchResultLimit)) {
+            run->cancelled->store(true);
+            run->nextPage = run->document->pageCount();
+            run->arrived.clear();
+            run->delivered = run->dispatched;
+        }
+        finishIfComplete(run);
+        pump(run);
+    }
+
+    void publish(const SearchRun &run, bool first)
+    {
+        state_.setSearchResults(run.results);
+        if (PdfView *view = state_.activePDFView())
+            view->setHighlightedSelections(run.results);
+        if (first) {
+            state_.setSearchIndex(0);
+            showCurrentSearchResult(state_);
+        }
+    }
+
+    void finishIfComplete(const std::shared_ptr<SearchRun> &run)
+    {
+        if (run == run_ && !run->done && run->nextPage >= run->document->pageCount()
+            && run->delivered == run->dispatched)
+            run->done = true;
+    }
+
+    AppState &state_;
+    std::shared_ptr<SearchRun> run_;
+};
+
+QString trimmedSearchText(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    };
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+void showFind(AppState &state)
+{
+    if (!state.activeTab())
+        return;
+    state.setShowSearchBar(true);
+    state.setInspectorTab(InspectorTab::search);
+    if (!state.showInspectorPanel())
+        state.toggleInspectorPanel();
+}
+
+void closeSearch(AppState &state)
+{
+    state.clearSearch();
+    state.setInspectorTab(InspectorTab::inspector);
+    if (PdfView *view = state.activePDFView())
+        view->clearSelection();
+}
+
+void scheduleSearch(AppState &state)
+{
+    if (state.searchDebounce())
+        state.searchDebounce()->cancel();
+    const QPointer<AppState> weakState(&state);
+    DispatchWorkItem item([weakState] {
+        if (weakState)
+            performSearch(*weakState);
+    });
+    state.setSearchDebounce(item);
+    MainQueue::asyncAfter(kSearchDelayMs, item);
+}
+
+void performSearch(AppState &state)
+{
+    if (state.searchDebounce())
+        state.searchDebounce()->cancel();
+    DocumentSearch &search = DocumentSearch::of(state);
+    search.cancel();
+    const auto tab = state.activeTab();
+    PdfView *view = state.activePDFView();
+    if (!tab || !view || !tab->pdfDocument())
+        return;
+    const QString needle = trimmedSearchText(state.searchText());
+    state.setSearchResults({});
+    state.setSearchIndex(0);
+    view->setHighlightedSelections({});
+    if (needle.isEmpty())
+        return;
+    // The canvas shows the text the same way the search reads it: a line break matches a space.
+    search.start(tab->pdfDocument(), QString(needle).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
+
+void showCurrentSearchResult(AppState &state)
+{
+    PdfView *view = state.activePDFView();
+    if (!view)
+        return;
+    const std::vector<PdfSelection> &results = state.searchResults();
+    const int index = state.searchIndex();
+    if (index < 0 || index >= int(results.size()))
+        return;
+    view->setCurrentSelection(results[size_t(index)]);
+    view->goToSelection(results[size_t(index)]);
+}
+
+void selectSearchResult(AppState &state, int index)
+{
+    if (index < 0 || index >= int(state.searchResults().size()))
+        return;
+    state.setSearchIndex(index);
+    showCurrentSearchResult(state);
+}
+
+void stepSearchResult(AppState &state, int step)
+{
+    const int count = int(state.searchResults().size());
+    if (count == 0)
+        return;
+    state.setSearchIndex(((state.searchIndex() + step) % count + count) % count);
+    showCurrentSearchResult(state);
+}
+
+bool isSearching(const AppState &state)
+{
+    auto *search = state.findChild<DocumentSearch *>(QStringLiteral("qmd.documentSearch"), Qt::FindDirectChildrenOnly);
+    return search && search->isRunning();
+}
+
+} // namespace qmd
