@@ -11,17 +11,22 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <mutex>
 
 namespace qmd {
 
 namespace {
 
 // Main-thread time one turn may spend taking page snapshots before it lets events through.
-constexpr qint64 kSnapshotBudgetNs = 4'000'000;
+constexpr qint64 kSnapshotBudgetNs = 2'000'000;
+// After the first matches, the list and the canvas's highlights are brought up to date at
+// most this often: each update repaints the canvas.
+constexpr qint64 kPublishIntervalMs = 100;
 // The first batch is small so the first matches come back at once; later ones grow to this.
 constexpr int kFirstBatchPages = 2;
 constexpr int kLargestBatchPages = 32;
@@ -56,26 +61,40 @@ std::vector<PageMatches> findInSnapshots(const std::vector<std::shared_ptr<const
     return found;
 }
 
+// Batches read by background threads, waiting for the main thread: they come back in any
+// order, keyed by their number.
+struct SearchInbox {
+    std::mutex mutex;
+    std::map<int, std::vector<PageMatches>> batches;
+};
+
 // One search of one document for one text.
 struct SearchRun {
     std::shared_ptr<PdfDocument> document;
     QString needle;
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<SearchInbox> inbox = std::make_shared<SearchInbox>();
     int nextPage = 0;
     int batchPages = kFirstBatchPages;
     int dispatched = 0;
     int delivered = 0;
-    std::map<int, std::vector<PageMatches>> arrived; // batches come back in any order
+    std::map<int, std::vector<PageMatches>> arrived;
     std::vector<PdfSelection> results;
-    bool done = false;
+    size_t published = 0;
+    QElapsedTimer sincePublished;
 };
 
-// The window's search in progress, kept as a child of its workspace so it ends with it.
+// The window's search in progress, kept as a child of its workspace so it ends with it. All
+// its main-thread work happens in the turns of one timer, each within a small budget, so
+// events (typing above all) are handled between them; while only background work remains
+// the timer rests until a batch comes back.
 class DocumentSearch : public QObject {
 public:
     explicit DocumentSearch(AppState &state) : QObject(&state), state_(state)
     {
         setObjectName(QStringLiteral("qmd.documentSearch"));
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, &DocumentSearch::turn);
         // A new text or another document makes the running search stale.
         connect(&state, &AppState::searchTextChanged, this, &DocumentSearch::cancel);
         connect(&state, &AppState::activeTabIDChanged, this, &DocumentSearch::cancel);
@@ -90,7 +109,7 @@ public:
         return *new DocumentSearch(state);
     }
 
-    bool isRunning() const { return run_ && !run_->done; }
+    bool isRunning() const { return run_ != nullptr; }
 
     void start(std::shared_ptr<PdfDocument> document, QString needle)
     {
@@ -98,101 +117,113 @@ public:
         run_ = std::make_shared<SearchRun>();
         run_->document = std::move(document);
         run_->needle = std::move(needle);
-        pump(run_);
+        turn();
     }
 
     void cancel()
     {
+        timer_.stop();
         if (!run_)
             return;
         run_->cancelled->store(true);
-        run_->done = true;
         run_.reset();
     }
 
 private:
     static int maxInFlight() { return std::max(2, QThread::idealThreadCount() / 2); }
 
-    // Takes snapshots of the next pages within the turn's budget and hands them to
-    // background threads, then comes back on a later turn while pages remain.
-    void pump(const std::shared_ptr<SearchRun> &run)
+    void turn()
     {
-        if (run != run_ || run->done)
+        if (!run_)
             return;
-        const int count = run->document->pageCount();
         QElapsedTimer clock;
         clock.start();
-        while (run->nextPage < count && run->dispatched - run->delivered < maxInFlight()
+        SearchRun &run = *run_;
+        collect(run);
+        const bool finished = run.results.size() >= size_t(kSearchResultLimit) || isComplete(run);
+        if (run.results.size() != run.published
+            && (finished || run.published == 0 || run.sincePublished.elapsed() >= kPublishIntervalMs))
+            publish(run);
+        if (finished) {
+            cancel();
+            return;
+        }
+        pump(run, clock);
+        if (run.nextPage < run.document->pageCount() && run.dispatched - run.delivered < maxInFlight())
+            timer_.start();
+        else
+            timer_.stop();
+    }
+
+    // Takes snapshots of the next pages within the turn's budget and hands them to
+    // background threads.
+    void pump(SearchRun &run, const QElapsedTimer &clock)
+    {
+        const int count = run.document->pageCount();
+        while (run.nextPage < count && run.dispatched - run.delivered < maxInFlight()
                && clock.nsecsElapsed() < kSnapshotBudgetNs) {
             std::vector<std::shared_ptr<const PdfPageSnapshot>> batch;
-            while (run->nextPage < count && int(batch.size()) < run->batchPages
+            while (run.nextPage < count && int(batch.size()) < run.batchPages
                    && clock.nsecsElapsed() < kSnapshotBudgetNs) {
-                if (const auto page = run->document->page(run->nextPage))
+                if (const auto page = run.document->page(run.nextPage))
                     if (auto snapshot = page->snapshot())
                         batch.push_back(std::move(snapshot));
-                ++run->nextPage;
+                ++run.nextPage;
             }
-            run->batchPages = std::min(run->batchPages * 2, kLargestBatchPages);
+            run.batchPages = std::min(run.batchPages * 2, kLargestBatchPages);
             dispatch(run, std::move(batch));
         }
-        if (run->nextPage < count && run->dispatched - run->delivered < maxInFlight())
-            MainQueue::async([self = QPointer<DocumentSearch>(this), run] {
-                if (self)
-                    self->pump(run);
-            });
-        finishIfComplete(run);
     }
 
-    void dispatch(const std::shared_ptr<SearchRun> &run, std::vector<std::shared_ptr<const PdfPageSnapshot>> batch)
+    void dispatch(SearchRun &run, std::vector<std::shared_ptr<const PdfPageSnapshot>> batch)
     {
-        const int number = run->dispatched++;
-        BackgroundQueue::async(
-            [batch = std::move(batch), needle = run->needle, cancelled = run->cancelled] {
-                return findInSnapshots(batch, needle, *cancelled);
-            },
-            [self = QPointer<DocumentSearch>(this), weakRun = std::weak_ptr<SearchRun>(run),
-             number](std::vector<PageMatches> found) {
-                const auto run = weakRun.lock();
-                if (self && run)
-                    self->arrive(run, number, std::move(found));
+        const int number = run.dispatched++;
+        const std::weak_ptr<SearchRun> weakRun = run_;
+        BackgroundQueue::async([batch = std::move(batch), needle = run.needle, cancelled = run.cancelled,
+                                inbox = run.inbox, number, self = QPointer<DocumentSearch>(this), weakRun] {
+            std::vector<PageMatches> found = findInSnapshots(batch, needle, *cancelled);
+            if (cancelled->load())
+                return;
+            {
+                std::lock_guard lock(inbox->mutex);
+                inbox->batches[number] = std::move(found);
+            }
+            // Only wakes the timer: the work itself waits for its turn.
+            MainQueue::async([self, weakRun] {
+                if (self && self->run_ && self->run_ == weakRun.lock() && !self->timer_.isActive())
+                    self->timer_.start();
             });
+        });
     }
 
-    // Hands the batches that are next in page order to the workspace.
-    void arrive(const std::shared_ptr<SearchRun> &run, int number, std::vector<PageMatches> found)
+    // Takes the batches that are next in page order.
+    void collect(SearchRun &run)
     {
-        if (run != run_ || run->done)
-            return;
-        run->arrived[number] = std::move(found);
-        const size_t before = run->results.size();
-        for (auto next = run->arrived.find(run->delivered); next != run->arrived.end();
-             next = run->arrived.find(run->delivered)) {
+        {
+            std::lock_guard lock(run.inbox->mutex);
+            run.arrived.merge(run.inbox->batches);
+        }
+        for (auto next = run.arrived.find(run.delivered); next != run.arrived.end();
+             next = run.arrived.find(run.delivered)) {
             for (const PageMatches &page : next->second) {
                 for (int offset : page.offsets) {
-                    if (run->results.size() >= size_t(kSearchResultLimit))
+                    if (run.results.size() >= size_t(kSearchResultLimit))
                         break;
-                    PdfSelection selection = page.text->selection(offset, int(run->needle.size()));
+                    PdfSelection selection = page.text->selection(offset, int(run.needle.size()));
                     selection.setColor(kSearchHighlightColor);
-                    run->results.push_back(std::move(selection));
+                    run.results.push_back(std::move(selection));
                 }
             }
-            run->arrived.erase(next);
-            ++run->delivered;
+            run.arrived.erase(next);
+            ++run.delivered;
         }
-        if (run->results.size() != before)
-            publish(*run, before == 0);
-        if (run->results.size() >= size_t(kSearchResultLimit)) {
-            run->cancelled->store(true);
-            run->nextPage = run->document->pageCount();
-            run->arrived.clear();
-            run->delivered = run->dispatched;
-        }
-        finishIfComplete(run);
-        pump(run);
     }
 
-    void publish(const SearchRun &run, bool first)
+    void publish(SearchRun &run)
     {
+        const bool first = run.published == 0;
+        run.published = run.results.size();
+        run.sincePublished.start();
         state_.setSearchResults(run.results);
         if (PdfView *view = state_.activePDFView())
             view->setHighlightedSelections(run.results);
@@ -202,14 +233,13 @@ private:
         }
     }
 
-    void finishIfComplete(const std::shared_ptr<SearchRun> &run)
+    static bool isComplete(const SearchRun &run)
     {
-        if (run == run_ && !run->done && run->nextPage >= run->document->pageCount()
-            && run->delivered == run->dispatched)
-            run->done = true;
+        return run.nextPage >= run.document->pageCount() && run.delivered == run.dispatched;
     }
 
     AppState &state_;
+    QTimer timer_;
     std::shared_ptr<SearchRun> run_;
 };
 
