@@ -37,8 +37,7 @@ struct PageMatches {
     std::vector<int> offsets;
 };
 
-// Runs on a background thread. Line breaks the text inserts count as spaces, so a phrase
-// may run across lines; a match resumes the search after its end.
+// Runs on a background thread.
 std::vector<PageMatches> findInSnapshots(const std::vector<std::shared_ptr<const PdfPageSnapshot>> &snapshots,
                                          const QString &needle, const std::atomic<bool> &cancelled)
 {
@@ -49,14 +48,8 @@ std::vector<PageMatches> findInSnapshots(const std::vector<std::shared_ptr<const
         std::shared_ptr<const PdfTextPage> text = snapshot->textPage();
         if (!text || text->count() == 0)
             continue;
-        QString haystack = text->string();
-        haystack.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        PageMatches page{text, {}};
-        for (qsizetype at = haystack.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
-             at = haystack.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
-            page.offsets.push_back(int(at));
-        if (!page.offsets.empty())
-            found.push_back(std::move(page));
+        if (std::vector<int> offsets = text->find(needle, Qt::CaseInsensitive); !offsets.empty())
+            found.push_back({std::move(text), std::move(offsets)});
     }
     return found;
 }
@@ -306,8 +299,7 @@ void performSearch(AppState &state)
     view->setHighlightedSelections({});
     if (needle.isEmpty())
         return;
-    // The canvas shows the text the same way the search reads it: a line break matches a space.
-    search.start(tab->pdfDocument(), QString(needle).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    search.start(tab->pdfDocument(), needle);
 }
 
 void showCurrentSearchResult(AppState &state)

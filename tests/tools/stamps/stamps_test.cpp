@@ -199,6 +199,13 @@ TEST_F(StampsTest, ASignatureIsPlacedAtOnceInTheMiddleOfTheVisiblePageAtMost170P
         const Point centre = canvas().convertPointToPage(visible.center(), *window.page(0));
         EXPECT_NEAR(placed.midX(), centre.x, 1);
         EXPECT_NEAR(placed.midY(), centre.y, 1);
+        // Saved with the signature, the file passes an outside check.
+        const QString saved = writeTemp({}, QStringLiteral("Signed.pdf"));
+        ASSERT_EQ(AppState::writeSafely(*window.document(), saved, 3), std::nullopt);
+        expectQpdfCheckPasses(saved);
+        const ToolResult listed = runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), saved, QStringLiteral("-")});
+        ASSERT_TRUE(listed.available);
+        EXPECT_EQ(listed.output.count("/Subtype /Stamp"), 1) << "the signature is a stamp annotation in the file";
         endTurn();
         state().undo();
         EXPECT_TRUE(annotationsOf(0, QStringLiteral("Stamp")).empty());
