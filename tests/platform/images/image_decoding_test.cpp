@@ -254,7 +254,7 @@ namespace {
 // A picture kept beside this file: inputs the fuzzer found.
 QByteArray fixture(const char *name)
 {
-    QFile file(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/fixtures/") + QLatin1String(name));
+    QFile file(QStringLiteral(QMD_SOURCE_TREE "/tests/platform/images/fixtures/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 } // namespace
