@@ -214,6 +214,13 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
                                              bool keepProtection);
 // A one-page document of the page with its annotations.
 std::optional<QByteArray> writePageBytes(const PdfPage &page);
+// The pieces of that rewrite, for writers of other copies: the final write options
+// (collected, compressed, not encrypted), the final serialisation of a document of our own
+// (null on failure), opening a buffer as a document (null on failure) and a buffer's bytes.
+pdf_write_options finalOptions();
+fz_buffer *serialiseFinal(fz_context *ctx, pdf_document *doc, const pdf_write_options &options);
+pdf_document *openBuffer(fz_context *ctx, fz_buffer *buffer);
+QByteArray toByteArray(fz_context *ctx, fz_buffer *buffer);
 
 std::shared_ptr<PdfOutline> readOutline(const PdfDocument &document);
 

@@ -1,0 +1,255 @@
+#include "tools/OutputCopies.h"
+
+#include "platform/dispatch/BackgroundQueue.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/ui/SavePanel.h"
+#include "tools/PrivateFiles.h"
+#include "workspace/AppState.h"
+#include "workspace/FileSizeText.h"
+#include "workspace/SafeWrite.h"
+#include "workspace/ShowAlert.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+namespace qmd {
+
+namespace {
+
+// One running copy. The cancel flag is read by the background thread before every page.
+struct CopyJob {
+    std::atomic<bool> cancelled{false};
+};
+
+// The running copy of each window; main thread only.
+std::map<const AppState *, std::shared_ptr<CopyJob>> &runningCopies()
+{
+    static std::map<const AppState *, std::shared_ptr<CopyJob>> jobs;
+    return jobs;
+}
+
+bool isCurrentJob(const AppState &state, const std::shared_ptr<CopyJob> &job)
+{
+    const auto &jobs = runningCopies();
+    const auto found = jobs.find(&state);
+    return found != jobs.end() && found->second == job;
+}
+
+void forgetJob(const std::shared_ptr<CopyJob> &job)
+{
+    std::erase_if(runningCopies(), [&](const auto &entry) { return entry.second == job; });
+}
+
+// What the background thread hands back: the private folder holding the written copy (empty
+// when nothing was written) and what the writer reported.
+struct CopyOutcome {
+    std::optional<PrivateFolder> folder;
+    QString copyPath;
+    bool written = false;
+    bool cancelled = false;
+    int pagesRecognized = 0;
+    int pagesWithRecognizedText = 0;
+};
+
+CopyOutcome writeCopy(const QByteArray &snapshot, CopyKind kind, const std::shared_ptr<CopyJob> &job,
+                      const std::function<void(int, int)> &progress)
+{
+    CopyOutcome outcome;
+    PdfCopyRequest request;
+    request.option = copyKindRow(kind).option;
+    request.beforePage = [&](int page, int pageCount) {
+        if (job->cancelled.load())
+            return false;
+        progress(page, pageCount);
+        return true;
+    };
+    const PdfCopyResult result = writeDerivedCopy(snapshot, request);
+    outcome.cancelled = result.cancelled || job->cancelled.load();
+    outcome.pagesRecognized = result.pagesRecognized;
+    outcome.pagesWithRecognizedText = result.pagesWithRecognizedText;
+    if (!result.bytes || outcome.cancelled)
+        return outcome;
+    outcome.folder = PrivateFolder::create();
+    if (!outcome.folder)
+        return outcome;
+    outcome.copyPath = outcome.folder->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf"));
+    outcome.written = writePrivateFile(outcome.copyPath, *result.bytes) == 0;
+    return outcome;
+}
+
+void finishCopy(AppState &state, CopyKind kind, CopyOutcome outcome, const QString &destination, int pageCount,
+                qint64 snapshotSize)
+{
+    state.setBusyMessage(std::nullopt);
+    if (outcome.cancelled)
+        return;
+    const auto failed = [] {
+        showAlert(QStringLiteral("Export Failed"),
+                  QStringLiteral("The copy could not be created. Your document was not changed."));
+    };
+    if (!outcome.written) {
+        failed();
+        return;
+    }
+    const PdfOpenResult reopened = PdfDocument::open(outcome.copyPath);
+    if (!reopened || reopened.document->pageCount() != pageCount) {
+        failed();
+        return;
+    }
+    if (const int error = replaceFileWith(destination, outcome.copyPath)) {
+        showSaveFailedAlert(SaveError::fileSystem(error, QFileInfo(destination).fileName()));
+        return;
+    }
+    outcome.folder.reset();
+    const QFileInfo written(destination);
+    const CopyReport report = copyReport(kind, snapshotSize, written.exists() ? written.size() : 0,
+                                         outcome.pagesRecognized, outcome.pagesWithRecognizedText);
+    showAlert(report.title, report.text, AlertStyle::informational);
+}
+
+} // namespace
+
+CopyKind copyKindFromCommand(int kind)
+{
+    switch (kind) {
+    case 0:
+        return CopyKind::compressed;
+    case 1:
+        return CopyKind::searchable;
+    default:
+        return CopyKind::flattened;
+    }
+}
+
+CopyKindRow copyKindRow(CopyKind kind)
+{
+    switch (kind) {
+    case CopyKind::compressed:
+        return {QStringLiteral("compressed"), QStringLiteral("Compressing\u2026"), PdfCopyOption::compressImages};
+    case CopyKind::searchable:
+        return {QStringLiteral("searchable"),
+                QStringLiteral("Recognizing text\u2026 this can take a while for long scans."),
+                PdfCopyOption::addRecognizedText};
+    case CopyKind::flattened:
+        break;
+    }
+    return {QStringLiteral("flattened"), QStringLiteral("Flattening annotations\u2026"), PdfCopyOption::burnInAnnotations};
+}
+
+QString suggestedCopyName(const QString &title, CopyKind kind)
+{
+    return QFileInfo(title).completeBaseName() + QStringLiteral(" (") + copyKindRow(kind).suffix + QStringLiteral(").pdf");
+}
+
+QString copyProgressMessage(CopyKind kind, int page, int pageCount)
+{
+    return copyKindRow(kind).busyMessage + QStringLiteral("\nPage %1 of %2").arg(page + 1).arg(pageCount);
+}
+
+CopyReport copyReport(CopyKind kind, qint64 snapshotSize, qint64 newSize, int pagesRecognized,
+                      int pagesWithRecognizedText)
+{
+    const QString oldText = fileSizeText(snapshotSize);
+    const QString newText = fileSizeText(newSize);
+    switch (kind) {
+    case CopyKind::compressed:
+        if (newSize < snapshotSize)
+            return {QStringLiteral("Compressed Copy Saved"),
+                    QStringLiteral("Reduced from %1 to %2. Images were downsampled, so keep your original if you need "
+                                   "full quality.")
+                        .arg(oldText, newText)};
+        return {QStringLiteral("Copy Saved"),
+                QStringLiteral("This document didn't shrink (%1 \u2192 %2); it probably has few large images.")
+                    .arg(oldText, newText)};
+    case CopyKind::searchable:
+        if (pagesWithRecognizedText > 0)
+            return {QStringLiteral("Searchable Copy Saved"),
+                    QStringLiteral("Text recognized on %1 scanned page(s) was added to the copy (%2). Open it and press "
+                                   "Ctrl+F to search.")
+                        .arg(pagesWithRecognizedText)
+                        .arg(newText)};
+        if (pagesRecognized > 0)
+            return {QStringLiteral("Searchable Copy Saved"),
+                    QStringLiteral("No text was recognized on the %1 scanned page(s), so none was added to the copy (%2).")
+                        .arg(pagesRecognized)
+                        .arg(newText)};
+        return {QStringLiteral("Searchable Copy Saved"),
+                QStringLiteral("Every page already has text, so none was added to the copy (%1).").arg(newText)};
+    case CopyKind::flattened:
+        break;
+    }
+    return {QStringLiteral("Flattened Copy Saved"),
+            QStringLiteral("Highlights, text, shapes and images are now part of the page (%1), so every PDF viewer shows "
+                           "them the same way.")
+                .arg(newText)};
+}
+
+void exportCopy(AppState &state, int commandKind)
+{
+    const std::shared_ptr<PDFTabDocument> tab = state.activeTab();
+    if (!tab || isCopyRunning(state))
+        return;
+    const CopyKind kind = copyKindFromCommand(commandKind);
+    SavePanelRequest panel;
+    panel.suggestedName = suggestedCopyName(tab->title(), kind);
+    panel.allowedExtension = QStringLiteral("pdf");
+    const std::optional<QString> destination = SavePanel::run(panel);
+    if (!destination)
+        return;
+    const std::optional<QByteArray> snapshot = tab->pdfDocument()->dataRepresentation();
+    if (!snapshot) {
+        showAlert(QStringLiteral("Export Failed"), QStringLiteral("The document could not be read."));
+        return;
+    }
+    const int pageCount = tab->pdfDocument()->pageCount();
+    const qint64 snapshotSize = snapshot->size();
+    state.setBusyMessage(copyKindRow(kind).busyMessage);
+    auto job = std::make_shared<CopyJob>();
+    runningCopies()[&state] = job;
+    const QPointer<AppState> window(&state);
+    // Progress reaches the window on the main queue; a report that arrives after the job
+    // ended (or from a job that was replaced) is dropped.
+    const auto progress = [window, job, kind](int page, int count) {
+        MainQueue::async([window, job, kind, page, count] {
+            if (window && isCurrentJob(*window, job) && !job->cancelled.load())
+                window->setBusyMessage(copyProgressMessage(kind, page, count));
+        });
+    };
+    BackgroundQueue::async(
+        [snapshot = *snapshot, kind, job, progress] {
+            return std::make_shared<CopyOutcome>(writeCopy(snapshot, kind, job, progress));
+        },
+        [window, job, kind, destination = *destination, pageCount, snapshotSize](std::shared_ptr<CopyOutcome> outcome) {
+            // The outcome's private folder goes with it, whatever happens here: a window that
+            // is gone or a cancelled copy leaves nothing behind.
+            forgetJob(job);
+            if (!window || job->cancelled.load())
+                return;
+            finishCopy(*window, kind, std::move(*outcome), destination, pageCount, snapshotSize);
+        });
+}
+
+bool isCopyRunning(const AppState &state)
+{
+    const auto &jobs = runningCopies();
+    const auto found = jobs.find(&state);
+    return found != jobs.end() && found->second;
+}
+
+void cancelCopy(AppState &state)
+{
+    auto &jobs = runningCopies();
+    const auto found = jobs.find(&state);
+    if (found == jobs.end() || !found->second)
+        return;
+    found->second->cancelled.store(true);
+    jobs.erase(found);
+    state.setBusyMessage(std::nullopt);
+}
+
+} // namespace qmd
