@@ -84,6 +84,9 @@ void BM_MainThreadWhileCopying(benchmark::State &state)
     for (auto _ : state) {
         const std::shared_ptr<AppState> window = AppState::create();
         window->open(documentPath);
+        // What opening the window left for the main queue is not part of the copy.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
         bool done = false;
         Alert::setResponderForTesting([&](const AlertRequest &) {
             done = true;

@@ -45,27 +45,32 @@ void forgetJob(const std::shared_ptr<CopyJob> &job)
     std::erase_if(runningCopies(), [&](const auto &entry) { return entry.second == job; });
 }
 
-// What the background thread hands back: the private folder holding the written copy (empty
-// when nothing was written) and what the writer reported.
+// What the background thread hands back: the private folder holding the written copy, the
+// copy staged beside the destination once it was verified, and what the writer reported.
+// Whatever is not used is removed when the outcome goes.
 struct CopyOutcome {
     std::optional<PrivateFolder> folder;
-    QString copyPath;
     bool written = false;
+    bool verified = false;
+    std::optional<StagedFile> staged;
     bool cancelled = false;
     int pagesRecognized = 0;
     int pagesWithRecognizedText = 0;
 };
 
-CopyOutcome writeCopy(const QByteArray &snapshot, CopyKind kind, const std::shared_ptr<CopyJob> &job,
-                      const std::function<void(int, int)> &progress)
+// Everything slow happens here, off the main thread: writing the copy into a private folder,
+// opening it again to check it, and copying it beside the destination. The main thread only
+// renames it into place.
+CopyOutcome writeCopy(const QByteArray &snapshot, CopyKind kind, int pageCount, const QString &destination,
+                      const std::shared_ptr<CopyJob> &job, const std::function<void(int, int)> &progress)
 {
     CopyOutcome outcome;
     PdfCopyRequest request;
     request.option = copyKindRow(kind).option;
-    request.beforePage = [&](int page, int pageCount) {
+    request.beforePage = [&](int page, int count) {
         if (job->cancelled.load())
             return false;
-        progress(page, pageCount);
+        progress(page, count);
         return true;
     };
     const PdfCopyResult result = writeDerivedCopy(snapshot, request);
@@ -77,34 +82,32 @@ CopyOutcome writeCopy(const QByteArray &snapshot, CopyKind kind, const std::shar
     outcome.folder = PrivateFolder::create();
     if (!outcome.folder)
         return outcome;
-    outcome.copyPath = outcome.folder->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf"));
-    outcome.written = writePrivateFile(outcome.copyPath, *result.bytes) == 0;
+    const QString copyPath =
+        outcome.folder->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf"));
+    outcome.written = writePrivateFile(copyPath, *result.bytes) == 0;
+    outcome.verified = outcome.written && pdfFilePageCount(copyPath) == pageCount;
+    outcome.cancelled = job->cancelled.load();
+    if (!outcome.verified || outcome.cancelled)
+        return outcome;
+    outcome.staged.emplace(StagedFile::stage(destination, *result.bytes));
     return outcome;
 }
 
-void finishCopy(AppState &state, CopyKind kind, CopyOutcome outcome, const QString &destination, int pageCount,
-                qint64 snapshotSize)
+void finishCopy(AppState &state, CopyKind kind, CopyOutcome outcome, const QString &destination, qint64 snapshotSize)
 {
     state.setBusyMessage(std::nullopt);
-    if (outcome.cancelled)
-        return;
-    const auto failed = [] {
+    if (!outcome.verified || !outcome.staged) {
         showAlert(QStringLiteral("Export Failed"),
                   QStringLiteral("The copy could not be created. Your document was not changed."));
-    };
-    if (!outcome.written) {
-        failed();
         return;
     }
-    const PdfOpenResult reopened = PdfDocument::open(outcome.copyPath);
-    if (!reopened || reopened.document->pageCount() != pageCount) {
-        failed();
-        return;
-    }
-    if (const int error = replaceFileWith(destination, outcome.copyPath)) {
+    if (const int error = outcome.staged->commit()) {
+        outcome.staged.reset();
+        outcome.folder.reset();
         showSaveFailedAlert(SaveError::fileSystem(error, QFileInfo(destination).fileName()));
         return;
     }
+    // Nothing of the copy is left in the temporary folder while the alert is up.
     outcome.folder.reset();
     const QFileInfo written(destination);
     const CopyReport report = copyReport(kind, snapshotSize, written.exists() ? written.size() : 0,
@@ -221,16 +224,16 @@ void exportCopy(AppState &state, int commandKind)
         });
     };
     BackgroundQueue::async(
-        [snapshot = *snapshot, kind, job, progress] {
-            return std::make_shared<CopyOutcome>(writeCopy(snapshot, kind, job, progress));
+        [snapshot = *snapshot, kind, pageCount, destination = *destination, job, progress] {
+            return std::make_shared<CopyOutcome>(writeCopy(snapshot, kind, pageCount, destination, job, progress));
         },
-        [window, job, kind, destination = *destination, pageCount, snapshotSize](std::shared_ptr<CopyOutcome> outcome) {
+        [window, job, kind, destination = *destination, snapshotSize](std::shared_ptr<CopyOutcome> outcome) {
             // The outcome's private folder goes with it, whatever happens here: a window that
             // is gone or a cancelled copy leaves nothing behind.
             forgetJob(job);
             if (!window || job->cancelled.load())
                 return;
-            finishCopy(*window, kind, std::move(*outcome), destination, pageCount, snapshotSize);
+            finishCopy(*window, kind, std::move(*outcome), destination, snapshotSize);
         });
 }
 

@@ -86,40 +86,62 @@ int writePrivateFile(const QString &path, const QByteArray &bytes)
     return error;
 }
 
-int writeFileAtomically(const QString &path, const QByteArray &bytes)
+StagedFile StagedFile::stage(const QString &destination, const QByteArray &bytes)
 {
-    const QFileInfo target(path);
-    const QByteArray finalName = QFile::encodeName(target.absoluteFilePath());
+    StagedFile staged;
+    const QFileInfo target(destination);
+    staged.destination_ = QFile::encodeName(target.absoluteFilePath());
     QByteArray temporary = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                                              QStringLiteral(".XXXXXX"));
+    // mkostemp makes the file with mode 0600; it gets its final mode once it is complete.
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    if (fd < 0) {
+        staged.error_ = errno;
+        return staged;
+    }
+    staged.temporary_ = temporary;
     struct stat existing {};
-    const mode_t mode = ::stat(finalName.constData(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode();
+    const mode_t mode =
+        ::stat(staged.destination_.constData(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode();
     int error = writeAll(fd, bytes);
-    if (!error && ::fchmod(fd, mode) != 0)
-        error = errno;
     if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (!error && ::fchmod(fd, mode) != 0)
         error = errno;
     if (::close(fd) != 0 && !error)
         error = errno;
-    if (!error && ::rename(temporary.constData(), finalName.constData()) != 0)
-        error = errno;
-    if (error)
-        ::unlink(temporary.constData());
-    return error;
+    staged.error_ = error;
+    return staged;
 }
 
-int replaceFileWith(const QString &path, const QString &source)
+StagedFile::~StagedFile()
 {
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        return EIO;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return EIO;
-    return writeFileAtomically(path, bytes);
+    if (!temporary_.isEmpty())
+        ::unlink(temporary_.constData());
+}
+
+StagedFile::StagedFile(StagedFile &&other) noexcept
+    : temporary_(std::move(other.temporary_)), destination_(std::move(other.destination_)), error_(other.error_)
+{
+    other.temporary_.clear();
+}
+
+int StagedFile::commit()
+{
+    if (error_)
+        return error_;
+    if (temporary_.isEmpty())
+        return ENOENT;
+    if (::rename(temporary_.constData(), destination_.constData()) != 0)
+        return errno;
+    temporary_.clear();
+    return 0;
+}
+
+int writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    StagedFile staged = StagedFile::stage(path, bytes);
+    return staged.commit();
 }
 
 } // namespace qmd

@@ -33,12 +33,33 @@ private:
 // file of that name is left alone and reported as EEXIST.
 int writePrivateFile(const QString &path, const QByteArray &bytes);
 
-// Writes `bytes` to a new file beside `path` and renames it over `path`: an existing file
-// keeps its permissions, a new one gets the usual ones. 0 or the error number; on failure
-// `path` is as it was.
-int writeFileAtomically(const QString &path, const QByteArray &bytes);
+// A finished file waiting beside its destination: written to a new file in the destination's
+// folder (an existing destination's permissions, or the usual ones for a new file) and
+// flushed to disk. `commit` renames it over the destination at once; a staged file that is
+// not committed is removed when the object goes.
+class StagedFile {
+public:
+    static StagedFile stage(const QString &destination, const QByteArray &bytes);
+    ~StagedFile();
+    StagedFile(StagedFile &&other) noexcept;
+    StagedFile &operator=(StagedFile &&) = delete;
+    StagedFile(const StagedFile &) = delete;
+    StagedFile &operator=(const StagedFile &) = delete;
 
-// writeFileAtomically with the contents of the file at `source`.
-int replaceFileWith(const QString &path, const QString &source);
+    // 0, or the error number of staging.
+    int error() const { return error_; }
+    // 0 or the error number; on failure the destination is as it was.
+    int commit();
+
+private:
+    StagedFile() = default;
+    QByteArray temporary_;
+    QByteArray destination_;
+    int error_ = 0;
+};
+
+// Stages `bytes` for `path` and commits them: 0 or the error number; on failure `path` is as
+// it was and nothing is left beside it.
+int writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 } // namespace qmd

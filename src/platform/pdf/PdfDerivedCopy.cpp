@@ -7,6 +7,7 @@
 #include "platform/pdf/PdfInternal.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
 
 #include <algorithm>
@@ -475,6 +476,25 @@ PdfCopyResult writeDerivedCopy(const QByteArray &source, const PdfCopyRequest &r
         return result;
     result.bytes = toByteArray(ctx, out.get());
     return result;
+}
+
+std::optional<int> pdfFilePageCount(const QString &path)
+{
+    fz_context *ctx = pdfContext();
+    if (!ctx)
+        return std::nullopt;
+    const QByteArray name = QFile::encodeName(path);
+    PdfOwned<fz_stream> stream;
+    PdfOwned<pdf_document> doc;
+    int count = -1;
+    const bool ok = pdfTry(ctx, [&] {
+        stream.reset(openFileStream(ctx, name.constData()));
+        doc.reset(pdf_open_document_with_stream(ctx, stream.get()));
+        count = pdf_count_pages(ctx, doc.get());
+    });
+    if (!ok || count < 0)
+        return std::nullopt;
+    return count;
 }
 
 } // namespace qmd

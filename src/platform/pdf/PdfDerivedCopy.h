@@ -50,4 +50,8 @@ struct PdfCopyResult {
 // The copy of `source` (an unprotected PDF, e.g. a document's data representation).
 PdfCopyResult writeDerivedCopy(const QByteArray &source, const PdfCopyRequest &request);
 
+// The page count of the PDF file at `path`, opened on its own on the calling thread (any
+// thread); nothing when it does not open. For checking a written copy off the main thread.
+std::optional<int> pdfFilePageCount(const QString &path);
+
 } // namespace qmd

@@ -170,7 +170,6 @@ TEST_F(OutputCopiesTest, ADestinationThatCannotBeWrittenShowsSaveFailedAndLeaves
 // stop after the first page ends the job at the next page with nothing written.
 TEST_F(OutputCopiesTest, ProgressNamesThePageAndCancelStopsWithinOnePage)
 {
-    QList<PageSpec> none;
     const QByteArray scan = scannedPagePdf({QStringLiteral("A SCANNED LINE OF TEXT")});
     const std::shared_ptr<PdfDocument> many = PdfDocument::create();
     const std::shared_ptr<PdfDocument> page = PdfDocument::fromData(scan).document;
@@ -189,6 +188,7 @@ TEST_F(OutputCopiesTest, ProgressNamesThePageAndCancelStopsWithinOnePage)
     EXPECT_FALSE(state->busyMessage()) << "no progress after the stop";
     EXPECT_TRUE(ui.alerts.empty());
     EXPECT_FALSE(QFileInfo::exists(destination));
+    EXPECT_TRUE(strayFiles(files.dir.path(), {QStringLiteral("Scans.pdf")}).isEmpty());
     EXPECT_TRUE(leftInTemporary().isEmpty());
 }
 
@@ -202,6 +202,7 @@ TEST_F(OutputCopiesTest, AWindowClosedDuringTheCopyLeavesNoTemporaryFile)
     finishBackgroundWork();
     EXPECT_TRUE(ui.alerts.empty());
     EXPECT_FALSE(QFileInfo::exists(destination));
+    EXPECT_TRUE(strayFiles(files.dir.path(), {QStringLiteral("Doc.pdf")}).isEmpty()) << "nothing staged beside it";
     EXPECT_TRUE(leftInTemporary().isEmpty()) << leftInTemporary().join(',').toStdString();
 }
 
