@@ -73,7 +73,9 @@ CopyOutcome writeCopy(const QByteArray &snapshot, CopyKind kind, int pageCount, 
         progress(page, count);
         return true;
     };
-    const PdfCopyResult result = writeDerivedCopy(snapshot, request);
+    PdfCopyResult result = writeDerivedCopy(snapshot, request);
+    if (!result.bytes && !result.cancelled && !job->cancelled.load())
+        result = LegacyExport::write(copyKindRow(kind).legacyMode, snapshot, request);
     outcome.cancelled = result.cancelled || job->cancelled.load();
     outcome.pagesRecognized = result.pagesRecognized;
     outcome.pagesWithRecognizedText = result.pagesWithRecognizedText;
@@ -133,15 +135,17 @@ CopyKindRow copyKindRow(CopyKind kind)
 {
     switch (kind) {
     case CopyKind::compressed:
-        return {QStringLiteral("compressed"), QStringLiteral("Compressing\u2026"), PdfCopyOption::compressImages};
+        return {QStringLiteral("compressed"), QStringLiteral("Compressing\u2026"), PdfCopyOption::compressImages,
+                LegacyExport::Mode::compressed};
     case CopyKind::searchable:
         return {QStringLiteral("searchable"),
                 QStringLiteral("Recognizing text\u2026 this can take a while for long scans."),
-                PdfCopyOption::addRecognizedText};
+                PdfCopyOption::addRecognizedText, LegacyExport::Mode::searchable};
     case CopyKind::flattened:
         break;
     }
-    return {QStringLiteral("flattened"), QStringLiteral("Flattening annotations\u2026"), PdfCopyOption::burnInAnnotations};
+    return {QStringLiteral("flattened"), QStringLiteral("Flattening annotations\u2026"), PdfCopyOption::burnInAnnotations,
+            LegacyExport::Mode::flattened};
 }
 
 QString suggestedCopyName(const QString &title, CopyKind kind)

@@ -6,6 +6,7 @@
 // goes into a private temporary folder (mode 0700, file 0600), is verified by opening it and
 // only then written over the destination; the temporary folder is removed on every way out.
 
+#include "platform/pdf/LegacyExport.h"
 #include "platform/pdf/PdfDerivedCopy.h"
 
 #include <QString>
@@ -21,10 +22,14 @@ enum class CopyKind { compressed, searchable, flattened };
 // The commands pass 0, 1 or 2; any other value is a flattened copy.
 CopyKind copyKindFromCommand(int kind);
 
+// Each kind is written as an option of the document itself; when that gives no copy (a
+// document the option cannot be written for), the pages are drawn into a new document in the
+// legacy mode instead.
 struct CopyKindRow {
     QString suffix;      // in the suggested file name
     QString busyMessage; // shown while the copy is made
     PdfCopyOption option;
+    LegacyExport::Mode legacyMode;
 };
 CopyKindRow copyKindRow(CopyKind kind);
 

@@ -288,32 +288,6 @@ void compressPictures(fz_context *ctx, pdf_document *doc, pdf_page *page, std::u
 
 // ---- Recognised text
 
-QString pageText(fz_context *ctx, pdf_page *page)
-{
-    PdfOwned<fz_stext_page> text;
-    PdfOwned<fz_buffer> buffer;
-    const bool ok = pdfTry(ctx, [&] {
-        text.reset(fz_new_stext_page_from_page(ctx, &page->super, nullptr));
-        buffer.reset(fz_new_buffer_from_stext_page(ctx, text.get()));
-    });
-    return ok ? QString::fromUtf8(toByteArray(ctx, buffer.get())) : QString();
-}
-
-// The page as displayed, white behind it; `origin` gets the picture's top left in MuPDF's
-// page space.
-QImage renderPage(fz_context *ctx, pdf_page *page, double scale, fz_point *origin)
-{
-    PdfOwned<fz_pixmap> pixmap;
-    const bool ok = pdfTry(ctx, [&] {
-        pixmap.reset(fz_new_pixmap_from_page(ctx, &page->super, fz_scale(float(scale), float(scale)), fz_device_rgb(ctx), 0));
-    });
-    if (!ok || !pixmap)
-        return {};
-    const fz_pixmap *pix = pixmap.get();
-    *origin = fz_make_point(float(pix->x / scale), float(pix->y / scale));
-    return QImage(pix->samples, pix->w, pix->h, int(pix->stride), QImage::Format_RGB888).copy();
-}
-
 // Helvetica in the copy, shared by every page that gets recognised text.
 struct TextFont {
     PdfOwned<pdf_obj> ref;
@@ -421,6 +395,30 @@ std::optional<std::vector<RecognizedText>> recognizeWords(const QImage &picture,
 }
 
 } // namespace
+
+QString pageText(fz_context *ctx, pdf_page *page)
+{
+    PdfOwned<fz_stext_page> text;
+    PdfOwned<fz_buffer> buffer;
+    const bool ok = pdfTry(ctx, [&] {
+        text.reset(fz_new_stext_page_from_page(ctx, &page->super, nullptr));
+        buffer.reset(fz_new_buffer_from_stext_page(ctx, text.get()));
+    });
+    return ok ? QString::fromUtf8(toByteArray(ctx, buffer.get())) : QString();
+}
+
+QImage renderPage(fz_context *ctx, pdf_page *page, double scale, fz_point *origin)
+{
+    PdfOwned<fz_pixmap> pixmap;
+    const bool ok = pdfTry(ctx, [&] {
+        pixmap.reset(fz_new_pixmap_from_page(ctx, &page->super, fz_scale(float(scale), float(scale)), fz_device_rgb(ctx), 0));
+    });
+    if (!ok || !pixmap)
+        return {};
+    const fz_pixmap *pix = pixmap.get();
+    *origin = fz_make_point(float(pix->x / scale), float(pix->y / scale));
+    return QImage(pix->samples, pix->w, pix->h, int(pix->stride), QImage::Format_RGB888).copy();
+}
 
 PdfCopyResult writeDerivedCopy(const QByteArray &source, const PdfCopyRequest &request)
 {

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -221,6 +222,11 @@ pdf_write_options finalOptions();
 fz_buffer *serialiseFinal(fz_context *ctx, pdf_document *doc, const pdf_write_options &options);
 pdf_document *openBuffer(fz_context *ctx, fz_buffer *buffer);
 QByteArray toByteArray(fz_context *ctx, fz_buffer *buffer);
+// For copies drawn from pages (any thread, the caller's own document): the page's text as
+// extracted (empty when it has none), and the page as displayed on white at `scale` pixels
+// per point, `origin` getting the picture's top left in MuPDF's page space.
+QString pageText(fz_context *ctx, pdf_page *page);
+QImage renderPage(fz_context *ctx, pdf_page *page, double scale, fz_point *origin);
 
 std::shared_ptr<PdfOutline> readOutline(const PdfDocument &document);
 
