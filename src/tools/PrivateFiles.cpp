@@ -1,5 +1,7 @@
 #include "tools/PrivateFiles.h"
 
+#include "workspace/SafeWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,23 +14,6 @@
 namespace qmd {
 
 namespace {
-
-int writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        left -= written;
-    }
-    return 0;
-}
 
 // The mode a newly created file gets from this process.
 mode_t newFileMode()
@@ -76,7 +61,7 @@ int writePrivateFile(const QString &path, const QByteArray &bytes)
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
-    int error = writeAll(fd, bytes);
+    int error = writeAllBytes(fd, bytes);
     if (!error && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && !error)
@@ -103,7 +88,7 @@ StagedFile StagedFile::stage(const QString &destination, const QByteArray &bytes
     struct stat existing {};
     const mode_t mode =
         ::stat(staged.destination_.constData(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode();
-    int error = writeAll(fd, bytes);
+    int error = writeAllBytes(fd, bytes);
     if (!error && ::fsync(fd) != 0)
         error = errno;
     if (!error && ::fchmod(fd, mode) != 0)

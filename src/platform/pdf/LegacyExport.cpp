@@ -181,12 +181,7 @@ PdfCopyResult write(Mode mode, const QByteArray &data, const PdfCopyRequest &req
     fz_context *ctx = pdfContext();
     if (!ctx || data.isEmpty())
         return result;
-    PdfOwned<fz_buffer> input;
-    pdfTry(ctx, [&] {
-        input.reset(fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(data.constData()),
-                                                   size_t(data.size())));
-    });
-    PdfOwned<pdf_document> source(input ? openBuffer(ctx, input.get()) : nullptr);
+    PdfOwned<pdf_document> source(openBytes(ctx, data));
     PdfOwned<pdf_document> copy;
     int pageCount = 0;
     if (!source || !pdfTry(ctx, [&] {

@@ -426,12 +426,7 @@ PdfCopyResult writeDerivedCopy(const QByteArray &source, const PdfCopyRequest &r
     fz_context *ctx = pdfContext();
     if (!ctx || source.isEmpty())
         return result;
-    PdfOwned<fz_buffer> input;
-    pdfTry(ctx, [&] {
-        input.reset(fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(source.constData()),
-                                                   size_t(source.size())));
-    });
-    PdfOwned<pdf_document> doc(input ? openBuffer(ctx, input.get()) : nullptr);
+    PdfOwned<pdf_document> doc(openBytes(ctx, source));
     if (!doc)
         return result;
     int pageCount = 0;

@@ -221,6 +221,8 @@ std::optional<QByteArray> writePageBytes(const PdfPage &page);
 pdf_write_options finalOptions();
 fz_buffer *serialiseFinal(fz_context *ctx, pdf_document *doc, const pdf_write_options &options);
 pdf_document *openBuffer(fz_context *ctx, fz_buffer *buffer);
+// The same for bytes, copied into a buffer of the document's own.
+pdf_document *openBytes(fz_context *ctx, const QByteArray &bytes);
 QByteArray toByteArray(fz_context *ctx, fz_buffer *buffer);
 // For copies drawn from pages (any thread, the caller's own document): the page's text as
 // extracted (empty when it has none), and the page as displayed on white at `scale` pixels

@@ -177,6 +177,16 @@ pdf_document *openBuffer(fz_context *ctx, fz_buffer *buffer)
     return doc;
 }
 
+pdf_document *openBytes(fz_context *ctx, const QByteArray &bytes)
+{
+    PdfOwned<fz_buffer> buffer;
+    pdfTry(ctx, [&] {
+        buffer.reset(fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                                    size_t(bytes.size())));
+    });
+    return buffer ? openBuffer(ctx, buffer.get()) : nullptr;
+}
+
 QByteArray toByteArray(fz_context *ctx, fz_buffer *buffer)
 {
     unsigned char *data = nullptr;
