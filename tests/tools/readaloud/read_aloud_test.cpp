@@ -5,6 +5,7 @@
 
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfView.h"
 #include "tools/ReadAloud.h"
 #include "support/SystemFiles.h"
 #include "workspace/AppState.h"
@@ -130,6 +131,26 @@ TEST_F(ReadAloudTest, ASelectionIsReadUnchangedInOneUtteranceAndWhiteSpaceReadsP
     reader->start(QStringLiteral(" \n\t "), 2, *state);
     EXPECT_EQ(speech->spoken.value(1), QStringLiteral("Third page words"));
     EXPECT_EQ(reader->nextPage(), 3);
+}
+
+TEST_F(ReadAloudTest, TheCanvasSelectionIsReadWhenThereIsOne)
+{
+    open(pagesWithAGap());
+    PdfView view;
+    view.setDocument(state->activeTab()->pdfDocument());
+    state->setActivePDFView(&view);
+    const std::shared_ptr<PdfPage> third = state->activeTab()->pdfDocument()->page(2);
+    view.setCurrentSelection(third->selection(0, 5));
+    toggleReadAloud(*state, *reader);
+    EXPECT_EQ(speech->spoken, QStringList{QStringLiteral("Third")});
+    EXPECT_FALSE(reader->nextPage());
+    toggleReadAloud(*state, *reader);
+    EXPECT_FALSE(state->isReadingAloud());
+
+    view.clearSelection();
+    toggleReadAloud(*state, *reader);
+    EXPECT_EQ(speech->spoken.value(1), QStringLiteral("First page words")) << "no selection: the pages from the current one";
+    state->setActivePDFView(nullptr);
 }
 
 TEST_F(ReadAloudTest, ADocumentWithoutTextStartsAndStopsAtOnce)
