@@ -99,6 +99,8 @@ void finishCopy(AppState &state, CopyKind kind, CopyOutcome outcome, const QStri
 {
     state.setBusyMessage(std::nullopt);
     if (!outcome.verified || !outcome.staged) {
+        outcome.staged.reset();
+        outcome.folder.reset();
         showAlert(QStringLiteral("Export Failed"),
                   QStringLiteral("The copy could not be created. Your document was not changed."));
         return;
@@ -218,6 +220,11 @@ void exportCopy(AppState &state, int commandKind)
     state.setBusyMessage(copyKindRow(kind).busyMessage);
     auto job = std::make_shared<CopyJob>();
     runningCopies()[&state] = job;
+    // A window that goes away stops its copy: nobody is left to receive it.
+    QObject::connect(&state, &QObject::destroyed, [job] {
+        job->cancelled.store(true);
+        forgetJob(job);
+    });
     const QPointer<AppState> window(&state);
     // Progress reaches the window on the main queue; a report that arrives after the job
     // ended (or from a job that was replaced) is dropped.
