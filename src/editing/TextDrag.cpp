@@ -113,7 +113,7 @@ bool ComponentEditingController::moveText(const EditableComponent &component, co
         refreshOverlay();
         return false;
     }
-    selectTextAfterRewrite(rewritten, target);
+    selectTextAfterRewrite(rewritten, target, kRefindLimit);
     return true;
 }
 
@@ -137,7 +137,7 @@ bool ComponentEditingController::moveTextToPage(const EditableComponent &compone
         refreshOverlay();
         return false;
     }
-    selectTextAfterRewrite(rewritten[1], rect);
+    selectTextAfterRewrite(rewritten[1], rect, kRefindLimit);
     return true;
 }
 
@@ -160,9 +160,10 @@ std::optional<EditableComponent> ComponentEditingController::findTextAgain(const
     return best;
 }
 
-void ComponentEditingController::selectTextAfterRewrite(const std::shared_ptr<PdfPage> &page, const Rect &expected)
+void ComponentEditingController::selectTextAfterRewrite(const std::shared_ptr<PdfPage> &page, const Rect &expected,
+                                                         double limit)
 {
-    if (const std::optional<EditableComponent> found = findTextAgain(page, expected, kRefindLimit)) {
+    if (const std::optional<EditableComponent> found = findTextAgain(page, expected, limit)) {
         selectedText_ = TextSelection{*found, page};
         publishSelectedElement(found->id());
         refreshOverlay();
