@@ -58,8 +58,9 @@ struct ItemsWindow : EditingWindow {
     }
     QByteArray bytes() const { return document()->dataRepresentation().value_or(QByteArray()); }
     UndoManager &undo() const { return tab->history().undoManager(); }
-    // The page's shape or picture object whose bounds lie within `slack` of `rect`.
-    std::optional<PDFiumShapeInfo> shapeNear(const Rect &rect, int pageIndex = 0, double slack = 4) const
+    // The page's shape or picture object whose bounds lie within `slack` of `rect` (a border's
+    // miter corners reach 3 points past the box's rectangle on every side).
+    std::optional<PDFiumShapeInfo> shapeNear(const Rect &rect, int pageIndex = 0, double slack = 16) const
     {
         for (const PDFiumShapeInfo &shape : editor().store().shapes(page(pageIndex)))
             if (edgeDistance(shape.bounds, rect) < slack)
