@@ -41,8 +41,9 @@ QByteArray pageContentBytes(const QByteArray &pdf, int pageIndex)
     const QString path = writeTemp(pdf, QStringLiteral("items-content.pdf"));
     const ToolResult result =
         runTool(QStringLiteral("mutool"), {QStringLiteral("show"), QStringLiteral("-b"), path,
-                                           QStringLiteral("trailer/Root/Pages/Kids/%1/Contents").arg(pageIndex)});
-    return result.available && result.exitCode == 0 ? result.output : QByteArray();
+                                           QStringLiteral("trailer/Root/Pages/Kids/%1/Contents").arg(pageIndex + 1)});
+    // Array steps of the path count from 1; a path that leads nowhere prints "null".
+    return result.available && result.exitCode == 0 && result.output.trimmed() != "null" ? result.output : QByteArray();
 }
 
 QString writePng(const QSize &size, const QColor &color, const QString &name)
