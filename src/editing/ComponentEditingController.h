@@ -59,6 +59,10 @@ Rect clampRectToBox(const Rect &rect, const Rect &box);
 // it was expected.
 double edgeDistance(const Rect &a, const Rect &b);
 
+// Of the shapes, the one nearest to `expected` by edge distance (ties to the earlier), when
+// nearer than `limit`.
+std::optional<PDFiumShapeInfo> nearestShape(const QList<PDFiumShapeInfo> &shapes, const Rect &expected, double limit);
+
 class ComponentEditingController : public QObject, public ComponentEditing {
     Q_OBJECT
 public:
@@ -119,12 +123,13 @@ public:
     // What applyShapeChange does to the selected shape or picture object.
     struct ShapeChange {
         enum class Kind { move, resize, style, remove };
-        // A style's fill or stroke: left alone (nullopt), removed (an invalid colour) or set.
         Kind kind = Kind::move;
-        double dx = 0, dy = 0;                  // move
-        Rect rect;                              // resize: where the object goes
-        std::optional<QColor> fill, stroke;     // style
-        std::optional<double> width;            // style: border width in points
+        double dx = 0, dy = 0; // move
+        Rect rect;             // resize: where the object goes
+        // style: a fill or border left alone (nullopt), taken away (an invalid colour) or set;
+        // the border width in points, or left alone.
+        std::optional<QColor> fill, stroke;
+        std::optional<double> width;
         static ShapeChange move(double dx, double dy) { return {Kind::move, dx, dy, {}, {}, {}, {}}; }
         static ShapeChange resize(const Rect &rect) { return {Kind::resize, 0, 0, rect, {}, {}, {}}; }
         static ShapeChange style(std::optional<QColor> fill, std::optional<QColor> stroke, std::optional<double> width)
@@ -249,6 +254,14 @@ public:
     // The drawn path or picture object under the point, smallest first.
     std::optional<std::pair<PDFiumShapeInfo, std::shared_ptr<PdfPage>>> hitShape(QPointF viewPoint);
     void refreshHoverAtMouse();
+    // Where a rectangle dragged on `source` lands when the pointer is released over another
+    // page (the nearest): converted into that page and moved into its crop box.
+    struct PageDrop {
+        std::shared_ptr<PdfPage> page;
+        Rect rect;
+    };
+    std::optional<PageDrop> dropOnAnotherPage(const std::shared_ptr<PdfPage> &source, const Rect &rect,
+                                              QPointF viewPoint) const;
     // A press offered to the page's shapes and pictures: drops a selected text block, grabs
     // a handle of the selected shape, or selects the shape under the point and starts its
     // drag; drops the whole selection when no shape lies under the point.
@@ -391,6 +404,12 @@ private:
                                                    double limit);
     void selectTextAfterRewrite(const std::shared_ptr<PdfPage> &page, const Rect &expected, double limit);
     void publishPageShape(const std::optional<PDFiumShapeInfo> &shape);
+    // After a one-page rewrite gave nothing: the damage alert when the guard refused it,
+    // else the failure alert.
+    void alertRefusedRewrite(const QString &unsafeTitle, const QString &failureTitle);
+    // Rewrites the page without the picture object, under the undo name.
+    std::shared_ptr<PdfPage> removePictureObject(const std::shared_ptr<PdfPage> &page, const PDFiumShapeInfo &shape,
+                                                 const QString &actionName);
     // A failed shape change: the caches, selection and hover start over.
     void shapeChangeFailed(bool alerted);
 

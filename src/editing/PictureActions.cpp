@@ -85,20 +85,12 @@ std::optional<PDFiumShapeInfo> ComponentEditingController::findPictureObject(con
 {
     if (!page)
         return std::nullopt;
-    std::optional<PDFiumShapeInfo> best;
-    double bestDistance = 0;
+    QList<PDFiumShapeInfo> pictures;
     for (const PDFiumShapeInfo &shape : store_.shapes(livePage(page))) {
-        if (!shape.isImage)
-            continue;
-        const double distance = edgeDistance(shape.bounds, component.bounds);
-        if (!best || distance < bestDistance) {
-            best = shape;
-            bestDistance = distance;
-        }
+        if (shape.isImage)
+            pictures.append(shape);
     }
-    if (!best || bestDistance >= kPictureMatch)
-        return std::nullopt;
-    return best;
+    return nearestShape(pictures, component.bounds, kPictureMatch);
 }
 
 void ComponentEditingController::makeMovableAction()
@@ -225,12 +217,7 @@ void ComponentEditingController::replaceImageAction()
         placePictureStamp(pending.component, page, decoded.image, false);
         return;
     }
-    const PDFiumShapeInfo shape = *object;
-    const std::shared_ptr<PdfPage> rewritten =
-        rewritePage(page, QStringLiteral("Replace Picture"), {shape.bounds.insetBy(-3, -3)},
-                    [shape](const QByteArray &bytes, int index) {
-                        return changeShapeInBytes(bytes, index, shape, ShapeChange::remove());
-                    });
+    const std::shared_ptr<PdfPage> rewritten = removePictureObject(page, *object, QStringLiteral("Replace Picture"));
     if (!rewritten) {
         showItemsFailure(QStringLiteral("replaced"));
         return;
@@ -288,17 +275,20 @@ ComponentEditingController::PictureRemoval ComponentEditingController::removeIma
         placePictureStamp(pending.component, page, std::nullopt, false);
         return PictureRemoval::coveredOnly;
     }
-    const PDFiumShapeInfo shape = *object;
-    const std::shared_ptr<PdfPage> rewritten =
-        rewritePage(page, QStringLiteral("Remove Picture"), {shape.bounds.insetBy(-3, -3)},
-                    [shape](const QByteArray &bytes, int index) {
-                        return changeShapeInBytes(bytes, index, shape, ShapeChange::remove());
-                    });
-    if (!rewritten) {
+    if (!removePictureObject(page, *object, QStringLiteral("Remove Picture"))) {
         showItemsFailure(QStringLiteral("removed"));
         return PictureRemoval::notDone;
     }
     return PictureRemoval::removed;
+}
+
+std::shared_ptr<PdfPage> ComponentEditingController::removePictureObject(const std::shared_ptr<PdfPage> &page,
+                                                                       const PDFiumShapeInfo &shape,
+                                                                       const QString &actionName)
+{
+    return rewritePage(page, actionName, {shape.bounds.insetBy(-3, -3)}, [shape](const QByteArray &bytes, int index) {
+        return changeShapeInBytes(bytes, index, shape, ShapeChange::remove());
+    });
 }
 
 void ComponentEditingController::showItemsFailure(const QString &verb)

@@ -137,6 +137,17 @@ std::optional<std::pair<PDFiumShapeInfo, std::shared_ptr<PdfPage>>> ComponentEdi
     return std::make_pair(*best, page);
 }
 
+std::optional<ComponentEditingController::PageDrop> ComponentEditingController::dropOnAnotherPage(
+    const std::shared_ptr<PdfPage> &source, const Rect &rect, QPointF viewPoint) const
+{
+    const std::shared_ptr<PdfPage> nearest = host_ ? host_->pageForPoint(viewPoint, true) : nullptr;
+    const std::shared_ptr<PdfPage> target = nearest ? livePage(nearest) : nullptr;
+    if (!target || target == source)
+        return std::nullopt;
+    const QRectF inView = host_->convertRectFromPage(rect, *source);
+    return PageDrop{target, clampRectToBox(host_->convertRectToPage(inView, *target), target->bounds(PdfDisplayBox::Crop))};
+}
+
 // ---------------------------------------------------------------------------------------
 // Hover
 

@@ -26,7 +26,8 @@ double area(const Rect &rect)
     return rect.width() * rect.height();
 }
 
-// The shape of `shapes` nearest (edge distance, ties to the earlier) to `expected`.
+} // namespace
+
 std::optional<PDFiumShapeInfo> nearestShape(const QList<PDFiumShapeInfo> &shapes, const Rect &expected, double limit)
 {
     std::optional<PDFiumShapeInfo> best;
@@ -42,8 +43,6 @@ std::optional<PDFiumShapeInfo> nearestShape(const QList<PDFiumShapeInfo> &shapes
         return std::nullopt;
     return best;
 }
-
-} // namespace
 
 std::optional<int> ComponentEditingController::handleIndex(const std::shared_ptr<PdfPage> &page, QPointF viewPoint,
                                                            const Rect &rect) const
@@ -149,13 +148,8 @@ bool ComponentEditingController::endShapeDrag(QPointF viewPoint)
     const std::shared_ptr<PdfPage> source = livePage(drag.page);
     const bool changed = !(drag.currentRect == drag.originalRect);
     if (!drag.mode.isResize && host_ && selectedShape_ && !selectedShape_->shape.isImage && changed) {
-        const std::shared_ptr<PdfPage> nearest = host_->pageForPoint(viewPoint, true);
-        const std::shared_ptr<PdfPage> target = nearest ? livePage(nearest) : nullptr;
-        if (target && target != source) {
-            const QRectF inView = host_->convertRectFromPage(drag.currentRect, *source);
-            const Rect onTarget =
-                clampRectToBox(host_->convertRectToPage(inView, *target), target->bounds(PdfDisplayBox::Crop));
-            moveShapeToPage(selectedShape_->shape, source, target, onTarget);
+        if (const std::optional<PageDrop> drop = dropOnAnotherPage(source, drag.currentRect, viewPoint)) {
+            moveShapeToPage(selectedShape_->shape, source, drop->page, drop->rect);
             return true;
         }
     }

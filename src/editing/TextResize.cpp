@@ -104,11 +104,8 @@ bool ComponentEditingController::commitTextResize(const EditableComponent &compo
             return PDFiumTextEngine::resizeText(refs, index, bytes, factor, tx, ty);
         });
     if (!rewritten) {
-        if (rewriteBlockedByGuard_)
-            showUnsafeChangeAlert(QStringLiteral("This text can't be resized safely"), QStringLiteral("OK"),
-                                  unsafeChangeText());
-        else
-            showRewriteFailure(QStringLiteral("This text couldn't be resized"));
+        alertRefusedRewrite(QStringLiteral("This text can't be resized safely"),
+                            QStringLiteral("This text couldn't be resized"));
         refreshOverlay();
         return false;
     }
@@ -150,13 +147,9 @@ void ComponentEditingController::deleteSelectedText(const EditableComponent &com
                     });
     selectedText_.reset();
     publishSelectedElement(std::nullopt);
-    if (!rewritten) {
-        if (rewriteBlockedByGuard_)
-            showUnsafeChangeAlert(QStringLiteral("This text can't be deleted safely"), QStringLiteral("OK"),
-                                  unsafeChangeText());
-        else
-            showRewriteFailure(QStringLiteral("This text couldn't be deleted"));
-    }
+    if (!rewritten)
+        alertRefusedRewrite(QStringLiteral("This text can't be deleted safely"),
+                            QStringLiteral("This text couldn't be deleted"));
     refreshOverlay();
 }
 

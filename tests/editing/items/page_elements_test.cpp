@@ -83,8 +83,9 @@ TEST(PageElements, RowsNameEachShapeAndTextInReadingOrder)
         EXPECT_EQ(r.symbol, c.symbol) << c.title.toStdString();
         EXPECT_EQ(r.detail, c.detail) << c.title.toStdString();
         EXPECT_EQ(r.swatch.has_value(), c.swatch.has_value()) << c.title.toStdString();
-        if (r.swatch && c.swatch)
+        if (r.swatch && c.swatch) {
             EXPECT_EQ(r.swatch->rgb(), c.swatch->rgb()) << c.title.toStdString();
+        }
         EXPECT_EQ(r.id(), r.isShape() ? std::get<PDFiumShapeInfo>(r.payload).id
                                       : std::get<EditableComponent>(r.payload).id());
     }

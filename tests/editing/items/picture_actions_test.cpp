@@ -118,6 +118,9 @@ TEST(PictureActions, ReplacingAPageObjectFitsTheNewPictureAndLeavesTwoSteps)
     ASSERT_TRUE(w.shapeNear(kPictureRect));
     const QImage originalRender = w.page()->render(PdfRenderOptions::atScale(1));
     // Twice as wide as high into a 120 × 90 place: 120 × 60, centred, touching left and right.
+    const std::optional<EditableComponent> old = pictureComponent(w);
+    ASSERT_TRUE(old);
+    const Rect place = old->bounds;
     w.chosenFiles = {writePicture(QSize(80, 40), QStringLiteral("picture-wide.png"))};
     QMenu *menu = openMenu(w);
     ASSERT_TRUE(menu);
@@ -128,7 +131,6 @@ TEST(PictureActions, ReplacingAPageObjectFitsTheNewPictureAndLeavesTwoSteps)
     const auto stamp = std::dynamic_pointer_cast<ImageStampAnnotation>(w.page()->annotations().front());
     ASSERT_TRUE(stamp);
     const Rect frame = stamp->bounds();
-    const Rect &place = pictureComponent(w) ? pictureComponent(w)->bounds : kPictureRect;
     EXPECT_NEAR(frame.minX(), place.minX(), 0.01);
     EXPECT_NEAR(frame.maxX(), place.maxX(), 0.01);
     EXPECT_NEAR(frame.height(), place.width() / 2, 0.01);

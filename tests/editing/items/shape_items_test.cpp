@@ -186,11 +186,13 @@ TEST(ShapeEditing, StyleChangesAndTheirRefusals)
         ASSERT_TRUE(w.editor().selectedShape()) << c.name;
         const PDFiumShapeInfo &shape = w.editor().selectedShape()->shape;
         EXPECT_EQ(shape.fill.has_value(), c.fill.has_value()) << c.name;
-        if (c.fill && shape.fill)
+        if (c.fill && shape.fill) {
             EXPECT_EQ(shape.fill->rgb(), c.fill->rgb()) << c.name;
+        }
         EXPECT_EQ(shape.stroke.has_value(), c.stroke.has_value()) << c.name;
-        if (c.stroke && shape.stroke)
+        if (c.stroke && shape.stroke) {
             EXPECT_EQ(shape.stroke->rgb(), c.stroke->rgb()) << c.name;
+        }
         EXPECT_NEAR(shape.strokeWidth, c.width, 0.05) << c.name;
         EXPECT_EQ(int(w.alerts.size()), alerts) << c.name;
     }

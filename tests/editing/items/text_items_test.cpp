@@ -55,16 +55,24 @@ QString writePng(const QSize &size, const QColor &color, const QString &name)
     return path;
 }
 
+// The heading, selected by a click; nothing when it is not found or not selected.
+std::optional<EditableComponent> selectHeading(ItemsWindow &w)
+{
+    const std::optional<EditableComponent> heading = w.block(kHeading);
+    if (!heading)
+        return std::nullopt;
+    w.click(w.at(heading->bounds.center()));
+    return w.editor().selectedText() ? heading : std::nullopt;
+}
+
 } // namespace
 
 TEST(TextResize, CornerHandleScalesAboutTheOppositeCorner)
 {
     QMD_REQUIRE_ENGINE();
     ItemsWindow w;
-    const std::optional<EditableComponent> heading = w.block(kHeading);
+    const std::optional<EditableComponent> heading = selectHeading(w);
     ASSERT_TRUE(heading);
-    w.click(w.at(heading->bounds.center()));
-    ASSERT_TRUE(w.editor().selectedText());
 
     // Grab the bottom-right corner and pull it away from the top-left one.
     const Rect &b = heading->bounds;
@@ -93,9 +101,8 @@ TEST(TextResize, FactorLimitsAndTheClickThatChangesNothing)
 {
     QMD_REQUIRE_ENGINE();
     ItemsWindow w;
-    const std::optional<EditableComponent> heading = w.block(kHeading);
+    const std::optional<EditableComponent> heading = selectHeading(w);
     ASSERT_TRUE(heading);
-    w.click(w.at(heading->bounds.center()));
     const Rect &b = heading->bounds;
     const QPoint corner = w.at(Point{b.maxX(), b.minY()});
     const QPoint far = w.at(Point{b.minX(), b.maxY()});
@@ -128,10 +135,8 @@ TEST(TextDelete, DeleteKeyRemovesTheBlockAndCoverModeTextIsRefused)
 {
     QMD_REQUIRE_ENGINE();
     ItemsWindow w;
-    const std::optional<EditableComponent> heading = w.block(kHeading);
+    const std::optional<EditableComponent> heading = selectHeading(w);
     ASSERT_TRUE(heading);
-    w.click(w.at(heading->bounds.center()));
-    ASSERT_TRUE(w.editor().selectedText());
     QTest::keyClick(w.viewport(), Qt::Key_Delete);
     drainMainQueue();
     EXPECT_EQ(w.undo().undoActionName(), QStringLiteral("Delete Text"));
