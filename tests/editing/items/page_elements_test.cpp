@@ -138,3 +138,21 @@ TEST(PageElements, SelectingAndEditingRows)
     EXPECT_FALSE(w.state->selectedElementID());
     w.editor().endEditing(false);
 }
+
+TEST(PageElements, WithoutTheEngineOnlyTextRowsAreListed)
+{
+    if (!engineIsAbsentInThisRun())
+        GTEST_SKIP() << "checked in the run without the engine";
+    ItemsWindow w(elementsPdf());
+    const QList<ComponentEditingController::PageElement> rows = w.editor().pageElements(w.page());
+    ASSERT_FALSE(rows.isEmpty());
+    for (const auto &row : rows) {
+        EXPECT_FALSE(row.isShape()) << row.title.toStdString();
+        EXPECT_TRUE(row.detail.endsWith(QStringLiteral(" · cover mode"))) << row.detail.toStdString();
+    }
+}
+
+TEST(EngineAbsent, PageElementsListOnlyText)
+{
+    runSuiteWithoutEngine(QStringLiteral("PageElements.WithoutTheEngine*"));
+}
