@@ -131,6 +131,40 @@ TEST(TextResize, FactorLimitsAndTheClickThatChangesNothing)
     }
 }
 
+TEST(TextMove, DropsPastTheEdgeStayOnThePageAndDropsOnAnotherPageMoveThere)
+{
+    QMD_REQUIRE_ENGINE();
+    ItemsWindow w;
+    // Both pages in view.
+    w.canvas().setScaleFactor(0.5);
+    drainMainQueue();
+    const std::optional<EditableComponent> heading = w.block(kHeading);
+    ASSERT_TRUE(heading);
+
+    // Far left and up: the block ends on the crop box's left and top edges.
+    const QPoint grip = w.at(heading->bounds.center());
+    w.drag(grip, grip - QPoint(400, 400));
+    EXPECT_EQ(w.undo().undoActionName(), QStringLiteral("Move Text"));
+    ASSERT_TRUE(w.editor().selectedText());
+    const Rect clamped = w.editor().selectedText()->component.bounds;
+    EXPECT_NEAR(clamped.minX(), 0, 2);
+    EXPECT_NEAR(clamped.maxY(), 792, 2);
+
+    // Onto the second page: moved there, and selected there.
+    const QPoint from = w.at(clamped.center());
+    const QPoint to = w.at(Point{200, 500}, 1);
+    ASSERT_LT(to.y(), w.viewport()->height()) << "the second page must be in view";
+    w.drag(from, to);
+    EXPECT_EQ(w.undo().undoActionName(), QStringLiteral("Move Text to Another Page"));
+    ASSERT_TRUE(w.editor().selectedText());
+    EXPECT_EQ(w.editor().selectedText()->page, w.page(1));
+    EXPECT_TRUE(w.block(kHeading, 1));
+    EXPECT_FALSE(w.block(kHeading, 0));
+    EXPECT_TRUE(popplerPageText(w.bytes(), 1).contains(kHeading));
+    EXPECT_FALSE(popplerPageText(w.bytes(), 0).contains(kHeading));
+    EXPECT_TRUE(w.alerts.empty());
+}
+
 TEST(TextDelete, DeleteKeyRemovesTheBlockAndCoverModeTextIsRefused)
 {
     QMD_REQUIRE_ENGINE();
