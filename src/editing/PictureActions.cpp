@@ -207,8 +207,9 @@ void ComponentEditingController::replaceImageAction()
     const ImageDecodeResult decoded = decodeImageFile(chosen.first());
     if (!decoded.ok()) {
         // A file that cannot be read is named, so the choice does not just vanish.
-        Alert::showMessage(QStringLiteral("“%1” can't be used as a picture").arg(QFileInfo(chosen.first()).fileName()),
-                           decoded.message, AlertStyle::warning, host_);
+        const QString name = QFileInfo(chosen.first()).fileName();
+        Alert::showMessage(QStringLiteral("“%1” can't be used as a picture").arg(name), decoded.message,
+                           AlertStyle::warning, host_);
         return;
     }
     const std::shared_ptr<PdfPage> page = livePage(pending.page);

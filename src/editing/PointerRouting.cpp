@@ -145,7 +145,8 @@ std::optional<ComponentEditingController::PageDrop> ComponentEditingController::
     if (!target || target == source)
         return std::nullopt;
     const QRectF inView = host_->convertRectFromPage(rect, *source);
-    return PageDrop{target, clampRectToBox(host_->convertRectToPage(inView, *target), target->bounds(PdfDisplayBox::Crop))};
+    const Rect onTarget = host_->convertRectToPage(inView, *target);
+    return PageDrop{target, clampRectToBox(onTarget, target->bounds(PdfDisplayBox::Crop))};
 }
 
 // ---------------------------------------------------------------------------------------

@@ -101,7 +101,8 @@ bool ComponentEditingController::moveText(const EditableComponent &component, co
             return PDFiumTextEngine::resizeText(refs, index, bytes, 1, dx, dy);
         });
     if (!rewritten) {
-        alertRefusedRewrite(QStringLiteral("This text can't be moved safely"), QStringLiteral("This text couldn't be moved"));
+        alertRefusedRewrite(QStringLiteral("This text can't be moved safely"),
+                            QStringLiteral("This text couldn't be moved"));
         refreshOverlay();
         return false;
     }

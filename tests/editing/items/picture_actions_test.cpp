@@ -248,3 +248,31 @@ TEST(PictureActions, MakeMovableCutsTheRenderingIntoAStampOverADarkCover)
     EXPECT_TRUE(w.canvas().addedAnnotations().count(stamp));
     EXPECT_EQ(w.state->selectedTool(), AnnotationTool::select);
 }
+
+TEST(PictureActions, ReplacingAPictureTheEngineCannotReachCoversItWithTheNewOne)
+{
+    QMD_REQUIRE_ENGINE();
+    ItemsWindow w(picturePdfInForm());
+    const std::optional<EditableComponent> picture = pictureComponent(w);
+    ASSERT_TRUE(picture);
+    // Taller than wide into a 120 × 90 place: 45 × 90, centred, touching top and bottom.
+    w.chosenFiles = {writePicture(QSize(20, 40), QStringLiteral("picture-tall.png"))};
+    QMenu *menu = openMenu(w);
+    ASSERT_TRUE(menu);
+    w.editor().replaceImageAction();
+    menu->close();
+    drainMainQueue();
+    EXPECT_EQ(w.undo().undoActionName(), QStringLiteral("Replace Image"));
+    ASSERT_EQ(w.page()->annotations().size(), 2u);
+    EXPECT_EQ(w.page()->annotations()[0]->type(), QStringLiteral("Square"));
+    const auto stamp = std::dynamic_pointer_cast<ImageStampAnnotation>(w.page()->annotations()[1]);
+    ASSERT_TRUE(stamp);
+    EXPECT_NEAR(stamp->bounds().minY(), picture->bounds.minY(), 0.01);
+    EXPECT_NEAR(stamp->bounds().maxY(), picture->bounds.maxY(), 0.01);
+    EXPECT_NEAR(stamp->bounds().width(), picture->bounds.height() / 2, 0.01);
+    EXPECT_NEAR(stamp->bounds().midX(), picture->bounds.midX(), 0.01);
+    w.state->undo();
+    drainMainQueue();
+    EXPECT_TRUE(w.page()->annotations().empty());
+    EXPECT_TRUE(pictureComponent(w));
+}
