@@ -245,11 +245,6 @@ void ComponentEditingController::viewportChanged()
 // ---------------------------------------------------------------------------------------
 // Calls from the canvas that need the editing code still to come
 
-bool ComponentEditingController::deleteSelection()
-{
-    return false;
-}
-
 bool ComponentEditingController::selectAll()
 {
     return false;

@@ -8,9 +8,11 @@
 // Files: state and lifecycle here; hit testing, hover and the routing of presses, drags and
 // releases in PointerRouting.cpp; the overlay it writes in EditingOverlay.cpp; the one road
 // of every content change to the page in GuardedRewrite.cpp; text drags in TextDrag.cpp; the
-// in-place text edit session in TextEditSession.cpp. Shape editing, groups and copy/paste
-// come with their own code later: until then their steps of the routing are passed over.
-// Main thread only.
+// in-place text edit session in TextEditSession.cpp; resizing and deleting text in
+// TextResize.cpp; shapes and picture objects in ShapeEditing.cpp and their engine edits in
+// ShapeChanges.cpp; the picture menu in PictureActions.cpp; the page's element list in
+// PageElements.cpp. Groups and copy/paste come with their own code later: until then their
+// steps of the routing are passed over. Main thread only.
 
 #include "canvas/ComponentEditing.h"
 #include "canvas/MarkupPDFView.h"
@@ -21,6 +23,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QList>
+#include <QMenu>
 #include <QImage>
 #include <QMetaObject>
 #include <QObject>
@@ -31,7 +34,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
+
+
 
 namespace qmd {
 
@@ -52,6 +58,10 @@ Rect clampRectToBox(const Rect &rect, const Rect &box);
 // |ΔminX| + |ΔminY| + |ΔmaxX| + |ΔmaxY|: how far an item found after a rewrite lies from where
 // it was expected.
 double edgeDistance(const Rect &a, const Rect &b);
+
+// Of the shapes, the one nearest to `expected` by edge distance (ties to the earlier), when
+// nearer than `limit`.
+std::optional<PDFiumShapeInfo> nearestShape(const QList<PDFiumShapeInfo> &shapes, const Rect &expected, double limit);
 
 class ComponentEditingController : public QObject, public ComponentEditing {
     Q_OBJECT
@@ -85,7 +95,8 @@ public:
     struct TextResize {
         EditableComponent component;
         std::shared_ptr<PdfPage> page;
-        Point anchor; // page space, the corner that stays
+        Point anchor;  // page space, the corner that stays
+        Point grabbed; // page space, the corner under the pointer at the press
         double factor = 1;
         std::optional<QImage> ghost;
         std::vector<Rect> coverRects;
@@ -108,6 +119,41 @@ public:
         std::optional<QImage> ghost;
         std::vector<Rect> coverRects;
         QColor coverColor;
+    };
+    // What applyShapeChange does to the selected shape or picture object.
+    struct ShapeChange {
+        enum class Kind { move, resize, style, remove };
+        Kind kind = Kind::move;
+        double dx = 0, dy = 0; // move
+        Rect rect;             // resize: where the object goes
+        // style: a fill or border left alone (nullopt), taken away (an invalid colour) or set;
+        // the border width in points, or left alone.
+        std::optional<QColor> fill, stroke;
+        std::optional<double> width;
+        static ShapeChange move(double dx, double dy) { return {Kind::move, dx, dy, {}, {}, {}, {}}; }
+        static ShapeChange resize(const Rect &rect) { return {Kind::resize, 0, 0, rect, {}, {}, {}}; }
+        static ShapeChange style(std::optional<QColor> fill, std::optional<QColor> stroke, std::optional<double> width)
+        {
+            return {Kind::style, 0, 0, {}, std::move(fill), std::move(stroke), width};
+        }
+        static ShapeChange remove() { return {Kind::remove, 0, 0, {}, {}, {}, {}}; }
+    };
+    // A row of the page's element list: a snapshot of one shape, picture or text block.
+    struct PageElement {
+        std::variant<PDFiumShapeInfo, EditableComponent> payload;
+        std::shared_ptr<PdfPage> page;
+        QString title;
+        QString detail;
+        QString symbol;
+        std::optional<QColor> swatch;
+        Rect bounds; // page space
+        QUuid id() const;
+        bool isShape() const { return payload.index() == 0; }
+    };
+    // The picture the picture menu was opened for.
+    struct PendingImage {
+        EditableComponent component;
+        std::shared_ptr<PdfPage> page;
     };
     struct Marquee {
         std::shared_ptr<PdfPage> page;
@@ -208,9 +254,18 @@ public:
     // The drawn path or picture object under the point, smallest first.
     std::optional<std::pair<PDFiumShapeInfo, std::shared_ptr<PdfPage>>> hitShape(QPointF viewPoint);
     void refreshHoverAtMouse();
-    // A press offered to the page's shapes and pictures: drops a selected text block, and
-    // the whole selection when no shape lies under the point.
-    bool shapeMouseDown(const std::optional<Target> &target, QPointF viewPoint);
+    // Where a rectangle dragged on `source` lands when the pointer is released over another
+    // page (the nearest): converted into that page and moved into its crop box.
+    struct PageDrop {
+        std::shared_ptr<PdfPage> page;
+        Rect rect;
+    };
+    std::optional<PageDrop> dropOnAnotherPage(const std::shared_ptr<PdfPage> &source, const Rect &rect,
+                                              QPointF viewPoint) const;
+    // A press offered to the page's shapes and pictures: drops a selected text block, grabs
+    // a handle of the selected shape, or selects the shape under the point and starts its
+    // drag; drops the whole selection when no shape lies under the point.
+    bool shapeMouseDown(const std::optional<Target> &target, int clickCount, QPointF viewPoint);
 
     // Text drags (TextDrag.cpp).
     void beginTextDrag(const EditableComponent &component, const std::shared_ptr<PdfPage> &page, QPointF viewPoint);
@@ -221,6 +276,64 @@ public:
     // Moves the block to `rect` on another page, as "Move Text to Another Page".
     bool moveTextToPage(const EditableComponent &component, const std::shared_ptr<PdfPage> &source,
                         const std::shared_ptr<PdfPage> &target, const Rect &rect);
+
+    // Text resizing and deleting (TextResize.cpp).
+    // Starts a resize when the view point lies on a corner handle of the selected block.
+    bool beginTextResize(QPointF viewPoint);
+    bool updateTextResize(QPointF viewPoint);
+    bool endTextResize();
+    // Scales the block about `anchor` by `factor`, as "Resize Text"; false when refused (alerted).
+    bool commitTextResize(const EditableComponent &component, const std::shared_ptr<PdfPage> &page, double factor,
+                          Point anchor);
+    // Removes the block's words from the page as "Delete Text"; the selection ends either way.
+    void deleteSelectedText(const EditableComponent &component, const std::shared_ptr<PdfPage> &page);
+
+    // Shapes and picture objects (ShapeEditing.cpp).
+    // The handle of `rect` (page space) within reach of the view point, first in handle order.
+    std::optional<int> handleIndex(const std::shared_ptr<PdfPage> &page, QPointF viewPoint, const Rect &rect) const;
+    void beginShapeDrag(ShapeDragMode mode, const ShapeSelection &selection, QPointF viewPoint);
+    static Rect draggedShapeRect(ShapeDragMode mode, const Rect &start, double dx, double dy);
+    bool updateShapeDrag(QPointF viewPoint);
+    bool endShapeDrag(QPointF viewPoint);
+    // Rewrites the selected shape's page with the change; re-finds the shape near `expected`
+    // (else its old bounds) within 4 × tolerance and keeps it selected.
+    bool applyShapeChange(const ShapeChange &change, const std::optional<Rect> &expected, const QString &actionName,
+                          double tolerance);
+    bool moveShapeToPage(const PDFiumShapeInfo &shape, const std::shared_ptr<PdfPage> &source,
+                         const std::shared_ptr<PdfPage> &target, const Rect &rect);
+    // The engine edits behind them (ShapeChanges.cpp): new bytes or nothing.
+    static std::optional<QByteArray> changeShapeInBytes(const QByteArray &bytes, int pageIndex,
+                                                        const PDFiumShapeInfo &shape, const ShapeChange &change);
+    static std::optional<QByteArray> moveShapeInBytes(const QByteArray &bytes, int sourceIndex, int targetIndex,
+                                                      const PDFiumShapeInfo &shape, double dx, double dy);
+
+    // The picture menu (PictureActions.cpp).
+    void showPictureMenu(const EditableComponent &component, const std::shared_ptr<PdfPage> &page, QPointF viewPoint);
+    // The menu's actions, on the picture it was opened for.
+    void makeMovableAction();
+    void replaceImageAction();
+    // What removing did: a picture the engine cannot reach is only covered, and stays in the
+    // page content underneath.
+    enum class PictureRemoval { notDone, removed, coveredOnly };
+    PictureRemoval removeImageAction();
+    // The page's picture object within 3 points (edge distance) of the picture's bounds.
+    std::optional<PDFiumShapeInfo> findPictureObject(const EditableComponent &component,
+                                                     const std::shared_ptr<PdfPage> &page);
+    // Covers the picture with the page colour and, given a picture, puts it on top as a stamp.
+    void placePictureStamp(const EditableComponent &component, const std::shared_ptr<PdfPage> &page,
+                           const std::optional<QImage> &picture, bool makeMovable);
+    void placeReplacementPicture(const QImage &picture, const std::shared_ptr<PdfPage> &page, const Rect &rect);
+    void showItemsFailure(const QString &verb);
+    const std::optional<PendingImage> &pendingImage() const { return pendingImage_; }
+    // The menu while it is shown (tests close it).
+    QMenu *pictureMenu() const { return pictureMenu_; }
+
+    // The page's element list (PageElements.cpp): shapes and pictures, then text blocks,
+    // each in reading order.
+    QList<PageElement> pageElements(const std::shared_ptr<PdfPage> &page);
+    void selectElement(const PageElement &element);
+    void selectShape(const PDFiumShapeInfo &shape, const std::shared_ptr<PdfPage> &page);
+    void editElement(const PageElement &element);
 
     // The guarded rewrite (GuardedRewrite.cpp): the page object now at the page's index, or
     // nothing with the document, the history and the caches exactly as they were.
@@ -289,7 +402,16 @@ private:
     // Finds the block again on a rewritten page near `expected`; nothing beyond `limit`.
     std::optional<EditableComponent> findTextAgain(const std::shared_ptr<PdfPage> &page, const Rect &expected,
                                                    double limit);
-    void selectTextAfterRewrite(const std::shared_ptr<PdfPage> &page, const Rect &expected);
+    void selectTextAfterRewrite(const std::shared_ptr<PdfPage> &page, const Rect &expected, double limit);
+    void publishPageShape(const std::optional<PDFiumShapeInfo> &shape);
+    // After a one-page rewrite gave nothing: the damage alert when the guard refused it,
+    // else the failure alert.
+    void alertRefusedRewrite(const QString &unsafeTitle, const QString &failureTitle);
+    // Rewrites the page without the picture object, under the undo name.
+    std::shared_ptr<PdfPage> removePictureObject(const std::shared_ptr<PdfPage> &page, const PDFiumShapeInfo &shape,
+                                                 const QString &actionName);
+    // A failed shape change: the caches, selection and hover start over.
+    void shapeChangeFailed(bool alerted);
 
     QPointer<MarkupPDFView> host_;
     EditableComponentStore store_;
@@ -308,6 +430,8 @@ private:
     std::optional<ShapeSelection> selectedShape_;
     std::optional<ShapeDrag> shapeDrag_;
     std::optional<Marquee> marquee_;
+    std::optional<PendingImage> pendingImage_;
+    QPointer<QMenu> pictureMenu_;
     std::unique_ptr<ComponentTextEditor> editor_;
     std::optional<Session> session_;
 };

@@ -276,6 +276,14 @@ void ComponentEditingController::showRewriteFailure(const QString &title) const
     Alert::showMessage(title, text, AlertStyle::warning, host_);
 }
 
+void ComponentEditingController::alertRefusedRewrite(const QString &unsafeTitle, const QString &failureTitle)
+{
+    if (rewriteBlockedByGuard_)
+        showUnsafeChangeAlert(unsafeTitle, QStringLiteral("OK"), unsafeChangeText());
+    else
+        showRewriteFailure(failureTitle);
+}
+
 bool ComponentEditingController::showUnsafeChangeAlert(const QString &title, const QString &buttonTitle,
                                                        const std::optional<QString> &text)
 {

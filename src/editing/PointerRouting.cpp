@@ -1,6 +1,6 @@
 // What lies under the pointer, what the hover says, and which interaction a press, a drag or
-// a release goes to. The interactions of shape editing and groups come with
-// their own code later; their steps are passed over here until then.
+// a release goes to. Groups come with their own code later; their steps are passed over
+// here until then.
 
 #include "editing/ComponentEditingController.h"
 
@@ -137,6 +137,18 @@ std::optional<std::pair<PDFiumShapeInfo, std::shared_ptr<PdfPage>>> ComponentEdi
     return std::make_pair(*best, page);
 }
 
+std::optional<ComponentEditingController::PageDrop> ComponentEditingController::dropOnAnotherPage(
+    const std::shared_ptr<PdfPage> &source, const Rect &rect, QPointF viewPoint) const
+{
+    const std::shared_ptr<PdfPage> nearest = host_ ? host_->pageForPoint(viewPoint, true) : nullptr;
+    const std::shared_ptr<PdfPage> target = nearest ? livePage(nearest) : nullptr;
+    if (!target || target == source)
+        return std::nullopt;
+    const QRectF inView = host_->convertRectFromPage(rect, *source);
+    const Rect onTarget = host_->convertRectToPage(inView, *target);
+    return PageDrop{target, clampRectToBox(onTarget, target->bounds(PdfDisplayBox::Crop))};
+}
+
 // ---------------------------------------------------------------------------------------
 // Hover
 
@@ -185,29 +197,6 @@ void ComponentEditingController::refreshHoverAtMouse()
 // ---------------------------------------------------------------------------------------
 // Presses, drags and releases
 
-bool ComponentEditingController::shapeMouseDown(const std::optional<Target> &target, QPointF viewPoint)
-{
-    if (!host_ || !selectionAllowed())
-        return false;
-    if (selectedText_) {
-        selectedText_.reset();
-        publishSelectedElement(std::nullopt);
-        refreshOverlay();
-    }
-    const auto shape = hitShape(viewPoint);
-    if (!shape) {
-        clearSelection();
-        return false;
-    }
-    if (target && targetArea(*target) <= area(shape->first.bounds)) {
-        clearSelection();
-        return false;
-    }
-    // Selecting and dragging shapes and pictures come with their own code; until then the
-    // press goes on to the text under it.
-    return false;
-}
-
 bool ComponentEditingController::mouseDown(QMouseEvent *event, int clickCount)
 {
     if (!host_ || !event)
@@ -221,8 +210,9 @@ bool ComponentEditingController::mouseDown(QMouseEvent *event, int clickCount)
         return false;
     const QPointF point = event->position();
     const bool option = optionHeld(event);
-    // The selected block's corner handles (text resizing) and the group handling come with
-    // their own code; their presses fall through to the steps below until then.
+    if (selectionAllowed() && clickCount == 1 && !option && beginTextResize(point))
+        return true;
+    // The group handling comes with its own code; its presses fall through until then.
     if (clickCount >= 2)
         clearGroup(true);
 
@@ -238,7 +228,7 @@ bool ComponentEditingController::mouseDown(QMouseEvent *event, int clickCount)
         }
     }
     if (tryContent) {
-        if (shapeMouseDown(target, point))
+        if (shapeMouseDown(target, clickCount, point))
             return true;
         if (clickCount == 1 && target && target->component
             && target->component->kind() == EditableComponentKind::text && !target->component->pdfiumRefs.isEmpty()) {
@@ -261,17 +251,13 @@ bool ComponentEditingController::mouseDown(QMouseEvent *event, int clickCount)
     }
     if (clickCount < 2 || !target)
         return false;
-    // A double-click on a picture opens the picture menu, which comes with its own code
-    // later; until then it is left to the canvas.
-    const bool picture = !target->annotation && target->component
-                         && target->component->kind() != EditableComponentKind::text;
-    if (picture)
-        return false;
     swallowMouseUp_ = true;
     host_->clearSelection();
     host_->clearAnnotationSelection();
     if (target->annotation)
         beginEditing(target->annotation, target->page);
+    else if (target->component && target->component->kind() != EditableComponentKind::text)
+        showPictureMenu(*target->component, target->page, point);
     else if (target->component)
         beginEditing(*target->component, target->page);
     return true;
@@ -286,20 +272,25 @@ bool ComponentEditingController::mouseDragged(QMouseEvent *event)
         refreshOverlay();
         return true;
     }
-    // Group drags and text resizing are routed here once their code exists.
+    // Group drags are routed here once their code exists.
+    if (textResize_)
+        return event && updateTextResize(event->position());
     if (textDrag_)
         return event && updateTextDrag(event->position());
-    if (shapeDrag_) {
-        // Shape drags begin only through the shape editing code, which brings their update.
-        return false;
-    }
+    if (shapeDrag_)
+        return event && updateShapeDrag(event->position());
     return false;
 }
 
 bool ComponentEditingController::mouseUp(QMouseEvent *event)
 {
+    const QPointF point = event ? event->position() : QPointF();
+    if (textResize_)
+        return endTextResize();
     if (textDrag_)
-        return endTextDrag(event ? event->position() : QPointF());
+        return endTextDrag(point);
+    if (shapeDrag_)
+        return endShapeDrag(point);
     return false;
 }
 

@@ -79,12 +79,8 @@ bool ComponentEditingController::endTextDrag(QPointF viewPoint)
     }
     const std::shared_ptr<PdfPage> source = livePage(drag.page);
     const Rect moved = drag.component.bounds.offsetBy(drag.offset.x, drag.offset.y);
-    const std::shared_ptr<PdfPage> nearest = host_->pageForPoint(viewPoint, true);
-    const std::shared_ptr<PdfPage> target = nearest ? livePage(nearest) : nullptr;
-    if (target && target != source) {
-        const QRectF inView = host_->convertRectFromPage(moved, *source);
-        const Rect onTarget = clampRectToBox(host_->convertRectToPage(inView, *target), target->bounds(PdfDisplayBox::Crop));
-        moveTextToPage(drag.component, source, target, onTarget);
+    if (const std::optional<PageDrop> drop = dropOnAnotherPage(source, moved, viewPoint)) {
+        moveTextToPage(drag.component, source, drop->page, drop->rect);
         return true;
     }
     const Rect clamped = clampRectToBox(moved, source->bounds(PdfDisplayBox::Crop));
@@ -105,15 +101,12 @@ bool ComponentEditingController::moveText(const EditableComponent &component, co
             return PDFiumTextEngine::resizeText(refs, index, bytes, 1, dx, dy);
         });
     if (!rewritten) {
-        if (rewriteBlockedByGuard_)
-            showUnsafeChangeAlert(QStringLiteral("This text can't be moved safely"), QStringLiteral("OK"),
-                                  unsafeChangeText());
-        else
-            showRewriteFailure(QStringLiteral("This text couldn't be moved"));
+        alertRefusedRewrite(QStringLiteral("This text can't be moved safely"),
+                            QStringLiteral("This text couldn't be moved"));
         refreshOverlay();
         return false;
     }
-    selectTextAfterRewrite(rewritten, target);
+    selectTextAfterRewrite(rewritten, target, kRefindLimit);
     return true;
 }
 
@@ -137,7 +130,7 @@ bool ComponentEditingController::moveTextToPage(const EditableComponent &compone
         refreshOverlay();
         return false;
     }
-    selectTextAfterRewrite(rewritten[1], rect);
+    selectTextAfterRewrite(rewritten[1], rect, kRefindLimit);
     return true;
 }
 
@@ -160,9 +153,10 @@ std::optional<EditableComponent> ComponentEditingController::findTextAgain(const
     return best;
 }
 
-void ComponentEditingController::selectTextAfterRewrite(const std::shared_ptr<PdfPage> &page, const Rect &expected)
+void ComponentEditingController::selectTextAfterRewrite(const std::shared_ptr<PdfPage> &page, const Rect &expected,
+                                                         double limit)
 {
-    if (const std::optional<EditableComponent> found = findTextAgain(page, expected, kRefindLimit)) {
+    if (const std::optional<EditableComponent> found = findTextAgain(page, expected, limit)) {
         selectedText_ = TextSelection{*found, page};
         publishSelectedElement(found->id());
         refreshOverlay();
