@@ -1,11 +1,15 @@
 #include "sheets/CropSheetView.h"
 
+#include "panels/ThemedText.h"
 #include "sheets/FormControls.h"
 #include "theme/UxButtons.h"
 #include "tools/PageTools.h"
 #include "workspace/AppState.h"
 
 #include <QComboBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qmd {
 

@@ -1,5 +1,6 @@
 #include "sheets/DecorationSheetView.h"
 
+#include "panels/ThemedText.h"
 #include "sheets/FormControls.h"
 #include "theme/UxButtons.h"
 #include "tools/Decorations.h"
@@ -15,6 +16,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qmd {

@@ -9,6 +9,7 @@
 #include "tools/DecorationOptions.h"
 
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -83,7 +84,7 @@ private:
     QLineEdit *watermarkText_ = nullptr;
     Stepper *watermarkSize_ = nullptr;
     QSlider *opacity_ = nullptr;
-    class QLabel *opacityText_ = nullptr;
+    QLabel *opacityText_ = nullptr;
     Stepper *angle_ = nullptr;
     ColorWell *watermarkColor_ = nullptr;
     QCheckBox *repeats_ = nullptr;

@@ -56,6 +56,7 @@ void SheetDialog::showError(const QString &message)
     stack_->removeWidget(errorLine_);
     delete errorLine_;
     errorLine_ = line;
+    line->show();
 }
 
 UxPrimaryButtonStyle *SheetDialog::addButtonRow(const QString &confirmTitle, const QString &cancelTitle)

@@ -57,6 +57,19 @@ private:
     QString symbol_;
 };
 
+// Width of a row's texts: the sheet less its padding, the symbol column and the spacing.
+constexpr int kTextWidth = WelcomeSheetView::kWidth - 2 * 24 - 26 - 12;
+
+// Wrapped text as tall as it needs at its known width: nested rows do not pass the
+// height-for-width question on, and the texts must never be cut.
+ThemedText *wrappedText(const QString &text, const QFont &font, Theme::DynamicColor role, int width)
+{
+    auto *label = new ThemedText(text, font, role, true);
+    label->setAccessibleName(text);
+    label->setFixedHeight(label->heightForWidth(width));
+    return label;
+}
+
 QWidget *featureRow(const Feature &feature)
 {
     auto *row = new QWidget;
@@ -68,12 +81,8 @@ QWidget *featureRow(const Feature &feature)
     texts->setSpacing(2);
     const QString title = QString::fromUtf8(feature.title);
     const QString text = QString::fromUtf8(feature.text);
-    auto *titleText = new ThemedText(title, Theme::systemFont(13, QFont::DemiBold), Theme::textPrimary, true);
-    titleText->setAccessibleName(title);
-    auto *body = new ThemedText(text, Theme::systemFont(12, QFont::Normal), Theme::textSecondary, true);
-    body->setAccessibleName(text);
-    texts->addWidget(titleText);
-    texts->addWidget(body);
+    texts->addWidget(wrappedText(title, Theme::systemFont(13, QFont::DemiBold), Theme::textPrimary, kTextWidth));
+    texts->addWidget(wrappedText(text, Theme::systemFont(12, QFont::Normal), Theme::textSecondary, kTextWidth));
     line->addLayout(texts, 1);
     return row;
 }
@@ -84,17 +93,15 @@ WelcomeSheetView::WelcomeSheetView(QWidget *parent) : SheetDialog(parent)
 {
     setStackMetrics(24, 16);
     setWindowTitle(QStringLiteral("Welcome to Quill Mark Desk"));
-    auto *heading = new ThemedText(QStringLiteral("Welcome to Quill Mark Desk"), Theme::systemFont(17, QFont::Bold),
-                                   Theme::textPrimary, true, this);
-    heading->setAccessibleName(heading->text());
-    stack()->addWidget(heading);
+    stack()->addWidget(wrappedText(QStringLiteral("Welcome to Quill Mark Desk"), Theme::systemFont(17, QFont::Bold),
+                                   Theme::textPrimary, kWidth - 2 * 24));
     for (const Feature &feature : kFeatures)
         stack()->addWidget(featureRow(feature));
     addButtonRow(QStringLiteral("Get Started"));
     connect(defaultButton(), &QAbstractButton::clicked, this, &SheetDialog::dismiss);
     // Fixed width; the height follows the wrapped texts.
     setFixedWidth(kWidth);
-    setFixedHeight(stack()->totalHeightForWidth(kWidth));
+    setFixedHeight(stack()->sizeHint().height());
 }
 
 WelcomeSheetView::~WelcomeSheetView()

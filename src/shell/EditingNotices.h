@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
 class QPushButton;
 
 namespace qmd {
@@ -46,7 +47,7 @@ protected:
 
 private:
     Look look_;
-    class QHBoxLayout *row_;
+    QHBoxLayout *row_;
     QWidget *messageHolder_;
     ThemedText *message_ = nullptr;
 };

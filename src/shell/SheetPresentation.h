@@ -7,12 +7,13 @@
 
 #include "workspace/ActiveSheet.h"
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 
-class QDialog;
+
 class QWidget;
 
 namespace qmd {

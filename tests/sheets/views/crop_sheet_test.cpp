@@ -3,6 +3,8 @@
 // left open, and Esc, Cancel and Return.
 #include "tools/ToolTesting.h"
 #include "support/WidgetTesting.h"
+#include "support/EngineTestBasics.h"
+#include "panels/ThemedText.h"
 
 #include "platform/pdf/PdfPage.h"
 #include "sheets/CropSheetView.h"
@@ -98,9 +100,9 @@ TEST(CropSheet, TrimsReachThePagesInPointsForEachUnit)
         s.clickCrop();
         EXPECT_FALSE(s.sheet->isVisible()) << "a crop that worked closes the sheet";
         const Rect after = cropBox(w, 1);
-        EXPECT_NEAR(after.size.width, before.size.width - 2 * c.points, 1e-6);
-        EXPECT_NEAR(after.size.height, before.size.height - 2 * c.points, 1e-6);
-        EXPECT_NEAR(after.origin.x, before.origin.x + c.points, 1e-6);
+        EXPECT_NEAR(after.size.width, before.size.width - 2 * c.points, 1e-4) << "crop boxes are kept in single precision";
+        EXPECT_NEAR(after.size.height, before.size.height - 2 * c.points, 1e-4) << "crop boxes are kept in single precision";
+        EXPECT_NEAR(after.origin.x, before.origin.x + c.points, 1e-4);
     }
 }
 
@@ -114,7 +116,7 @@ TEST(CropSheet, SwitchingTheUnitAfterTypingReadsTheSameNumberInTheNewUnit)
     s.chooseUnit(QStringLiteral("Centimeters"));
     EXPECT_EQ(s.sheet->trimField(0)->lineEdit()->text(), QStringLiteral("1"));
     s.clickCrop();
-    EXPECT_NEAR(cropBox(w, 0).size.height, before.size.height - 28.34645669291339, 1e-6);
+    EXPECT_NEAR(cropBox(w, 0).size.height, before.size.height - 28.34645669291339, 1e-4);
     EXPECT_NEAR(cropBox(w, 0).size.width, before.size.width, 1e-9);
 }
 

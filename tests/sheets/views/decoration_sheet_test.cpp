@@ -3,6 +3,8 @@
 // come and go, the protection preset, the step name handed on, and refusals shown in red.
 #include "tools/ToolTesting.h"
 #include "support/WidgetTesting.h"
+#include "support/EngineTestBasics.h"
+#include "panels/ThemedText.h"
 
 #include "sheets/DecorationSheetView.h"
 #include "sheets/FormControls.h"
@@ -186,8 +188,8 @@ TEST(DecorationSheet, RefusalsShowInRedAndKeepTheSheetOpen)
     EXPECT_TRUE(s.sheet->isVisible());
     EXPECT_EQ(s.sheet->errorText(),
               engineIsAbsentInThisRun()
-                  ? QStringLiteral("This tool needs the PDFium engine, which could not be loaded. Reinstall the app "
-                                   "and try again.")
+                  ? QStringLiteral("This tool needs the PDFium engine, which could not be loaded. Run scripts/bootstrap "
+                                   "to install it and try again.")
                   : QStringLiteral("Type the watermark text first."));
     EXPECT_EQ(s.sheet->watermarkTextField()->text(), QStringLiteral("   "));
     EXPECT_FALSE(w.tab->history().canUndo());

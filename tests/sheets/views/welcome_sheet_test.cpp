@@ -51,8 +51,10 @@ TEST(WelcomeSheet, EveryWayOfGoingAwayMarksItShown)
         case Way::escape: QTest::keyClick(sheet, Qt::Key_Escape); break;
         case Way::destroyed: break;
         }
-        if (way != Way::destroyed)
+        if (way != Way::destroyed) {
             EXPECT_FALSE(sheet->isVisible());
+            EXPECT_TRUE(WelcomeSheetView::didShowWelcome());
+        }
         delete sheet;
         EXPECT_TRUE(WelcomeSheetView::didShowWelcome());
         EXPECT_TRUE(UserDefaults::standard().boolForKey(QStringLiteral("quillmarkdesk.didShowWelcome")));

@@ -6,6 +6,7 @@
 
 #include "editing/ComponentEditingController.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/pdf/PdfDocument.h"
 #include "sheets/WelcomeSheetView.h"
 #include "shell/ContentView.h"
 #include "shell/DocumentWindow.h"

@@ -3,6 +3,7 @@
 // rewrite banner's "Undo", which undoes the step it reports and nothing else; pictures of
 // the strips in light and dark.
 #include "shell/sheets/SheetsWindow.h"
+#include "support/EngineTestBasics.h"
 
 #include "canvas/MarkupPDFView.h"
 #include "canvas/PDFKitRepresentedView.h"

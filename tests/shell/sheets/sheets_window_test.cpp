@@ -4,6 +4,7 @@
 // on the first start only; a new request replaces the sheet shown; pictures of each sheet
 // in light and dark.
 #include "shell/sheets/SheetsWindow.h"
+#include "support/EngineTestBasics.h"
 
 #include "platform/pdf/PdfPage.h"
 #include "sheets/CropSheetView.h"
@@ -91,8 +92,8 @@ TEST_F(SheetsWindowTest, PageNumberSheetWritesNumbersThatPdftotextFinds)
 
     if (engineIsAbsentInThisRun()) {
         ASSERT_EQ(sheet(), numbers) << "the sheet stays open with the refusal";
-        EXPECT_EQ(numbers->errorText(), QStringLiteral("This tool needs the PDFium engine, which could not be "
-                                                       "loaded. Reinstall the app and try again."));
+        EXPECT_EQ(numbers->errorText(), QStringLiteral("This tool needs the PDFium engine, which could not be loaded. Run scripts/bootstrap "
+                                   "to install it and try again."));
         EXPECT_FALSE(state().activeTab()->history().canUndo());
         QTest::keyClick(numbers, Qt::Key_Escape);
         drainMainQueue();
