@@ -13,6 +13,13 @@
 
 namespace qmd {
 
+namespace {
+
+// The sheet less its padding and the rows' own.
+constexpr int kNoteWidth = CropSheetView::kWidth - 2 * 20 - 2 * 10;
+
+} // namespace
+
 CropSheetView::CropSheetView(AppState &appState, QWidget *parent) : SheetDialog(parent), appState_(appState)
 {
     using Config = NewPDFConfiguration;
@@ -50,7 +57,8 @@ CropSheetView::CropSheetView(AppState &appState, QWidget *parent) : SheetDialog(
     QWidget *note = form->addSection(QString());
     form->addRow(note, captionNote(QStringLiteral("Cropping hides what is outside the new edge; it does not delete "
                                                   "it from the file. To remove sensitive content permanently, use "
-                                                  "Redact Selection.")));
+                                                  "Redact Selection."),
+                                       kNoteWidth));
     stack()->addWidget(form);
     stack()->addStretch(1);
     addErrorLine();

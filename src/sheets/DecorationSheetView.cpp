@@ -28,6 +28,9 @@ using Format = DecorationOptions::NumberFormat;
 using Position = DecorationOptions::NumberPosition;
 using Scope = DecorationOptions::PageScope;
 
+// The sheet less its padding, the rows' own and room for the scroll bar.
+constexpr int kNoteWidth = DecorationSheetView::kWidth - 2 * 20 - 2 * 10 - 16;
+
 // The opacity slider moves in thousandths.
 constexpr int kOpacitySteps = 1000;
 
@@ -226,7 +229,8 @@ void DecorationSheetView::buildHeaderFooterSections()
     QWidget *style = form_->addSection(QStringLiteral("Style"));
     buildStyleRows(style);
     form_->addRow(style, captionNote(QStringLiteral("Use {page}, {pages}, {date} and {title} to insert the page "
-                                                    "number, page count, today's date and the file name.")));
+                                                    "number, page count, today's date and the file name."),
+                                         kNoteWidth));
 }
 
 // Size, distance from the edge, bold and colour: shared by header and footer and by numbers.

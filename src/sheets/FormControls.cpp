@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -37,6 +38,29 @@ protected:
     }
 };
 
+// Hides and shows a row's padded holder, and the rule above it, with the row itself, so a
+// hidden control leaves no gap.
+class RowVisibility : public QObject {
+public:
+    RowVisibility(QWidget *row, QWidget *holder, QWidget *rule) : QObject(row), holder_(holder), rule_(rule) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+            const bool show = event->type() == QEvent::ShowToParent;
+            holder_->setVisible(show);
+            if (rule_)
+                rule_->setVisible(show);
+        }
+        return false;
+    }
+
+private:
+    QWidget *holder_;
+    QWidget *rule_;
+};
+
 QLabel *formLabel(const QString &text, QWidget *parent = nullptr)
 {
     auto *label = new QLabel(text, parent);
@@ -51,6 +75,8 @@ GroupedForm::GroupedForm(QWidget *parent) : QWidget(parent)
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(14);
+    // Sections keep their own heights; spare room stays below the last one.
+    stack_->addStretch(1);
 }
 
 QWidget *GroupedForm::addSection(const QString &heading)
@@ -72,7 +98,7 @@ QWidget *GroupedForm::addSection(const QString &heading)
     rowStack->setSpacing(0);
     column->addWidget(roundedCardModifier(rows, 8, 0));
     section->setProperty("qmdRows", QVariant::fromValue<QObject *>(rows));
-    stack_->addWidget(section);
+    stack_->insertWidget(stack_->count() - 1, section);
     return section;
 }
 
@@ -80,10 +106,19 @@ void GroupedForm::addRow(QWidget *section, QWidget *row)
 {
     auto *rows = qobject_cast<QWidget *>(section->property("qmdRows").value<QObject *>());
     auto *rowStack = static_cast<QVBoxLayout *>(rows->layout());
-    if (rowStack->count() > 0)
-        rowStack->addWidget(new RowRule);
-    row->setContentsMargins(10, 6, 10, 6);
-    rowStack->addWidget(row);
+    QWidget *rule = nullptr;
+    if (rowStack->count() > 0) {
+        rule = new RowRule;
+        rowStack->addWidget(rule);
+    }
+    // Padded by a holder, so that controls that draw from their own edge (check boxes) are
+    // inset like the rest.
+    auto *holder = new QWidget;
+    auto *padding = new QHBoxLayout(holder);
+    padding->setContentsMargins(10, 6, 10, 6);
+    padding->addWidget(row);
+    rowStack->addWidget(holder);
+    row->installEventFilter(new RowVisibility(row, holder, rule));
 }
 
 QWidget *labeledRow(const QString &label, QWidget *control)
@@ -98,10 +133,11 @@ QWidget *labeledRow(const QString &label, QWidget *control)
     return row;
 }
 
-ThemedText *captionNote(const QString &text)
+ThemedText *captionNote(const QString &text, int width)
 {
     auto *note = new ThemedText(text, Theme::captionFont(), Theme::textSecondary, true);
     note->setAccessibleName(text);
+    note->setFixedHeight(note->heightForWidth(width));
     return note;
 }
 
@@ -127,6 +163,7 @@ SegmentedPicker::SegmentedPicker(const QString &label, const QStringList &titles
     }
     group_->setExclusive(true);
     setSelected(selected);
+    restyle();
     connect(group_, &QButtonGroup::idClicked, this, &SegmentedPicker::selectedChanged);
 }
 
@@ -139,6 +176,24 @@ void SegmentedPicker::setSelected(int index)
 {
     if (QAbstractButton *button = group_->button(index))
         button->setChecked(true);
+}
+
+void SegmentedPicker::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
+}
+
+// The chosen segment in the accent colour, the others on the well colour, in the look of
+// the widget's own palette.
+void SegmentedPicker::restyle()
+{
+    const QString sheet = QStringLiteral(
+        "QToolButton { background: %1; color: %2; border: 1px solid %3; padding: 3px 8px; }"
+        "QToolButton:checked { background: %4; color: white; border-color: %4; }");
+    setStyleSheet(sheet.arg(Theme::surfacePressed.resolve(this).name(), Theme::textPrimary.resolve(this).name(),
+                            Theme::border.resolve(this).name(), Theme::accent.resolve(this).name()));
 }
 
 QToolButton *SegmentedPicker::segment(int index) const

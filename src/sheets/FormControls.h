@@ -41,8 +41,8 @@ private:
 
 // The form's stock row: a label, a flexible space and the control at the trailing edge.
 QWidget *labeledRow(const QString &label, QWidget *control);
-// A row of one wrapping caption in the secondary colour.
-ThemedText *captionNote(const QString &text);
+// A row of one caption in the secondary colour, wrapped at `width` and as tall as it needs.
+ThemedText *captionNote(const QString &text, int width);
 
 // A picker shown as a row of joined, checkable segments; `selected` is the index.
 class SegmentedPicker : public QWidget {
@@ -57,7 +57,12 @@ public:
 signals:
     void selectedChanged(int index);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void restyle();
+
     QButtonGroup *group_;
 };
 

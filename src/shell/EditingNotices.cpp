@@ -108,6 +108,23 @@ void NoticeStrip::setMessage(const QString &message)
     message_ = new ThemedText(message, Theme::systemFont(12, QFont::Normal), Theme::textPrimary, true, messageHolder_);
     message_->setAccessibleName(message);
     messageHolder_->layout()->addWidget(message_);
+    fitMessageHeight();
+}
+
+// The message wraps onto as many lines as its width needs and is never cut: rows do not
+// pass the height-for-width question on, so the strip asks it whenever its width changes.
+void NoticeStrip::fitMessageHeight()
+{
+    if (!message_)
+        return;
+    const int width = message_->width() > 0 ? message_->width() : message_->sizeHint().width();
+    message_->setFixedHeight(message_->heightForWidth(width));
+}
+
+void NoticeStrip::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitMessageHeight();
 }
 
 QString NoticeStrip::message() const

@@ -44,8 +44,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitMessageHeight();
+
     Look look_;
     QHBoxLayout *row_;
     QWidget *messageHolder_;

@@ -9,6 +9,7 @@
 #include "canvas/PDFKitRepresentedView.h"
 #include "editing/ComponentTextEditor.h"
 #include "engine/EditableComponentStore.h"
+#include "panels/ThemedText.h"
 #include "platform/pdf/PdfPage.h"
 #include "shell/EditingNotices.h"
 #include "theme/UxButtons.h"
@@ -220,6 +221,10 @@ TEST_F(NoticesWindowTest, PicturesOfTheStripsInLightAndDark)
     EXPECT_LT(notices().coverBanner()->y(), notices().rewriteBanner()->y());
     EXPECT_LT(notices().rewriteBanner()->y(), notices().hintStrip()->y());
     EXPECT_LT(top, content().documentArea()->mapTo(window, QPoint()).y()) << "the strips sit above the canvas";
+    // Each message wraps in the window's width and is never cut short.
+    for (ThemedText *text : notices().findChildren<ThemedText *>())
+        if (text->isVisibleTo(&notices()))
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
     for (const bool dark : {false, true}) {
         window->setPalette(appearancePalette(dark));
         drainMainQueue();

@@ -6,6 +6,7 @@
 #include "shell/sheets/SheetsWindow.h"
 #include "support/EngineTestBasics.h"
 
+#include "panels/ThemedText.h"
 #include "platform/pdf/PdfPage.h"
 #include "sheets/CropSheetView.h"
 #include "sheets/DecorationSheetView.h"
@@ -181,6 +182,10 @@ TEST_F(SheetsWindowTest, PicturesOfEachSheetInLightAndDark)
             if (auto *crop = qobject_cast<CropSheetView *>(shown))
                 crop->apply(); // shows the refusal line too
             drainMainQueue();
+            // No wrapped text is cut short.
+            for (ThemedText *text : shown->findChildren<ThemedText *>())
+                if (text->isVisibleTo(shown) && text->hasHeightForWidth())
+                    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
             const QImage picture = shown->grab().toImage();
             picture.save(QStringLiteral("%1/%2-%3.png").arg(picturesFolder(), QString::fromUtf8(name),
                                                             dark ? QStringLiteral("dark") : QStringLiteral("light")));
