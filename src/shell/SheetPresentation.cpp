@@ -60,7 +60,7 @@ QDialog *sheetContent(ActiveSheet sheet, AppState &appState, QWidget *window)
     case ActiveSheet::headerFooter: return new DecorationSheetView(appState, Kind::headerFooter, {}, window);
     case ActiveSheet::pageNumbers: return new DecorationSheetView(appState, Kind::pageNumbers, {}, window);
     case ActiveSheet::crop: return new CropSheetView(appState, window);
-    case ActiveSheet::signature: return nullptr; // the signature sheet is not part of this build yet
+    case ActiveSheet::signature: return nullptr; // no signature sheet yet: nothing to present
     }
     return nullptr;
 }
