@@ -39,6 +39,12 @@ std::function<void()> markup(SidebarView &s, AnnotationTool tool)
     return [&s, tool] { s.appState().markupSelection(tool); };
 }
 
+// Asks the window to present the sheet; also without a document.
+std::function<void()> showSheet(SidebarView &s, ActiveSheet sheet)
+{
+    return [&s, sheet] { s.appState().setActiveSheet(sheet); };
+}
+
 } // namespace
 
 // Waiting for their operations: "Sign" (the signature sheet) and the "Stamps" sub-group (the
@@ -61,14 +67,14 @@ std::vector<SidebarRow> editSectionRows(SidebarView &s)
     };
 }
 
-// Waiting for their operations: "Replace Page…" and "Crop Pages…" of the "Pages" sub-group
-// (replacing a page, the crop sheet).
+// Waiting for its operation: "Replace Page…" of the "Pages" sub-group (replacing a page).
 std::vector<SidebarRow> organizeSectionRows(SidebarView &s)
 {
     return {
         subGroup("doc.on.doc", "Pages", "Insert pages from another PDF, duplicate or replace a page, or crop pages.", SidebarGroup::pages, {
             {"Insert Pages\u2026", "Choose another PDF file and add all of its pages to this document, right after the current page.", run(s, &AppState::insertPagesFromFile)},
             {"Duplicate Page", "Make a copy of the current page and put it right after it.", run(s, &AppState::duplicateCurrentPage)},
+            {"Crop Pages\u2026", "Trim the edges of the current page or of all pages. The trimmed area is hidden, not deleted from the file.", showSheet(s, ActiveSheet::crop)},
         }),
         commandRow("square.on.square", "Merge PDF", "Combine several PDF files into one document.", run(s, &AppState::mergePDFs)),
         commandRow("square.split.2x1", "Split PDF", "Split this document into separate PDF files.", run(s, &AppState::splitIntoPages)),
@@ -89,8 +95,7 @@ std::vector<SidebarRow> convertSectionRows(SidebarView &)
     return {};
 }
 
-// Waiting for their operations: the "Stamp Pages" sub-group (the decoration sheet),
-// "Redact Selection", "Find & Redact…", "Add or Edit Link…" and "Read Aloud".
+// Waiting for their operations: "Redact Selection", "Find & Redact…", "Add or Edit Link…" and "Read Aloud".
 std::vector<SidebarRow> moreSectionRows(SidebarView &s)
 {
     using T = AnnotationTool;
@@ -100,6 +105,11 @@ std::vector<SidebarRow> moreSectionRows(SidebarView &s)
             {"Underline", "Select some text on the page first, then click this to underline it.", markup(s, T::underline)},
             {"Strikethrough", "Select some text on the page first, then click this to draw a line through it.", markup(s, T::strike)},
             {"Squiggly", "Select some text on the page first, then click this to add a wavy underline.", markup(s, T::squiggly)},
+        }),
+        subGroup("textformat.123", "Stamp Pages", "Add a watermark, a header and footer, or page numbers to your pages.", SidebarGroup::stampPages, {
+            {"Watermark\u2026", "Write text such as CONFIDENTIAL across your pages, once in the middle or repeated over the whole page.", showSheet(s, ActiveSheet::watermark)},
+            {"Header & Footer\u2026", "Add text at the top and bottom of every page. You can include the page number, date or file name.", showSheet(s, ActiveSheet::headerFooter)},
+            {"Page Numbers\u2026", "Number your pages (for example 1, 2, 3 or Page 1 of 10) at the position you choose.", showSheet(s, ActiveSheet::pageNumbers)},
         }),
         commandRow("lock.shield", "Protect", "Save a copy that needs a password to open.", [&s] { s.appState().setShowPasswordSheet(true); }),
         commandRow("doc.text.magnifyingglass", "Properties", "Show the document's details: title, author, number of pages and page size.", run(s, &AppState::showDocumentInfo)),

@@ -2,7 +2,9 @@
 
 #include "canvas/PDFKitRepresentedView.h"
 #include "panels/SidebarView.h"
+#include "shell/EditingNotices.h"
 #include "shell/HomeView.h"
+#include "shell/SheetPresentation.h"
 #include "theme/CardStyles.h"
 #include "theme/Theme.h"
 #include "workspace/AppState.h"
@@ -93,6 +95,8 @@ ContentView::ContentView(std::shared_ptr<AppState> appState, QWidget *window)
     row->addWidget(column, 1);
 
     busy_ = new BusyOverlay(this);
+    activeSheetPresentation_ = new SheetPresentation(window, [this] { appState_->setActiveSheet(std::nullopt); });
+    connect(appState_.get(), &AppState::activeSheetChanged, this, &ContentView::presentActiveSheet);
     connect(appState_.get(), &AppState::openTabsChanged, this, &ContentView::followActiveTab);
     connect(appState_.get(), &AppState::activeTabIDChanged, this, &ContentView::followActiveTab);
     connect(appState_.get(), &AppState::busyMessageChanged, this, &ContentView::showBusyMessage);
@@ -121,8 +125,11 @@ void ContentView::followActiveTab()
         if (documentArea_) {
             documentArea_->setTab(tab);
         } else {
-            // The viewer toolbar, the notices and the hint strip stack above the canvas
-            // once they exist.
+            // The notices and the hint strip stack between the viewer toolbar (once it
+            // exists) and the canvas.
+            notices_ = new EditingNotices(appState_, this);
+            documentColumn_->addWidget(notices_);
+            notices_->show();
             documentArea_ = new PDFKitRepresentedView(tab, appState_, this);
             documentColumn_->addWidget(documentArea_, 1);
             documentArea_->show();
@@ -133,6 +140,9 @@ void ContentView::followActiveTab()
             documentColumn_->removeWidget(documentArea_);
             delete documentArea_;
             documentArea_ = nullptr;
+            documentColumn_->removeWidget(notices_);
+            delete notices_;
+            notices_ = nullptr;
         }
         if (!home_) {
             home_ = new HomeView(appState_, this);
@@ -150,6 +160,31 @@ void ContentView::refreshChrome()
         chrome_.showDocument(*shownTab_);
     else
         chrome_.showStartScreen();
+}
+
+QDialog *ContentView::activeSheetDialog() const
+{
+    return activeSheetPresentation_->sheet();
+}
+
+// A new value replaces the shown sheet; none takes it away; the same value leaves it.
+void ContentView::presentActiveSheet()
+{
+    const std::optional<ActiveSheet> requested = appState_->activeSheet();
+    if (requested == presentedSheet_ && (!requested || activeSheetPresentation_->sheet()))
+        return;
+    presentedSheet_ = requested;
+    if (!requested) {
+        activeSheetPresentation_->dismiss();
+        return;
+    }
+    QDialog *sheet = sheetContent(*requested, *appState_, window());
+    activeSheetPresentation_->present(sheet);
+    if (!sheet) {
+        // Nothing to show for it: the request is over.
+        presentedSheet_.reset();
+        appState_->setActiveSheet(std::nullopt);
+    }
 }
 
 void ContentView::showBusyMessage()
@@ -173,6 +208,7 @@ void ContentView::showEvent(QShowEvent *event)
     appeared_ = true;
     appState_->updateAvailableWidth(width());
     appState_->refreshRecents();
+    checkWelcome(*appState_);
 }
 
 void ContentView::resizeEvent(QResizeEvent *event)

@@ -6,26 +6,35 @@
 // panels, follows the active document without transition, keeps the window's title bar in
 // step, and blocks the window under a busy card while a long operation runs.
 //
-// Panels, bars, notices and sheets that are not built yet are absent: their places stay
+// It presents the sheet the workspace's active sheet asks for and, once on screen, asks
+// for the welcome sheet on a first run.
+//
+// Panels, bars and sheets that are not built yet are absent: their places stay
 // empty and the document column takes the room. Main thread only.
 
 #include "shell/WindowChrome.h"
+
+#include "workspace/ActiveSheet.h"
 
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
+class QDialog;
 class QLabel;
 class QVBoxLayout;
 
 namespace qmd {
 
 class AppState;
+class EditingNotices;
 class HomeView;
 class PDFKitRepresentedView;
 class PDFTabDocument;
+class SheetPresentation;
 class SidebarView;
 
 // The dimming layer and the busy card over the whole window content; it takes every click.
@@ -54,6 +63,10 @@ public:
     PDFKitRepresentedView *documentArea() const { return documentArea_; }
     HomeView *homeView() const { return home_; }
     SidebarView *sidebar() const { return sidebar_; }
+    // The notices and hint strip over the canvas while a document is shown, else null.
+    EditingNotices *notices() const { return notices_; }
+    // The sheet the workspace's active sheet presents, if any.
+    QDialog *activeSheetDialog() const;
     BusyOverlay *busyOverlay() const { return busy_; }
     const WindowConfigurator &chrome() const { return chrome_; }
 
@@ -66,12 +79,16 @@ private:
     void followActiveTab();
     void showBusyMessage();
     void refreshChrome();
+    void presentActiveSheet();
 
     std::shared_ptr<AppState> appState_;
     WindowConfigurator chrome_;
     SidebarView *sidebar_ = nullptr;
     QVBoxLayout *documentColumn_ = nullptr;
     PDFKitRepresentedView *documentArea_ = nullptr;
+    EditingNotices *notices_ = nullptr;
+    SheetPresentation *activeSheetPresentation_ = nullptr;
+    std::optional<ActiveSheet> presentedSheet_;
     QWidget *documentStack_ = nullptr;
     HomeView *home_ = nullptr;
     BusyOverlay *busy_ = nullptr;

@@ -90,6 +90,30 @@ TEST(SidebarActions, WithoutADocumentStickyNoteAndTheMarkupEntriesChangeNothing)
     state->setShowPasswordSheet(false);
 }
 
+// The sheet entries only ask the window for their sheet, which they do also without a
+// document (the sheet itself explains what is missing).
+TEST(SidebarActions, SheetEntriesAskForTheirSheetEvenWithoutADocument)
+{
+    ScriptedUi ui;
+    const auto state = AppState::create();
+    const auto sidebar = showSidebar(state);
+    openGroup(*sidebar, QStringLiteral("Pages"));
+    openGroup(*sidebar, QStringLiteral("Stamp Pages"));
+    const std::pair<const char *, ActiveSheet> cases[] = {
+        {"Crop Pages\u2026", ActiveSheet::crop},
+        {"Watermark\u2026", ActiveSheet::watermark},
+        {"Header & Footer\u2026", ActiveSheet::headerFooter},
+        {"Page Numbers\u2026", ActiveSheet::pageNumbers},
+    };
+    for (const auto &[entry, sheet] : cases) {
+        SCOPED_TRACE(entry);
+        state->setActiveSheet(std::nullopt);
+        clickRow(*sidebar, QString::fromUtf8(entry));
+        EXPECT_EQ(state->activeSheet(), sheet);
+    }
+    EXPECT_TRUE(ui.alerts.empty());
+}
+
 TEST(SidebarActions, RowsThatNeedTheCanvasUseItWhenThereIsOne)
 {
     ScriptedUi ui;

@@ -48,7 +48,7 @@ const QStringList kRegularRows = {
     "Home",
     "Edit Text", "Add Text", "Add Image", "Draw", "Shapes", "Sticky Note",
     "Pages", "Merge PDF", "Split PDF", "Rotate Pages", "Reorder Pages", "Delete Pages", "Extract Pages",
-    "Annotate", "Protect", "Properties",
+    "Annotate", "Stamp Pages", "Protect", "Properties",
 };
 
 } // namespace
@@ -100,9 +100,10 @@ TEST_F(SidebarFrameTest, CompactSubGroupsAreMenusOfTheirEntries)
     };
     const Case cases[] = {
         {"Shapes", {"Rectangle", "Circle / Oval", "Line", "Arrow"}},
-        {"Pages", {"Insert Pages\u2026", "Duplicate Page"}},
+        {"Pages", {"Insert Pages\u2026", "Duplicate Page", "Crop Pages\u2026"}},
         {"Reorder Pages", {"Move Page Up", "Move Page Down"}},
         {"Annotate", {"Highlight", "Underline", "Strikethrough", "Squiggly"}},
+        {"Stamp Pages", {"Watermark\u2026", "Header & Footer\u2026", "Page Numbers\u2026"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.group);

@@ -3,6 +3,8 @@
 // a second launch hands its file to this instance, which opens it in a new window.
 #include "canvas/MarkupPDFView.h"
 #include "canvas/PDFKitRepresentedView.h"
+#include "platform/defaults/UserDefaults.h"
+#include "sheets/WelcomeSheetView.h"
 #include "shell/ContentView.h"
 #include "shell/DocumentWindow.h"
 #include "shell/QuillMarkDeskApp.h"
@@ -48,6 +50,8 @@ int darkPixels(const QImage &image)
 TEST(ShellFirstWindow, OpensTheFileZoomsWithCtrlScrollAndTakesASecondLaunchsFile)
 {
     QApplication::setQuitOnLastWindowClosed(false);
+    // This window is not about the first-run welcome, which would cover it.
+    UserDefaults::standard().setBool(WelcomeSheetView::kDidShowWelcomeKey, true);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString first = writePdf(dir, QStringLiteral("Quarterly Report.pdf"),

@@ -9,6 +9,8 @@
 #include "platform/pdf/PdfPage.h"
 #include "shell/ContentView.h"
 #include "shell/DocumentWindow.h"
+#include "sheets/WelcomeSheetView.h"
+#include "platform/defaults/UserDefaults.h"
 #include "shell/WindowManagement.h"
 #include "theme/Theme.h"
 #include "theme/UxButtons.h"
@@ -31,6 +33,8 @@ class SidebarWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // These windows are not about the first-run welcome, which would cover them.
+        UserDefaults::standard().setBool(WelcomeSheetView::kDidShowWelcomeKey, true);
         QApplication::setQuitOnLastWindowClosed(false);
         window = new DocumentWindow;
         window->resize(1400, 900);

@@ -10,6 +10,8 @@
 #include "shell/ActiveWindowRouter.h"
 #include "shell/ContentView.h"
 #include "shell/DocumentWindow.h"
+#include "sheets/WelcomeSheetView.h"
+#include "platform/defaults/UserDefaults.h"
 #include "shell/HomeView.h"
 #include "shell/QuillMarkDeskApp.h"
 #include "shell/WindowManagement.h"
@@ -35,6 +37,8 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // These windows are not about the first-run welcome, which would cover them.
+        UserDefaults::standard().setBool(WelcomeSheetView::kDidShowWelcomeKey, true);
         QApplication::setQuitOnLastWindowClosed(false);
         WindowRegistry::shared().clear();
         WindowRegistry::shared().setNewWindowRequester({});
