@@ -5,6 +5,7 @@
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfView.h"
 #include "platform/ui/Alert.h"
+#include "platform/undo/UndoManager.h"
 #include "tools/DocumentInfoRemoval.h"
 #include "tools/PersonalDetails.h"
 #include "tools/Redaction.h"
@@ -36,6 +37,16 @@ AlertAccessory countedBox(const QString &title, int count, bool onByDefault)
     if (count < 1)
         return AlertAccessory::checkBox(title + QStringLiteral(" \u2014 none found"), false, false);
     return AlertAccessory::checkBox(title + QStringLiteral(" \u2014 %1 found").arg(count), onByDefault);
+}
+
+// Each kind removed is its own undo step: changes registered in one turn of the event loop
+// would otherwise merge into one.
+void endStep(PDFTabDocument &tab)
+{
+    UndoManager &undo = tab.history().undoManager();
+    if (undo.groupingLevel() == 1)
+        undo.endUndoGrouping();
+    tab.history().refresh();
 }
 
 QString plural(int count, const QString &suffix)
@@ -117,6 +128,7 @@ void privacyCleanup(AppState &state)
     QStringList report;
     if (response.checked(1)) {
         clearDocumentInfo(*tab);
+        endStep(*tab);
         report << QStringLiteral("document info cleared");
     }
 
@@ -125,8 +137,10 @@ void privacyCleanup(AppState &state)
         types << kNoteAnnotationTypes;
     if (response.checked(3))
         types << kMarkupAnnotationTypes;
-    if (const int removed = types.isEmpty() ? 0 : removeAnnotations(*tab, types))
+    if (const int removed = types.isEmpty() ? 0 : removeAnnotations(*tab, types)) {
+        endStep(*tab);
         report << QStringLiteral("%1 note%2/markup item%2 removed").arg(removed).arg(plural(removed, QStringLiteral("s")));
+    }
 
     QSet<QString> texts;
     int total = 0;

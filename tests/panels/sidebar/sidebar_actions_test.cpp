@@ -10,6 +10,8 @@
 #include "support/FixturePdfs.h"
 #include "workspace/documents/ScriptedWorkspace.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 using namespace qmd;
@@ -207,6 +209,16 @@ TEST(SidebarActions, RedactionAndLinkRowsWorkOnTheCanvasSelection)
     ScriptedUi ui;
     ToolsWindow w;
     const auto sidebar = showSidebar(w.state);
+    // Pictures of the whole sidebar, the More section's new rows included.
+    const QString pictures = QDir::temp().filePath(QStringLiteral("qmd-sidebar"));
+    QDir().mkpath(pictures);
+    sidebar->resize(sidebar->width(), 1400);
+    for (const bool dark : {false, true}) {
+        sidebar->setPalette(appearancePalette(dark));
+        drainMainQueue();
+        sidebar->grab().toImage().save(
+            QStringLiteral("%1/more-%2.png").arg(pictures, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
     const auto selectFirstLine = [&w](int page) {
         w.canvas().setCurrentSelection(w.page(page)->selection(0, w.page(page)->numberOfCharacters()));
         drainMainQueue();

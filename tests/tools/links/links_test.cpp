@@ -158,10 +158,12 @@ TEST(Links, TheSavedLinkIsAWebLinkWithoutBorderThatOtherReadersList)
     const QByteArray compact = QByteArray(json.output).replace(" ", "").replace("\n", "");
     EXPECT_TRUE(compact.contains("\"/Border\":[0,0,0]")) << "a link drawn without a border";
 
-    const ToolResult shown = runTool(QStringLiteral("mutool"), {QStringLiteral("show"), path, QStringLiteral("pages/1/Annots")});
+    const ToolResult shown =
+        runTool(QStringLiteral("mutool"), {QStringLiteral("show"), QStringLiteral("-g"), path, QStringLiteral("pages/*/Annots/*")});
     ASSERT_TRUE(shown.available);
     ASSERT_EQ(shown.exitCode, 0) << shown.output.toStdString();
-    EXPECT_TRUE(shown.output.contains("/Link"));
+    EXPECT_TRUE(shown.output.contains("/Link")) << shown.output.toStdString();
+    EXPECT_TRUE(shown.output.contains("https://www.example.org/notes")) << shown.output.toStdString();
 }
 
 TEST(Links, ExistingLinksGetTheNewAddressOrGoAndUndoBringsThemBack)

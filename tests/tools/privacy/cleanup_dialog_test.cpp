@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QtTest/QTest>
 
