@@ -7,11 +7,8 @@
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDestination.h"
 #include "platform/pdf/PdfPage.h"
-#include "platform/pdf/PdfView.h"
 #include "support/FixturePdfs.h"
 #include "tools/Links.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -20,30 +17,16 @@ using namespace qmd::test;
 
 namespace {
 
-struct LinkWindow : ToolWorkspace {
-    explicit LinkWindow(const QByteArray &pdf) : ToolWorkspace(pdf)
-    {
-        view.setDocument(document);
-        state->setActivePDFView(&view);
+// The annotations of the type on the page, in page order.
+std::vector<std::shared_ptr<PdfAnnotation>> ofType(const CanvasWorkspace &w, int page, const QString &type)
+{
+    std::vector<std::shared_ptr<PdfAnnotation>> found;
+    for (const auto &annotation : w.document->page(page)->annotations()) {
+        if (annotation->type() == type)
+            found.push_back(annotation);
     }
-    void select(const QString &text)
-    {
-        PdfSelection all;
-        for (const PdfSelection &match : document->findString(text, PdfFindOption::Literal))
-            all.add(match);
-        view.setCurrentSelection(all);
-    }
-    std::vector<std::shared_ptr<PdfAnnotation>> ofType(int page, const QString &type) const
-    {
-        std::vector<std::shared_ptr<PdfAnnotation>> found;
-        for (const auto &annotation : document->page(page)->annotations()) {
-            if (annotation->type() == type)
-                found.push_back(annotation);
-        }
-        return found;
-    }
-    PdfView view;
-};
+    return found;
+}
 
 AlertResponse answer(int button, const QString &address, bool underline)
 {
@@ -102,7 +85,7 @@ TEST(Links, EachSelectedLineGetsALinkAndAnUnderlineWhenAsked)
 {
     for (const bool underline : {true, false}) {
         SCOPED_TRACE(underline);
-        LinkWindow w(threeLines());
+        CanvasWorkspace w(threeLines());
         ASSERT_TRUE(w.document);
         w.select(QStringLiteral("harbour"));
         w.ui.alertAnswers = {answer(0, QStringLiteral("www.example.org/port"), underline)};
@@ -114,15 +97,15 @@ TEST(Links, EachSelectedLineGetsALinkAndAnUnderlineWhenAsked)
         EXPECT_EQ(dialog.accessories[0].placeholder, kExampleLinkAddress);
         EXPECT_TRUE(dialog.accessories[1].checked);
 
-        const auto links = w.ofType(0, QStringLiteral("Link"));
+        const auto links = ofType(w, 0, QStringLiteral("Link"));
         ASSERT_EQ(links.size(), 3u);
-        ASSERT_EQ(w.ofType(1, QStringLiteral("Link")).size(), 1u) << "a segment on the next page";
+        ASSERT_EQ(ofType(w, 1, QStringLiteral("Link")).size(), 1u) << "a segment on the next page";
         for (const auto &link : links) {
             EXPECT_EQ(link->url(), QUrl(QStringLiteral("https://www.example.org/port")));
             ASSERT_TRUE(link->border());
             EXPECT_EQ(link->border()->lineWidth, 0);
         }
-        const auto lines = w.ofType(0, QStringLiteral("Underline"));
+        const auto lines = ofType(w, 0, QStringLiteral("Underline"));
         EXPECT_EQ(lines.size(), underline ? 3u : 0u);
         for (size_t i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i]->bounds(), links[i]->bounds());
@@ -132,16 +115,16 @@ TEST(Links, EachSelectedLineGetsALinkAndAnUnderlineWhenAsked)
         EXPECT_TRUE(w.tab->isDirty());
         EXPECT_EQ(w.tab->history().undoActionName(), QStringLiteral("Add Link"));
         ASSERT_TRUE(w.tab->history().undo());
-        EXPECT_TRUE(w.ofType(0, QStringLiteral("Link")).empty());
-        EXPECT_TRUE(w.ofType(0, QStringLiteral("Underline")).empty());
+        EXPECT_TRUE(ofType(w, 0, QStringLiteral("Link")).empty());
+        EXPECT_TRUE(ofType(w, 0, QStringLiteral("Underline")).empty());
         ASSERT_TRUE(w.tab->history().redo());
-        EXPECT_EQ(w.ofType(0, QStringLiteral("Link")).size(), 3u);
+        EXPECT_EQ(ofType(w, 0, QStringLiteral("Link")).size(), 3u);
     }
 }
 
 TEST(Links, TheSavedLinkIsAWebLinkWithoutBorderThatOtherReadersList)
 {
-    LinkWindow w(threeLines());
+    CanvasWorkspace w(threeLines());
     ASSERT_TRUE(w.document);
     w.select(QStringLiteral("notes"));
     w.ui.alertAnswers = {answer(0, QStringLiteral("https://www.example.org/notes"), false)};
@@ -149,13 +132,11 @@ TEST(Links, TheSavedLinkIsAWebLinkWithoutBorderThatOtherReadersList)
     const QString path = w.save(QStringLiteral("linked.pdf"));
     ASSERT_FALSE(path.isEmpty());
 
-    const ToolResult json = runTool(QStringLiteral("qpdf"), {QStringLiteral("--json"), path});
-    ASSERT_TRUE(json.available);
-    ASSERT_EQ(json.exitCode, 0) << json.output.toStdString();
-    EXPECT_TRUE(json.output.contains("\"/Subtype\": \"/Link\""));
-    EXPECT_TRUE(json.output.contains("\"/URI\": \"u:https://www.example.org/notes\"") ||
-                json.output.contains("\"/URI\": \"https://www.example.org/notes\""));
-    const QByteArray compact = QByteArray(json.output).replace(" ", "").replace("\n", "");
+    const QByteArray json = qpdfJson(path);
+    EXPECT_TRUE(json.contains("\"/Subtype\": \"/Link\""));
+    EXPECT_TRUE(json.contains("\"/URI\": \"u:https://www.example.org/notes\"") ||
+                json.contains("\"/URI\": \"https://www.example.org/notes\""));
+    const QByteArray compact = QByteArray(json).replace(" ", "").replace("\n", "");
     EXPECT_TRUE(compact.contains("\"/Border\":[0,0,0]")) << "a link drawn without a border";
 
     const ToolResult shown =
@@ -168,7 +149,7 @@ TEST(Links, TheSavedLinkIsAWebLinkWithoutBorderThatOtherReadersList)
 
 TEST(Links, ExistingLinksGetTheNewAddressOrGoAndUndoBringsThemBack)
 {
-    LinkWindow w(threeLines());
+    CanvasWorkspace w(threeLines());
     ASSERT_TRUE(w.document);
     const std::shared_ptr<PdfPage> first = w.document->page(0);
     // Two links under the first two lines: one to a web page, one to the second page.
@@ -190,8 +171,8 @@ TEST(Links, ExistingLinksGetTheNewAddressOrGoAndUndoBringsThemBack)
     EXPECT_EQ(dialog.buttons, QStringList({QStringLiteral("Change Link"), QStringLiteral("Cancel"), QStringLiteral("Remove Link")}));
     EXPECT_EQ(dialog.accessories[0].text, QStringLiteral("https://old.example.com"));
     EXPECT_FALSE(dialog.accessories[1].checked);
-    EXPECT_EQ(w.ofType(0, QStringLiteral("Link")).size(), 2u) << "the third line gets no link of its own";
-    EXPECT_TRUE(w.ofType(0, QStringLiteral("Underline")).empty()) << "the check box is not consulted";
+    EXPECT_EQ(ofType(w, 0, QStringLiteral("Link")).size(), 2u) << "the third line gets no link of its own";
+    EXPECT_TRUE(ofType(w, 0, QStringLiteral("Underline")).empty()) << "the check box is not consulted";
     EXPECT_EQ(web->url(), QUrl(QStringLiteral("https://new.example.com")));
     EXPECT_EQ(inside->url(), QUrl(QStringLiteral("https://new.example.com")));
     EXPECT_EQ(w.tab->history().undoActionName(), QStringLiteral("Edit Link"));
@@ -204,17 +185,17 @@ TEST(Links, ExistingLinksGetTheNewAddressOrGoAndUndoBringsThemBack)
     w.select(QStringLiteral("harbour"));
     w.ui.alertAnswers = {answer(2, {}, false)};
     addOrEditLink(*w.state);
-    EXPECT_TRUE(w.ofType(0, QStringLiteral("Link")).empty());
+    EXPECT_TRUE(ofType(w, 0, QStringLiteral("Link")).empty());
     EXPECT_EQ(w.tab->history().undoActionName(), QStringLiteral("Remove Link"));
     ASSERT_TRUE(w.tab->history().undo());
-    const auto back = w.ofType(0, QStringLiteral("Link"));
+    const auto back = ofType(w, 0, QStringLiteral("Link"));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0]->url(), QUrl(QStringLiteral("https://old.example.com")));
 }
 
 TEST(Links, NothingChangesWithoutTextACancelOrABadAddress)
 {
-    LinkWindow w(threeLines());
+    CanvasWorkspace w(threeLines());
     ASSERT_TRUE(w.document);
     addOrEditLink(*w.state);
     ASSERT_EQ(w.ui.alerts.size(), 1u);
@@ -234,7 +215,7 @@ TEST(Links, NothingChangesWithoutTextACancelOrABadAddress)
 
     w.ui.alertAnswers = {answer(1, QStringLiteral("example.com"), true)};
     addOrEditLink(*w.state);
-    EXPECT_TRUE(w.ofType(0, QStringLiteral("Link")).empty());
+    EXPECT_TRUE(ofType(w, 0, QStringLiteral("Link")).empty());
     EXPECT_FALSE(w.tab->isDirty());
     EXPECT_FALSE(w.tab->history().canUndo());
 }

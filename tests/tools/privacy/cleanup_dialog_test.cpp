@@ -5,7 +5,7 @@
 #include "tools/privacy/privacy_fixtures.h"
 #include "tools/ToolTesting.h"
 
-#include "platform/pdf/PdfView.h"
+#include "support/WidgetTesting.h"
 #include "tools/PrivacyCleanup.h"
 
 #include <QAbstractButton>
@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -23,20 +22,6 @@ using namespace qmd;
 using namespace qmd::test;
 
 namespace {
-
-QPalette palette(bool dark)
-{
-    QPalette p = QApplication::style()->standardPalette();
-    if (dark) {
-        p.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-        p.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-        p.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));
-        p.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-        p.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
-        p.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    }
-    return p;
-}
 
 template <typename T>
 T *titled(QWidget *root, const QString &prefix)
@@ -58,12 +43,9 @@ TEST(CleanupDialog, APersonTicksMarkupAndCleansUpWithTheMouse)
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         const QPalette previous = QApplication::palette();
-        QApplication::setPalette(palette(dark));
-        ToolWorkspace w(personalDetailsPdf());
+        QApplication::setPalette(appearancePalette(dark));
+        CanvasWorkspace w(personalDetailsPdf());
         ASSERT_TRUE(w.document);
-        PdfView view;
-        view.setDocument(w.document);
-        w.state->setActivePDFView(&view);
         Alert::setResponderForTesting({}); // the real dialogs this time
 
         QStringList seen;

@@ -7,12 +7,9 @@
 #include "tools/privacy/privacy_fixtures.h"
 #include "tools/ToolTesting.h"
 
-#include "platform/pdf/PdfView.h"
 #include "tools/DocumentInfoRemoval.h"
 #include "tools/PersonalDetails.h"
 #include "tools/PrivacyCleanup.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -20,33 +17,6 @@ using namespace qmd;
 using namespace qmd::test;
 
 namespace {
-
-struct CleanupWindow : ToolWorkspace {
-    explicit CleanupWindow(const QByteArray &pdf) : ToolWorkspace(pdf)
-    {
-        view.setDocument(document);
-        state->setActivePDFView(&view);
-    }
-    PdfView view;
-};
-
-QByteArray decompressed(const ToolWorkspace &w, const QString &path)
-{
-    const QString out = w.files.path(QStringLiteral("qdf.pdf"));
-    const ToolResult result = runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, out});
-    EXPECT_TRUE(result.available) << "qpdf is needed to read written files";
-    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
-    QFile file(out);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray qpdfJson(const QString &path)
-{
-    const ToolResult result = runTool(QStringLiteral("qpdf"), {QStringLiteral("--json"), path});
-    EXPECT_TRUE(result.available) << "qpdf is needed to read written files";
-    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
-    return result.output;
-}
 
 PersonalDetails scanned(const QString &text)
 {
@@ -109,7 +79,7 @@ TEST(PersonalDetails, RepeatsCountEveryTimeAndChecksumsNeedThirteenToNineteenDig
 TEST(PrivacyCleanup, CleansTheFixtureSoNoDetailIsLeftInTheSavedFile)
 {
     UsLocale us;
-    CleanupWindow w(personalDetailsPdf());
+    CanvasWorkspace w(personalDetailsPdf());
     ASSERT_TRUE(w.document);
     w.ui.alertAnswers = {pressButton(0)};
     privacyCleanup(*w.state);
@@ -139,7 +109,7 @@ TEST(PrivacyCleanup, CleansTheFixtureSoNoDetailIsLeftInTheSavedFile)
 
     const QString path = w.save(QStringLiteral("cleaned.pdf"));
     const QString text = pdfTextPages(path).join(QLatin1Char('\n'));
-    const QByteArray bytes = decompressed(w, path);
+    const QByteArray bytes = decompressedPdf(w, path);
     const QByteArray json = qpdfJson(path);
     ASSERT_FALSE(bytes.isEmpty());
     for (const char *secret : kPersonalFixtureSecrets) {
@@ -164,7 +134,7 @@ TEST(PrivacyCleanup, CleansTheFixtureSoNoDetailIsLeftInTheSavedFile)
 TEST(PrivacyCleanup, ARefusedRedactionIsReportedAsNothingBlackedOut)
 {
     UsLocale us;
-    CleanupWindow w(personalDetailsPdf({0, 90}));
+    CanvasWorkspace w(personalDetailsPdf({0, 90}));
     ASSERT_TRUE(w.document);
     w.ui.alertAnswers = {pressButton(0)};
     privacyCleanup(*w.state);
@@ -182,7 +152,7 @@ TEST(PrivacyCleanup, ARefusedRedactionIsReportedAsNothingBlackedOut)
 TEST(PrivacyCleanup, UntickingEverythingReportsNothingToCleanButMarksTheDocumentEdited)
 {
     UsLocale us;
-    CleanupWindow w(personalDetailsPdf());
+    CanvasWorkspace w(personalDetailsPdf());
     ASSERT_TRUE(w.document);
     AlertResponse none = pressButton(0);
     for (AlertAccessory accessory : std::vector<AlertAccessory>(9)) {
@@ -199,7 +169,7 @@ TEST(PrivacyCleanup, UntickingEverythingReportsNothingToCleanButMarksTheDocument
     EXPECT_FALSE(w.tab->history().canUndo());
 
     // A document without details: the counted boxes read "none found" and cannot be ticked.
-    CleanupWindow plain(textPdf({PageSpec{}}));
+    CanvasWorkspace plain(textPdf({PageSpec{}}));
     plain.ui.alertAnswers = {pressButton(1)};
     privacyCleanup(*plain.state);
     ASSERT_EQ(plain.ui.alerts.size(), 1u);
@@ -212,7 +182,7 @@ TEST(PrivacyCleanup, UntickingEverythingReportsNothingToCleanButMarksTheDocument
 
 TEST(DocumentInfoRemoval, ClearsTheEntriesAndTheMetadataAndUndoRestoresThem)
 {
-    CleanupWindow w(personalDetailsPdf());
+    CanvasWorkspace w(personalDetailsPdf());
     ASSERT_TRUE(w.document);
     const PdfDocumentAttributes before = w.document->documentAttributes();
 
@@ -232,7 +202,7 @@ TEST(DocumentInfoRemoval, ClearsTheEntriesAndTheMetadataAndUndoRestoresThem)
     EXPECT_TRUE(w.tab->isDirty());
 
     const QString path = w.save(QStringLiteral("no-info.pdf"));
-    const QByteArray bytes = decompressed(w, path);
+    const QByteArray bytes = decompressedPdf(w, path);
     const QByteArray json = qpdfJson(path);
     for (const char *gone : {"Margot Vellacourt", "Quarterly Lanterns", "Ledger Writer", "lanterns, ledgers"}) {
         EXPECT_FALSE(bytes.contains(gone)) << gone;

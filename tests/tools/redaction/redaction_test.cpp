@@ -11,11 +11,8 @@
 #include "platform/pdf/PdfDestination.h"
 #include "platform/pdf/PdfOutline.h"
 #include "platform/pdf/PdfPage.h"
-#include "platform/pdf/PdfView.h"
 #include "support/FixturePdfs.h"
 #include "tools/Redaction.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -23,24 +20,6 @@ using namespace qmd;
 using namespace qmd::test;
 
 namespace {
-
-// A workspace with its canvas showing the document.
-struct RedactionWindow : ToolWorkspace {
-    explicit RedactionWindow(const QByteArray &pdf) : ToolWorkspace(pdf)
-    {
-        view.setDocument(document);
-        state->setActivePDFView(&view);
-    }
-    // The matches of `text` (exact case) as the canvas's selection.
-    void select(const QString &text)
-    {
-        PdfSelection all;
-        for (const PdfSelection &match : document->findString(text, PdfFindOption::Literal))
-            all.add(match);
-        view.setCurrentSelection(all);
-    }
-    PdfView view;
-};
 
 // The Find and Redact dialog answered with "Find Matches".
 AlertResponse findMatches(const QString &text, bool matchCase)
@@ -52,21 +31,10 @@ AlertResponse findMatches(const QString &text, bool matchCase)
 
 PageSpec page(QStringList lines, int rotation = 0)
 {
-    PageSpec spec;
-    spec.lines = std::move(lines);
-    spec.rotation = rotation;
-    return spec;
-}
-
-// qpdf's fully decompressed form of the file, every stream in the clear.
-QByteArray decompressed(const ToolWorkspace &w, const QString &path)
-{
-    const QString out = w.files.path(QStringLiteral("qdf.pdf"));
-    const ToolResult result = runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, out});
-    EXPECT_TRUE(result.available) << "qpdf is needed to read written files";
-    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
-    QFile file(out);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    PageSpec made;
+    made.lines = std::move(lines);
+    made.rotation = rotation;
+    return made;
 }
 
 bool isBlack(QRgb pixel)
@@ -88,10 +56,10 @@ TEST(Redaction, FlatPicturesAreCappedAtThreeHundredDotsAnd4800PixelsASide)
         {100.3, 50, {418, 209}},    // sides rounded up
     };
     for (const Case &c : cases) {
-        PageSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        RedactionWindow w(textPdf({spec}));
+        PageSpec sized;
+        sized.width = c.width;
+        sized.height = c.height;
+        CanvasWorkspace w(textPdf({sized}));
         ASSERT_TRUE(w.document);
         const std::shared_ptr<PdfPage> p = w.document->page(0);
         const Rect crop = p->bounds(PdfDisplayBox::Crop);
@@ -106,7 +74,7 @@ TEST(Redaction, FlatPicturesAreCappedAtThreeHundredDotsAnd4800PixelsASide)
 
 TEST(Redaction, EachTouchedPageBecomesAFlatPictureWithTheLinesBlackedOut)
 {
-    RedactionWindow w(textPdf({page({QStringLiteral("Alpha secret one"), QStringLiteral("Beta secret two")}),
+    CanvasWorkspace w(textPdf({page({QStringLiteral("Alpha secret one"), QStringLiteral("Beta secret two")}),
                                page({QStringLiteral("Gamma secret three")}),
                                page({QStringLiteral("Untouched page")})}));
     ASSERT_TRUE(w.document);
@@ -176,7 +144,7 @@ TEST(Redaction, RefusalsLeaveTheDocumentAsItWas)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RedactionWindow w(textPdf(c.pages));
+        CanvasWorkspace w(textPdf(c.pages));
         ASSERT_TRUE(w.document);
         if (c.select)
             w.select(QStringLiteral("secret"));
@@ -213,7 +181,7 @@ TEST(Redaction, FindAndRedactAsksWithTheCountsAndRedactsWithoutASecondQuestion)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        RedactionWindow w(textPdf({page({QStringLiteral("harbour harbour"), QStringLiteral("the harbour")}),
+        CanvasWorkspace w(textPdf({page({QStringLiteral("harbour harbour"), QStringLiteral("the harbour")}),
                                    page({QStringLiteral("Harbour lights")})}));
         ASSERT_TRUE(w.document);
         w.ui.alertAnswers = {findMatches(QString::fromUtf8(c.typed), c.matchCase), pressButton(0)};
@@ -236,7 +204,7 @@ TEST(Redaction, FindAndRedactAsksWithTheCountsAndRedactsWithoutASecondQuestion)
 
 TEST(Redaction, ASavedRedactionLeavesNoTraceOfTheReplacedPagesAndUndoBringsThemBack)
 {
-    RedactionWindow w(textPdf({page({QStringLiteral("Harbour one")}), page({QStringLiteral("Harbour two")}),
+    CanvasWorkspace w(textPdf({page({QStringLiteral("Harbour one")}), page({QStringLiteral("Harbour two")}),
                                page({QStringLiteral("Harbour three")}), page({QStringLiteral("Index page")})}));
     ASSERT_TRUE(w.document);
     // A note on page 2, a link on page 4 that leads to page 2, and an outline entry per page.
@@ -254,7 +222,7 @@ TEST(Redaction, ASavedRedactionLeavesNoTraceOfTheReplacedPagesAndUndoBringsThemB
     }
     w.document->setOutlineRoot(outline);
     const QString before = w.save(QStringLiteral("before.pdf"));
-    ASSERT_TRUE(decompressed(w, before).contains("Confidential memo")) << "the fixture holds what must go";
+    ASSERT_TRUE(decompressedPdf(w, before).contains("Confidential memo")) << "the fixture holds what must go";
 
     w.ui.alertAnswers = {findMatches(QStringLiteral("harbour"), false), pressButton(0)};
     findAndRedact(*w.state);
@@ -265,7 +233,7 @@ TEST(Redaction, ASavedRedactionLeavesNoTraceOfTheReplacedPagesAndUndoBringsThemB
     ASSERT_EQ(text.size(), 4);
     EXPECT_FALSE(text.join(QString()).contains(QStringLiteral("Harbour"), Qt::CaseInsensitive));
     EXPECT_EQ(text[3].trimmed(), QStringLiteral("Index page"));
-    const QByteArray bytes = decompressed(w, path);
+    const QByteArray bytes = decompressedPdf(w, path);
     ASSERT_FALSE(bytes.isEmpty());
     for (const char *gone : {"Harbour", "Confidential memo"})
         EXPECT_FALSE(bytes.contains(gone)) << gone << " survived the save";
