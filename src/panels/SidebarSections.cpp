@@ -1,6 +1,8 @@
 #include "panels/SidebarSections.h"
 
 #include "canvas/MarkupPDFView.h"
+#include "tools/Links.h"
+#include "tools/Redaction.h"
 #include "workspace/AppState.h"
 
 namespace qmd {
@@ -32,6 +34,12 @@ std::function<void()> setTool(SidebarView &s, AnnotationTool tool)
 std::function<void()> run(SidebarView &s, void (AppState::*operation)())
 {
     return [&s, operation] { withEnvironmentAppState(s.appState(), operation); };
+}
+
+// Document tools are free functions of the window's workspace.
+std::function<void()> run(SidebarView &s, void (*tool)(AppState &))
+{
+    return [&s, tool] { tool(s.appState()); };
 }
 
 std::function<void()> markup(SidebarView &s, AnnotationTool tool)
@@ -95,7 +103,7 @@ std::vector<SidebarRow> convertSectionRows(SidebarView &)
     return {};
 }
 
-// Waiting for their operations: "Redact Selection", "Find & Redact…", "Add or Edit Link…" and "Read Aloud".
+// Waiting for its operation's menu place: "Read Aloud".
 std::vector<SidebarRow> moreSectionRows(SidebarView &s)
 {
     using T = AnnotationTool;
@@ -112,6 +120,9 @@ std::vector<SidebarRow> moreSectionRows(SidebarView &s)
             {"Page Numbers\u2026", "Number your pages (for example 1, 2, 3 or Page 1 of 10) at the position you choose.", showSheet(s, ActiveSheet::pageNumbers)},
         }),
         commandRow("lock.shield", "Protect", "Save a copy that needs a password to open.", [&s] { s.appState().setShowPasswordSheet(true); }),
+        commandRow("eye.slash", "Redact Selection", "Permanently remove the selected text by turning that page into a flat picture.", [&s] { redactSelection(s.appState(), true); }),
+        commandRow("text.magnifyingglass", "Find & Redact\u2026", "Search for a word or phrase and permanently remove every place it appears.", run(s, &findAndRedact)),
+        commandRow("link", "Add or Edit Link\u2026", "Select some words, then make them open a web address or an email.", run(s, &addOrEditLink)),
         commandRow("doc.text.magnifyingglass", "Properties", "Show the document's details: title, author, number of pages and page size.", run(s, &AppState::showDocumentInfo)),
     };
 }

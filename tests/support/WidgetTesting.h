@@ -2,6 +2,7 @@
 // Helpers for tests of widgets and of work queued on the main thread.
 
 #include <QColor>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -13,5 +14,8 @@ void drainMainQueue();
 
 // Whether a pixel matches a colour within `tolerance` per channel (alpha not compared).
 ::testing::AssertionResult pixelNear(QRgb actual, const QColor &expected, int tolerance = 2);
+
+// The application's palette, or a dark one, for pictures of widgets in light and dark.
+QPalette appearancePalette(bool dark);
 
 } // namespace qmd::test

@@ -1,14 +1,17 @@
 #pragma once
 // Shared by the document tool tests: a window's workspace with one document open and a person
-// answering its alerts, and the text of written files as pdftotext reads it, page by page.
+// answering its alerts (with or without its canvas), and written files as pdftotext and qpdf
+// read them.
 
 #include "workspace/documents/ScriptedWorkspace.h"
 
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfView.h"
 #include "workspace/AppState.h"
 #include "workspace/PDFTabDocument.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <memory>
@@ -38,6 +41,47 @@ struct ToolWorkspace {
     std::shared_ptr<PDFTabDocument> tab;
     std::shared_ptr<PdfDocument> document;
 };
+
+// The same with the window's canvas showing the document, for tools that work on its
+// selection.
+struct CanvasWorkspace : ToolWorkspace {
+    explicit CanvasWorkspace(const QByteArray &pdf) : ToolWorkspace(pdf)
+    {
+        view.setDocument(document);
+        state->setActivePDFView(&view);
+    }
+    // Every match of `text` (exact case) as the canvas's selection.
+    void select(const QString &text)
+    {
+        PdfSelection all;
+        for (const PdfSelection &match : document->findString(text, PdfFindOption::Literal))
+            all.add(match);
+        view.setCurrentSelection(all);
+    }
+    PdfView view;
+};
+
+// qpdf's fully decompressed form of the file (every stream in the clear, no object streams),
+// for byte searches; empty, with a failure, when qpdf cannot make it.
+inline QByteArray decompressedPdf(const ToolWorkspace &w, const QString &path)
+{
+    const QString out = w.files.path(QStringLiteral("decompressed.pdf"));
+    const ToolResult result = runTool(QStringLiteral("qpdf"),
+                                      {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, out});
+    EXPECT_TRUE(result.available) << "qpdf is needed to read written files";
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    QFile file(out);
+    return result.exitCode == 0 && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// qpdf's JSON reading of the file.
+inline QByteArray qpdfJson(const QString &path)
+{
+    const ToolResult result = runTool(QStringLiteral("qpdf"), {QStringLiteral("--json"), path});
+    EXPECT_TRUE(result.available) << "qpdf is needed to read written files";
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    return result.output;
+}
 
 // pdftotext's text of each page of the file in content order, so turned text reads as
 // words (an empty list, with a failure, when it cannot read it).

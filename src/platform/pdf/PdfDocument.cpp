@@ -662,6 +662,64 @@ std::vector<PdfSelection> PdfDocument::findString(const QString &text, PdfFindOp
     return found;
 }
 
+std::optional<QByteArray> PdfDocument::metadataXML() const
+{
+    fz_context *ctx = pdfContext();
+    if (!ctx || !data_->raw || isLocked())
+        return std::nullopt;
+    pdf_document *doc = data_->raw->doc;
+    fz_buffer *buffer = nullptr;
+    const bool ok = pdfTry(ctx, [&] {
+        pdf_obj *stream = pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)),
+                                       PDF_NAME(Metadata));
+        if (pdf_is_stream(ctx, stream))
+            buffer = pdf_load_stream(ctx, stream);
+    });
+    const PdfOwned<fz_buffer> owned(buffer);
+    if (!ok || !buffer)
+        return std::nullopt;
+    unsigned char *bytes = nullptr;
+    const size_t length = fz_buffer_storage(ctx, buffer, &bytes);
+    return QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(length));
+}
+
+void PdfDocument::setMetadataXML(const std::optional<QByteArray> &xml)
+{
+    fz_context *ctx = pdfContext();
+    if (!ctx || !data_->raw || isLocked())
+        return;
+    pdf_document *doc = data_->raw->doc;
+    const QByteArray bytes = xml.value_or(QByteArray());
+    const bool present = xml.has_value();
+    fz_buffer *buffer = nullptr;
+    pdfTry(ctx, [&] {
+        pdf_obj *root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+        if (!pdf_is_dict(ctx, root))
+            return;
+        if (!present) {
+            pdf_dict_del(ctx, root, PDF_NAME(Metadata));
+            return;
+        }
+        buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                                size_t(bytes.size()));
+        pdf_obj *stream = pdf_dict_get(ctx, root, PDF_NAME(Metadata));
+        if (pdf_is_stream(ctx, stream)) {
+            // Written as plain XML: the stream's old filter no longer applies.
+            pdf_dict_del(ctx, stream, PDF_NAME(Filter));
+            pdf_dict_del(ctx, stream, PDF_NAME(DecodeParms));
+            pdf_update_stream(ctx, doc, stream, buffer, 0);
+        } else {
+            pdf_obj *dict = pdf_new_dict(ctx, doc, 2);
+            pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Metadata));
+            pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(XML));
+            pdf_obj *added = pdf_add_stream(ctx, doc, buffer, dict, 0);
+            pdf_drop_obj(ctx, dict);
+            pdf_dict_put_drop(ctx, root, PDF_NAME(Metadata), added);
+        }
+    });
+    fz_drop_buffer(ctx, buffer);
+}
+
 // ---------------------------------------------------------------------------------------
 // Outline
 

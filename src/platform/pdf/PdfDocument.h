@@ -86,6 +86,10 @@ public:
 
     PdfDocumentAttributes documentAttributes() const;
     void setDocumentAttributes(const PdfDocumentAttributes &attributes);
+    // The XML of the catalog's metadata stream (decoded); none when there is none. Setting
+    // none takes the stream out of the catalog.
+    std::optional<QByteArray> metadataXML() const;
+    void setMetadataXML(const std::optional<QByteArray> &xml);
 
     // The outline tree read from the file on first use; null when the document has none.
     // Changes to the tree are written with the document.

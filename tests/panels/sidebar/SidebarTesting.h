@@ -85,18 +85,4 @@ inline QStringList pickFromMenu(const SidebarView &sidebar, const QString &group
     return titles;
 }
 
-inline QPalette appearancePalette(bool dark)
-{
-    QPalette palette = QApplication::palette();
-    if (dark) {
-        palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-        palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-        palette.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));
-        palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-        palette.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
-        palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    }
-    return palette;
-}
-
 } // namespace qmd::test

@@ -1,11 +1,16 @@
 // What the sidebar's rows do, clicked as a person would: tool rows with and without a
 // document, the rows that need the window's canvas, moving the current page, markup of the
-// selection, and the rows that work without a document.
+// selection, the rows that work without a document, and redaction and links of the
+// selection.
 #include "panels/sidebar/SidebarTesting.h"
 
 #include "canvas/annotationtools/ToolsWindow.h"
+#include "platform/pdf/PdfAnnotation.h"
 #include "platform/ui/Beep.h"
+#include "support/FixturePdfs.h"
 #include "workspace/documents/ScriptedWorkspace.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +77,8 @@ TEST(SidebarActions, WithoutADocumentStickyNoteAndTheMarkupEntriesChangeNothing)
     openGroup(*sidebar, QStringLiteral("Annotate"));
     state->setSelectedTool(AnnotationTool::draw);
     for (const char *row : {"Sticky Note", "Underline", "Strikethrough", "Squiggly", "Rotate Pages", "Delete Pages",
-                            "Properties", "Extract Pages", "Split PDF"}) {
+                            "Properties", "Extract Pages", "Split PDF", "Redact Selection", "Find & Redact\u2026",
+                            "Add or Edit Link\u2026"}) {
         SCOPED_TRACE(row);
         clickRow(*sidebar, QString::fromUtf8(row));
         EXPECT_EQ(state->selectedTool(), AnnotationTool::draw);
@@ -220,4 +226,68 @@ TEST(SidebarActions, MarkupEntriesMarkTheSelectionAndOnlyHighlightChangesTheTool
         EXPECT_EQ(w.state->selectedTool(), c.toolAfter);
         EXPECT_TRUE(w.firstOfType(0, QString::fromUtf8(c.type))) << "marked";
     }
+}
+
+TEST(SidebarActions, RedactionAndLinkRowsWorkOnTheCanvasSelection)
+{
+    ScriptedUi ui;
+    ToolsWindow w;
+    const auto sidebar = showSidebar(w.state);
+    // Pictures of the whole sidebar, the More section's new rows included.
+    const QString pictures = QDir::temp().filePath(QStringLiteral("qmd-sidebar"));
+    QDir().mkpath(pictures);
+    sidebar->resize(sidebar->width(), 1400);
+    for (const bool dark : {false, true}) {
+        sidebar->setPalette(appearancePalette(dark));
+        drainMainQueue();
+        sidebar->grab().toImage().save(
+            QStringLiteral("%1/more-%2.png").arg(pictures, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+    const auto selectFirstLine = [&w](int page) {
+        w.canvas().setCurrentSelection(w.page(page)->selection(0, w.page(page)->numberOfCharacters()));
+        drainMainQueue();
+    };
+
+    // A link over the first page's line, underlined.
+    selectFirstLine(0);
+    AlertResponse address = pressButton(0);
+    address.accessories = {AlertAccessory::textField(QStringLiteral("example.org/start")),
+                           AlertAccessory::checkBox(QStringLiteral("Underline the text in blue"), true)};
+    ui.alertAnswers = {address};
+    clickRow(*sidebar, QStringLiteral("Add or Edit Link\u2026"));
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_EQ(ui.alerts[0].messageText, QStringLiteral("Add Link"));
+    const std::shared_ptr<PdfAnnotation> link = w.firstOfType(0, QStringLiteral("Link"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->url(), QUrl(QStringLiteral("https://example.org/start")));
+    EXPECT_TRUE(w.firstOfType(0, QStringLiteral("Underline")));
+
+    // Redact Selection asks first, then flattens the second page.
+    selectFirstLine(1);
+    ui.alerts.clear();
+    ui.alertAnswers = {pressButton(0)};
+    clickRow(*sidebar, QStringLiteral("Redact Selection"));
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_EQ(ui.alerts[0].messageText, QStringLiteral("Permanently redact the selected text?"));
+    EXPECT_TRUE(w.page(1)->string().trimmed().isEmpty());
+
+    // Find & Redact finds the first page's words, link and all.
+    ui.alerts.clear();
+    AlertResponse find = pressButton(0);
+    find.accessories = {AlertAccessory::textField(QStringLiteral("first")),
+                        AlertAccessory::checkBox(QStringLiteral("Match case"), false)};
+    ui.alertAnswers = {find, pressButton(0)};
+    clickRow(*sidebar, QStringLiteral("Find & Redact\u2026"));
+    ASSERT_EQ(ui.alerts.size(), 2u);
+    EXPECT_EQ(ui.alerts[1].messageText, QStringLiteral("Redact 1 match of \"first\"?"));
+    EXPECT_TRUE(w.page(0)->string().trimmed().isEmpty());
+    EXPECT_FALSE(w.firstOfType(0, QStringLiteral("Link"))) << "the flat page carries no annotations";
+
+    const QString path =
+        writeTemp(w.tab->pdfDocument()->dataRepresentation().value_or(QByteArray()), QStringLiteral("sidebar.pdf"));
+    const ToolResult text = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    ASSERT_TRUE(text.available);
+    ASSERT_EQ(text.exitCode, 0);
+    EXPECT_FALSE(text.output.contains("First"));
+    EXPECT_FALSE(text.output.contains("Second"));
 }

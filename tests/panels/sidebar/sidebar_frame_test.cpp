@@ -48,7 +48,7 @@ const QStringList kRegularRows = {
     "Home",
     "Edit Text", "Add Text", "Add Image", "Draw", "Shapes", "Sticky Note",
     "Pages", "Merge PDF", "Split PDF", "Rotate Pages", "Reorder Pages", "Delete Pages", "Extract Pages",
-    "Annotate", "Stamp Pages", "Protect", "Properties",
+    "Annotate", "Stamp Pages", "Protect", "Redact Selection", "Find & Redact\u2026", "Add or Edit Link\u2026", "Properties",
 };
 
 } // namespace
