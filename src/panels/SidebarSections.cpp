@@ -1,6 +1,9 @@
 #include "panels/SidebarSections.h"
 
 #include "canvas/MarkupPDFView.h"
+#include "canvas/StampPreset.h"
+#include "tools/PageTools.h"
+#include "tools/Stamps.h"
 #include "workspace/AppState.h"
 
 namespace qmd {
@@ -34,15 +37,49 @@ std::function<void()> run(SidebarView &s, void (AppState::*operation)())
     return [&s, operation] { withEnvironmentAppState(s.appState(), operation); };
 }
 
+std::function<void()> run(SidebarView &s, void (*operation)(AppState &))
+{
+    return [&s, operation] { withEnvironmentAppState(s.appState(), operation); };
+}
+
 std::function<void()> markup(SidebarView &s, AnnotationTool tool)
 {
     return [&s, tool] { s.appState().markupSelection(tool); };
 }
 
+QString presetEntryTitle(StampPreset preset)
+{
+    switch (preset) {
+    case StampPreset::approved: return QStringLiteral("Approved");
+    case StampPreset::rejected: return QStringLiteral("Rejected");
+    case StampPreset::draft: return QStringLiteral("Draft");
+    case StampPreset::confidential: return QStringLiteral("Confidential");
+    case StampPreset::final: return QStringLiteral("Final");
+    case StampPreset::forComment: return QStringLiteral("For Comment");
+    case StampPreset::reviewed: return QStringLiteral("Reviewed (with date)");
+    case StampPreset::paid: return QStringLiteral("Paid");
+    case StampPreset::void_: return QStringLiteral("Void");
+    }
+    return {};
+}
+
+// The ready-made stamps in their order, then the custom stamp.
+std::vector<SidebarAction> stampEntries(SidebarView &s)
+{
+    std::vector<SidebarAction> entries;
+    for (StampPreset preset : allStampPresets)
+        entries.push_back({presetEntryTitle(preset),
+                           QStringLiteral("Click on the page to place the \"%1\" stamp.").arg(title(preset)),
+                           [&s, preset] { s.placeStampPreset(preset); }});
+    entries.push_back({QStringLiteral("Custom Stamp\u2026"),
+                       QStringLiteral("Type your own words and choose a color, then click on the page to place the stamp."),
+                       run(s, &customStamp)});
+    return entries;
+}
+
 } // namespace
 
-// Waiting for their operations: "Sign" (the signature sheet) and the "Stamps" sub-group (the
-// ready-made and custom stamps placed through the workspace).
+// Waiting for its operation: "Sign" (the signature sheet).
 std::vector<SidebarRow> editSectionRows(SidebarView &s)
 {
     using T = AnnotationTool;
@@ -57,18 +94,19 @@ std::vector<SidebarRow> editSectionRows(SidebarView &s)
             {"Line", "Draw a straight line on the page by dragging with the mouse.", setTool(s, T::straightLine)},
             {"Arrow", "Draw a line with an arrowhead on the page by dragging with the mouse.", setTool(s, T::arrow)},
         }, [&s] { return isDrawnShape(s.appState().selectedTool()); }),
+        subGroup("checkmark.seal", "Stamps", "Place a ready-made stamp such as Approved, Draft or Confidential, or make your own. Click on the page to place it, then move or resize it.", SidebarGroup::stamps, stampEntries(s)),
         commandRow("note.text", "Sticky Note", "Click on the page to leave a comment. Double-click a note later to read or change it.", [&s] { s.beginNotePlacement(); }),
     };
 }
 
-// Waiting for their operations: "Replace Page…" and "Crop Pages…" of the "Pages" sub-group
-// (replacing a page, the crop sheet).
+// Waiting for its operation: "Crop Pages…" of the "Pages" sub-group (the crop sheet).
 std::vector<SidebarRow> organizeSectionRows(SidebarView &s)
 {
     return {
         subGroup("doc.on.doc", "Pages", "Insert pages from another PDF, duplicate or replace a page, or crop pages.", SidebarGroup::pages, {
             {"Insert Pages\u2026", "Choose another PDF file and add all of its pages to this document, right after the current page.", run(s, &AppState::insertPagesFromFile)},
             {"Duplicate Page", "Make a copy of the current page and put it right after it.", run(s, &AppState::duplicateCurrentPage)},
+            {"Replace Page\u2026", "Swap the current page for a page from another PDF file.", run(s, &replacePage)},
         }),
         commandRow("square.on.square", "Merge PDF", "Combine several PDF files into one document.", run(s, &AppState::mergePDFs)),
         commandRow("square.split.2x1", "Split PDF", "Split this document into separate PDF files.", run(s, &AppState::splitIntoPages)),

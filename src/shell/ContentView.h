@@ -17,6 +17,7 @@
 
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -26,7 +27,9 @@ class AppState;
 class HomeView;
 class PDFKitRepresentedView;
 class PDFTabDocument;
+class SearchPanelView;
 class SidebarView;
+class ThumbnailPanelView;
 
 // The dimming layer and the busy card over the whole window content; it takes every click.
 class BusyOverlay : public QWidget {
@@ -54,6 +57,9 @@ public:
     PDFKitRepresentedView *documentArea() const { return documentArea_; }
     HomeView *homeView() const { return home_; }
     SidebarView *sidebar() const { return sidebar_; }
+    // Present while the workspace shows them with a document open.
+    ThumbnailPanelView *pagesPanel() const { return pagesPanel_; }
+    SearchPanelView *searchPanel() const { return searchPanel_; }
     BusyOverlay *busyOverlay() const { return busy_; }
     const WindowConfigurator &chrome() const { return chrome_; }
 
@@ -66,10 +72,14 @@ private:
     void followActiveTab();
     void showBusyMessage();
     void refreshChrome();
+    void followSidePanels();
 
     std::shared_ptr<AppState> appState_;
     WindowConfigurator chrome_;
     SidebarView *sidebar_ = nullptr;
+    QHBoxLayout *row_ = nullptr;
+    ThumbnailPanelView *pagesPanel_ = nullptr;
+    SearchPanelView *searchPanel_ = nullptr;
     QVBoxLayout *documentColumn_ = nullptr;
     PDFKitRepresentedView *documentArea_ = nullptr;
     QWidget *documentStack_ = nullptr;
