@@ -114,6 +114,11 @@ ThumbnailPanelView::~ThumbnailPanelView()
         disconnect(c);
 }
 
+PageList *ThumbnailPanelView::pageList() const
+{
+    return pageList_;
+}
+
 QAbstractButton *ThumbnailPanelView::segment(bool outline) const
 {
     return outline ? outlineSegment_ : pagesSegment_;
@@ -134,7 +139,7 @@ void ThumbnailPanelView::setShowOutline(bool value)
 void ThumbnailPanelView::followActiveTab()
 {
     std::shared_ptr<PDFTabDocument> tab = appState_->activeTab();
-    if (tab == tab_ && (pageList_ || !tab))
+    if (tab && tab == tab_ && pageList_)
         return;
     for (const QMetaObject::Connection &c : tabConnections_)
         disconnect(c);

@@ -37,7 +37,7 @@ public:
     void setShowOutline(bool value);
 
     // Null while there is no active document.
-    PageList *pageList() const { return pageList_; }
+    PageList *pageList() const;
     OutlineList *outlineList() const { return outlineList_; }
     // Present only while the outline has rows.
     QWidget *picker() const { return picker_; }

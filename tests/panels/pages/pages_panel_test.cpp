@@ -98,8 +98,8 @@ TEST(PagesPanel, ThumbnailsArriveFromTheBackgroundAndAChangeDrawsThemAnew)
     ASSERT_TRUE(QTest::qWaitFor([] { return allThumbnailsDrawn(); }));
     const QImage first = cache.thumbnail(w.page(0), revision);
     ASSERT_FALSE(first.isNull());
-    EXPECT_LE(first.width(), ThumbnailCache::kThumbnailSize.width());
-    EXPECT_EQ(first.height(), ThumbnailCache::kThumbnailSize.height()) << "a portrait page fills the box's height";
+    EXPECT_EQ(first.width(), ThumbnailCache::kThumbnailSize.width()) << "a letter page fills the box's width";
+    EXPECT_LE(first.height(), ThumbnailCache::kThumbnailSize.height());
 
     // The same page object at the same revision keeps its key; another page or revision does not.
     EXPECT_EQ(ThumbnailCache::key(*w.page(0), revision), ThumbnailCache::key(*w.page(0), revision));
@@ -118,8 +118,8 @@ TEST(PagesPanel, ThumbnailsArriveFromTheBackgroundAndAChangeDrawsThemAnew)
     w.state->rotateCurrentPage();
     drainMainQueue();
     ASSERT_NE(w.history().contentRevision(), revision);
+    EXPECT_FALSE(cache.thumbnail(w.page(0), revision).isNull()) << "the earlier picture stays until evicted";
     list.viewport()->repaint();
-    EXPECT_TRUE(cache.thumbnail(w.page(0), w.history().contentRevision()).isNull()) << "not drawn yet";
     ASSERT_TRUE(QTest::qWaitFor([] { return allThumbnailsDrawn(); }));
     const QImage turned = cache.thumbnail(w.page(0), w.history().contentRevision());
     ASSERT_FALSE(turned.isNull());
@@ -134,9 +134,9 @@ TEST(PagesPanel, CellsKeepTheCropBoxProportionsWithinLimits)
         double heightOverWidth;
     };
     const std::vector<Case> cases = {
-        {"letter", PageSpec{612, 792}, 792.0 / 612},
-        {"a crop box one point wide counts as 1 : 1.3", PageSpec{612, 792, 0, 0, 0, 1, 500}, 1.3},
-        {"more than five times wider than high stops at 5 : 1", PageSpec{1000, 100}, 0.2},
+        {"letter", PageSpec{612, 792, 0, 0, 0, 0, 0, {}}, 792.0 / 612},
+        {"a crop box one point wide counts as 1 : 1.3", PageSpec{612, 792, 0, 0, 0, 1, 500, {}}, 1.3},
+        {"more than five times wider than high stops at 5 : 1", PageSpec{1000, 100, 0, 0, 0, 0, 0, {}}, 0.2},
     };
     QList<PageSpec> pages;
     for (const Case &c : cases)

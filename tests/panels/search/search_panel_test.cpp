@@ -53,6 +53,17 @@ struct SearchWindow : ToolsWindow {
     }
 };
 
+// True when the middle of the match lies in the canvas's visible area.
+bool matchInView(const ToolsWindow &w, const PdfSelection &match)
+{
+    drainMainQueue();
+    const std::shared_ptr<PdfPage> page = match.pages().front();
+    const Rect bounds = match.bounds(*page);
+    const QPoint middle =
+        w.canvas().convertPointFromPage(Point{bounds.midX(), bounds.midY()}, *page).toPoint();
+    return w.viewport()->rect().contains(middle);
+}
+
 } // namespace
 
 TEST(SearchPanel, TypingListsTheMatchesByPageAndAClickMakesOneCurrent)
@@ -79,7 +90,7 @@ TEST(SearchPanel, TypingListsTheMatchesByPageAndAClickMakesOneCurrent)
     EXPECT_TRUE(rows[3]->isCurrent());
     EXPECT_FALSE(rows[0]->isCurrent());
     EXPECT_EQ(w.panel->statusText(), QStringLiteral("4 of 8"));
-    EXPECT_EQ(w.canvas().currentPage(), w.page(2));
+    EXPECT_TRUE(matchInView(w, w.state->searchResults()[3]));
 
     // Next and Return move on, wrapping; Previous on the first goes to the last.
     QTest::mouseClick(w.panel->nextButton(), Qt::LeftButton);
@@ -139,7 +150,7 @@ TEST(SearchPanel, AFullResultListShowsAPlusAndListsOnlyTheFirst300)
     QTest::mouseClick(w.panel->nextButton(), Qt::LeftButton);
     drainMainQueue();
     EXPECT_EQ(w.panel->statusText(), QStringLiteral("301 of 2000+"));
-    EXPECT_EQ(w.canvas().currentPage(), w.page(300));
+    EXPECT_TRUE(matchInView(w, w.state->searchResults()[300]));
     for (SearchResultRow *row : w.panel->resultRows())
         ASSERT_FALSE(row->isCurrent());
 

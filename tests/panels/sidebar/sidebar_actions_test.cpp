@@ -3,6 +3,7 @@
 // selection, and the rows that work without a document.
 #include "panels/sidebar/SidebarTesting.h"
 
+#include "canvas/ImageAsset.h"
 #include "canvas/StampPreset.h"
 #include "canvas/annotationtools/ToolsWindow.h"
 #include "platform/ui/Beep.h"
@@ -206,6 +207,11 @@ TEST(SidebarActions, StampEntriesArmTheirStampAndReplacePageAsksForAFile)
     const auto sidebar = showSidebar(w.state);
 
     openGroup(*sidebar, QStringLiteral("Stamps"));
+    auto *last = findNamed<QAbstractButton>(sidebar.get(), QStringLiteral("Custom Stamp\u2026"));
+    ASSERT_TRUE(last);
+    // The entries are in place once their reveal has run.
+    ASSERT_TRUE(QTest::qWaitFor([last] { return last->isVisible() && last->height() >= last->sizeHint().height(); }));
+    QTest::qWait(400);
     const QStringList titles = rowTitles(*sidebar);
     const qsizetype at = titles.indexOf(QStringLiteral("Stamps"));
     ASSERT_GE(at, 0);
