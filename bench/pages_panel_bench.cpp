@@ -1,7 +1,7 @@
 // Opening a 2000-page document with the pages panel shown, and scrolling the panel from top
-// to bottom: how long until the first thumbnails are drawn, the longest time the main
-// thread was kept from handling events (the longest gap between the ticks of a 1 ms timer,
-// less the 1 ms), and how much memory the process gained once the whole list has been seen
+// to bottom: how long until the first thumbnails are drawn, the panel's own opening time,
+// the longest time the main thread was kept from handling events while opening and while
+// scrolling (the longest gap between the ticks of a 1 ms timer, less the 1 ms), and how much memory the process gained once the whole list has been seen
 // (the cache holds at most 300 thumbnails of up to 260 × 340 pixels, about 106 MB).
 #include "panels/PageList.h"
 #include "panels/ThumbnailCache.h"
@@ -52,7 +52,7 @@ bool runUntil(const std::function<bool()> &done, int limitMs)
 void BM_PagesPanel2000Pages(benchmark::State &state)
 {
     static const QByteArray pdf = test::manyTextPagesPdf(2000);
-    double firstThumbnailsMs = 0, longestStallMs = 0, gainedMb = 0, scrollMs = 0, panelOpenMs = 0;
+    double firstThumbnailsMs = 0, scrollingStallMs = 0, openingStallMs = 0, gainedMb = 0, scrollMs = 0, panelOpenMs = 0;
     int rounds = 0;
     for (auto _ : state) {
         const double before = residentMegabytes();
@@ -85,6 +85,8 @@ void BM_PagesPanel2000Pages(benchmark::State &state)
             return;
         }
         firstThumbnailsMs += clock.nsecsElapsed() / 1e6;
+        openingStallMs = std::max(openingStallMs, stall);
+        stall = 0;
 
         // Down the list one screen at a time, each screen given a frame's time (16 ms).
         QElapsedTimer scrolling;
@@ -104,14 +106,15 @@ void BM_PagesPanel2000Pages(benchmark::State &state)
         runUntil([&] { return !cache.isBusy(); }, 60000);
         scrollMs += scrolling.nsecsElapsed() / 1e6;
         ticker.stop();
-        longestStallMs = std::max(longestStallMs, stall);
+        scrollingStallMs = std::max(scrollingStallMs, stall);
         gainedMb = std::max(gainedMb, residentMegabytes() - before);
         ++rounds;
     }
     state.counters["first_thumbnails_ms"] = firstThumbnailsMs / rounds;
     state.counters["scroll_to_bottom_ms"] = scrollMs / rounds;
     state.counters["panel_open_ms"] = panelOpenMs;
-    state.counters["longest_main_thread_stall_ms"] = longestStallMs;
+    state.counters["opening_stall_ms"] = openingStallMs;
+    state.counters["scrolling_stall_ms"] = scrollingStallMs;
     state.counters["memory_gained_mb"] = gainedMb;
     state.counters["cached_thumbnails"] = ThumbnailCache::shared().count();
 }

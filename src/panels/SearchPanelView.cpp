@@ -219,12 +219,13 @@ SearchPanelView::SearchPanelView(std::shared_ptr<AppState> appState, QWidget *pa
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     hiddenScrollBackground(scroll_);
     list_ = new QWidget;
-    list_->setAutoFillBackground(false);
     listLayout_ = new QVBoxLayout(list_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(4);
     listLayout_->addStretch(1);
     scroll_->setWidget(list_);
+    // The scroll area fills its content by default; the panel colour shows instead.
+    list_->setAutoFillBackground(false);
     stack->addWidget(scroll_, 1);
 
     connect(field_, &QLineEdit::textEdited, this, [this](const QString &text) { appState_->setSearchText(text); });

@@ -47,20 +47,10 @@ std::function<void()> markup(SidebarView &s, AnnotationTool tool)
     return [&s, tool] { s.appState().markupSelection(tool); };
 }
 
+// The reviewed stamp carries today's date, and its entry says so.
 QString presetEntryTitle(StampPreset preset)
 {
-    switch (preset) {
-    case StampPreset::approved: return QStringLiteral("Approved");
-    case StampPreset::rejected: return QStringLiteral("Rejected");
-    case StampPreset::draft: return QStringLiteral("Draft");
-    case StampPreset::confidential: return QStringLiteral("Confidential");
-    case StampPreset::final: return QStringLiteral("Final");
-    case StampPreset::forComment: return QStringLiteral("For Comment");
-    case StampPreset::reviewed: return QStringLiteral("Reviewed (with date)");
-    case StampPreset::paid: return QStringLiteral("Paid");
-    case StampPreset::void_: return QStringLiteral("Void");
-    }
-    return {};
+    return preset == StampPreset::reviewed ? QStringLiteral("Reviewed (with date)") : displayName(preset);
 }
 
 // The ready-made stamps in their order, then the custom stamp.
