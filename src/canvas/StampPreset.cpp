@@ -27,12 +27,6 @@ QString mediumDate(const QDate &date)
     return locale.toString(date, format.trimmed());
 }
 
-namespace {
-
-// Longest side of the picture made of an annotation's appearance; the picture becomes an
-// asset, which keeps no more than this anyway, and a huge rectangle must not cost gigabytes.
-constexpr double kMaxAppearanceSide = ImageAsset::maxSourceSide;
-
 QString displayName(StampPreset preset)
 {
     switch (preset) {
@@ -48,6 +42,12 @@ QString displayName(StampPreset preset)
     }
     return {};
 }
+
+namespace {
+
+// Longest side of the picture made of an annotation's appearance; the picture becomes an
+// asset, which keeps no more than this anyway, and a huge rectangle must not cost gigabytes.
+constexpr double kMaxAppearanceSide = ImageAsset::maxSourceSide;
 
 QFont stampFont(int size, QFont::Weight weight, double letterSpacing)
 {

@@ -31,6 +31,8 @@ QString rawValue(StampPreset preset);
 template <>
 std::optional<StampPreset> fromRawValue<StampPreset>(const QString &raw);
 
+// The name people read ("For Comment").
+QString displayName(StampPreset preset);
 // The display name upper-cased ("FOR COMMENT").
 QString title(StampPreset preset);
 QColor stampColor(StampPreset preset);

@@ -1,8 +1,11 @@
 #include "panels/SidebarSections.h"
 
 #include "canvas/MarkupPDFView.h"
+#include "canvas/StampPreset.h"
 #include "tools/Links.h"
+#include "tools/PageTools.h"
 #include "tools/Redaction.h"
+#include "tools/Stamps.h"
 #include "workspace/AppState.h"
 
 namespace qmd {
@@ -36,10 +39,9 @@ std::function<void()> run(SidebarView &s, void (AppState::*operation)())
     return [&s, operation] { withEnvironmentAppState(s.appState(), operation); };
 }
 
-// Document tools are free functions of the window's workspace.
-std::function<void()> run(SidebarView &s, void (*tool)(AppState &))
+std::function<void()> run(SidebarView &s, void (*operation)(AppState &))
 {
-    return [&s, tool] { tool(s.appState()); };
+    return [&s, operation] { withEnvironmentAppState(s.appState(), operation); };
 }
 
 std::function<void()> markup(SidebarView &s, AnnotationTool tool)
@@ -53,10 +55,29 @@ std::function<void()> showSheet(SidebarView &s, ActiveSheet sheet)
     return [&s, sheet] { s.appState().setActiveSheet(sheet); };
 }
 
+// The reviewed stamp carries today's date, and its entry says so.
+QString presetEntryTitle(StampPreset preset)
+{
+    return preset == StampPreset::reviewed ? QStringLiteral("Reviewed (with date)") : displayName(preset);
+}
+
+// The ready-made stamps in their order, then the custom stamp.
+std::vector<SidebarAction> stampEntries(SidebarView &s)
+{
+    std::vector<SidebarAction> entries;
+    for (StampPreset preset : allStampPresets)
+        entries.push_back({presetEntryTitle(preset),
+                           QStringLiteral("Click on the page to place the \"%1\" stamp.").arg(title(preset)),
+                           [&s, preset] { s.placeStampPreset(preset); }});
+    entries.push_back({QStringLiteral("Custom Stamp\u2026"),
+                       QStringLiteral("Type your own words and choose a color, then click on the page to place the stamp."),
+                       run(s, &customStamp)});
+    return entries;
+}
+
 } // namespace
 
-// Waiting for their operations: "Sign" (the signature sheet) and the "Stamps" sub-group (the
-// ready-made and custom stamps placed through the workspace).
+// Waiting for its operation: "Sign" (the signature sheet).
 std::vector<SidebarRow> editSectionRows(SidebarView &s)
 {
     using T = AnnotationTool;
@@ -71,17 +92,18 @@ std::vector<SidebarRow> editSectionRows(SidebarView &s)
             {"Line", "Draw a straight line on the page by dragging with the mouse.", setTool(s, T::straightLine)},
             {"Arrow", "Draw a line with an arrowhead on the page by dragging with the mouse.", setTool(s, T::arrow)},
         }, [&s] { return isDrawnShape(s.appState().selectedTool()); }),
+        subGroup("checkmark.seal", "Stamps", "Place a ready-made stamp such as Approved, Draft or Confidential, or make your own. Click on the page to place it, then move or resize it.", SidebarGroup::stamps, stampEntries(s)),
         commandRow("note.text", "Sticky Note", "Click on the page to leave a comment. Double-click a note later to read or change it.", [&s] { s.beginNotePlacement(); }),
     };
 }
 
-// Waiting for its operation: "Replace Page…" of the "Pages" sub-group (replacing a page).
 std::vector<SidebarRow> organizeSectionRows(SidebarView &s)
 {
     return {
         subGroup("doc.on.doc", "Pages", "Insert pages from another PDF, duplicate or replace a page, or crop pages.", SidebarGroup::pages, {
             {"Insert Pages\u2026", "Choose another PDF file and add all of its pages to this document, right after the current page.", run(s, &AppState::insertPagesFromFile)},
             {"Duplicate Page", "Make a copy of the current page and put it right after it.", run(s, &AppState::duplicateCurrentPage)},
+            {"Replace Page\u2026", "Swap the current page for a page from another PDF file.", run(s, &replacePage)},
             {"Crop Pages\u2026", "Trim the edges of the current page or of all pages. The trimmed area is hidden, not deleted from the file.", showSheet(s, ActiveSheet::crop)},
         }),
         commandRow("square.on.square", "Merge PDF", "Combine several PDF files into one document.", run(s, &AppState::mergePDFs)),

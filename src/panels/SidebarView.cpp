@@ -10,6 +10,7 @@
 #include "theme/BrandLogoView.h"
 #include "theme/Compat.h"
 #include "theme/Theme.h"
+#include "tools/Stamps.h"
 #include "workspace/AppState.h"
 #include "workspace/PDFTabDocument.h"
 
@@ -114,6 +115,11 @@ private:
 void withEnvironmentAppState(AppState &appState, void (AppState::*operation)())
 {
     (appState.*operation)();
+}
+
+void withEnvironmentAppState(AppState &appState, void (*operation)(AppState &))
+{
+    operation(appState);
 }
 
 SidebarView::SidebarView(std::shared_ptr<AppState> appState, QWidget *parent)
@@ -384,6 +390,11 @@ void SidebarView::highlightSelection()
 {
     setTool(AnnotationTool::highlight);
     appState_->markupSelection(AnnotationTool::highlight);
+}
+
+void SidebarView::placeStampPreset(StampPreset preset)
+{
+    placeStampImage(*appState_, makeImage(preset));
 }
 
 // ---------------------------------------------------------------------------------------

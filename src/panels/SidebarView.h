@@ -8,6 +8,7 @@
 // Rows act through the workspace and the window's canvas (SidebarSections.h lists them).
 // Main thread only.
 
+#include "canvas/StampPreset.h"
 #include "workspace/AnnotationTool.h"
 
 #include <QPointer>
@@ -94,6 +95,8 @@ public:
     void movePageDown();
     // Makes highlight the current tool, then highlights the selected text.
     void highlightSelection();
+    // Arms the preset's stamp for the next click on a page (with a document and its canvas).
+    void placeStampPreset(StampPreset preset);
 
 signals:
     void expandedChanged(SidebarGroup group);
@@ -134,5 +137,6 @@ private:
 
 // Runs a workspace operation that takes no arguments on the window's workspace.
 void withEnvironmentAppState(AppState &appState, void (AppState::*operation)());
+void withEnvironmentAppState(AppState &appState, void (*operation)(AppState &));
 
 } // namespace qmd

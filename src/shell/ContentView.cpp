@@ -1,7 +1,9 @@
 #include "shell/ContentView.h"
 
 #include "canvas/PDFKitRepresentedView.h"
+#include "panels/SearchPanelView.h"
 #include "panels/SidebarView.h"
+#include "panels/ThumbnailPanelView.h"
 #include "shell/EditingNotices.h"
 #include "shell/HomeView.h"
 #include "shell/SheetPresentation.h"
@@ -80,7 +82,7 @@ ContentView::ContentView(std::shared_ptr<AppState> appState, QWidget *window)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *row = new QHBoxLayout;
+    auto *row = row_ = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     outer->addLayout(row);
@@ -100,8 +102,42 @@ ContentView::ContentView(std::shared_ptr<AppState> appState, QWidget *window)
     connect(appState_.get(), &AppState::openTabsChanged, this, &ContentView::followActiveTab);
     connect(appState_.get(), &AppState::activeTabIDChanged, this, &ContentView::followActiveTab);
     connect(appState_.get(), &AppState::busyMessageChanged, this, &ContentView::showBusyMessage);
+    for (auto signal : {&AppState::showThumbnailsPanelChanged, &AppState::showInspectorPanelChanged,
+                        &AppState::inspectorTabChanged, &AppState::layoutModeChanged, &AppState::openTabsChanged,
+                        &AppState::activeTabIDChanged})
+        connect(appState_.get(), signal, this, &ContentView::followSidePanels);
     followActiveTab();
+    followSidePanels();
     showBusyMessage();
+}
+
+// The pages panel is made anew each time it is included (in Pages mode); until the
+// inspector exists, the search panel alone takes the inspector's place on its Search tab.
+void ContentView::followSidePanels()
+{
+    const bool withDocument = appState_->activeTab() != nullptr;
+    const bool pages = withDocument && appState_->showThumbnailsPanel();
+    if (pages && !pagesPanel_) {
+        pagesPanel_ = new ThumbnailPanelView(appState_, this);
+        row_->insertWidget(row_->indexOf(sidebar_) + 1, pagesPanel_);
+        pagesPanel_->show();
+    } else if (!pages && pagesPanel_) {
+        delete pagesPanel_;
+        pagesPanel_ = nullptr;
+    }
+    const bool search = withDocument && appState_->showInspectorPanel()
+                        && appState_->inspectorTab() == InspectorTab::search;
+    if (search && !searchPanel_) {
+        searchPanel_ = new SearchPanelView(appState_, this);
+        row_->addWidget(searchPanel_);
+        searchPanel_->show();
+    } else if (!search && searchPanel_) {
+        delete searchPanel_;
+        searchPanel_ = nullptr;
+    }
+    if (searchPanel_)
+        searchPanel_->setFixedWidth(appState_->layoutMode() == EditorLayoutMode::large ? 340 : 300);
+    busy_->raise();
 }
 
 ContentView::~ContentView()

@@ -24,6 +24,7 @@
 #include <optional>
 
 class QDialog;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -35,7 +36,9 @@ class HomeView;
 class PDFKitRepresentedView;
 class PDFTabDocument;
 class SheetPresentation;
+class SearchPanelView;
 class SidebarView;
+class ThumbnailPanelView;
 
 // The dimming layer and the busy card over the whole window content; it takes every click.
 class BusyOverlay : public QWidget {
@@ -67,6 +70,9 @@ public:
     EditingNotices *notices() const { return notices_; }
     // The sheet the workspace's active sheet presents, if any.
     QDialog *activeSheetDialog() const;
+    // Present while the workspace shows them with a document open.
+    ThumbnailPanelView *pagesPanel() const { return pagesPanel_; }
+    SearchPanelView *searchPanel() const { return searchPanel_; }
     BusyOverlay *busyOverlay() const { return busy_; }
     const WindowConfigurator &chrome() const { return chrome_; }
 
@@ -80,10 +86,14 @@ private:
     void showBusyMessage();
     void refreshChrome();
     void presentActiveSheet();
+    void followSidePanels();
 
     std::shared_ptr<AppState> appState_;
     WindowConfigurator chrome_;
     SidebarView *sidebar_ = nullptr;
+    QHBoxLayout *row_ = nullptr;
+    ThumbnailPanelView *pagesPanel_ = nullptr;
+    SearchPanelView *searchPanel_ = nullptr;
     QVBoxLayout *documentColumn_ = nullptr;
     PDFKitRepresentedView *documentArea_ = nullptr;
     EditingNotices *notices_ = nullptr;

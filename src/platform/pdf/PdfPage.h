@@ -56,6 +56,8 @@ public:
     // RGBA (premultiplied) picture; null when refused (size caps), failed or cancelled. A
     // recording cut short with clips or groups still open gives what was drawn.
     QImage render(const PdfRenderOptions &options, const PdfRenderCancel *cancel = nullptr) const;
+    // The displayed page fitted into `size`, aspect kept; null when empty or failed.
+    QImage thumbnail(QSize size, PdfDisplayBox box = PdfDisplayBox::Crop) const;
     // The text of the page content (annotations excluded); built on first use, thread-safe.
     std::shared_ptr<const PdfTextPage> textPage() const;
     Rect bounds(PdfDisplayBox box) const;

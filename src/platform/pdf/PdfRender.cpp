@@ -127,20 +127,25 @@ QImage PdfPage::render(const PdfRenderOptions &options, const PdfRenderCancel *c
     return snap ? snap->render(options, cancel) : QImage();
 }
 
-QImage PdfPage::thumbnail(QSize size, PdfDisplayBox box) const
+QImage PdfPageSnapshot::thumbnail(QSize size, PdfDisplayBox box) const
 {
-    std::shared_ptr<const PdfPageSnapshot> snap = snapshot();
-    if (!snap || size.isEmpty())
+    if (size.isEmpty())
         return {};
-    const Rect b = snap->bounds(box);
-    const bool turned = snap->rotation() == 90 || snap->rotation() == 270;
+    const Rect b = bounds(box);
+    const bool turned = rotation() == 90 || rotation() == 270;
     const double w = turned ? b.height() : b.width();
     const double h = turned ? b.width() : b.height();
     if (w <= 0 || h <= 0)
         return {};
     const double scale = std::min(size.width() / w, size.height() / h);
     const QSize pixels(std::max(1, int(std::floor(w * scale + 1e-6))), std::max(1, int(std::floor(h * scale + 1e-6))));
-    return snap->render(PdfRenderOptions::atPixelSize(pixels, box));
+    return render(PdfRenderOptions::atPixelSize(pixels, box));
+}
+
+QImage PdfPage::thumbnail(QSize size, PdfDisplayBox box) const
+{
+    std::shared_ptr<const PdfPageSnapshot> snap = snapshot();
+    return snap ? snap->thumbnail(size, box) : QImage();
 }
 
 } // namespace qmd

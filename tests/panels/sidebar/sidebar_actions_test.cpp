@@ -4,6 +4,8 @@
 // selection.
 #include "panels/sidebar/SidebarTesting.h"
 
+#include "canvas/ImageAsset.h"
+#include "canvas/StampPreset.h"
 #include "canvas/annotationtools/ToolsWindow.h"
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/ui/Beep.h"
@@ -290,4 +292,46 @@ TEST(SidebarActions, RedactionAndLinkRowsWorkOnTheCanvasSelection)
     ASSERT_EQ(text.exitCode, 0);
     EXPECT_FALSE(text.output.contains("First"));
     EXPECT_FALSE(text.output.contains("Second"));
+}
+
+TEST(SidebarActions, StampEntriesArmTheirStampAndReplacePageAsksForAFile)
+{
+    ScriptedUi ui;
+    ToolsWindow w;
+    const auto sidebar = showSidebar(w.state);
+
+    openGroup(*sidebar, QStringLiteral("Stamps"));
+    auto *last = findNamed<QAbstractButton>(sidebar.get(), QStringLiteral("Custom Stamp\u2026"));
+    ASSERT_TRUE(last);
+    // The entries are in place once their reveal has run.
+    ASSERT_TRUE(QTest::qWaitFor([last] { return last->isVisible() && last->height() >= last->sizeHint().height(); }));
+    QTest::qWait(400);
+    const QStringList titles = rowTitles(*sidebar);
+    const qsizetype at = titles.indexOf(QStringLiteral("Stamps"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(titles.mid(at + 1, 10),
+              (QStringList{"Approved", "Rejected", "Draft", "Confidential", "Final", "For Comment",
+                           "Reviewed (with date)", "Paid", "Void", QStringLiteral("Custom Stamp\u2026")}));
+
+    // A ready-made stamp: the preset's picture armed for the next click on a page.
+    w.use(AnnotationTool::draw);
+    clickRow(*sidebar, QStringLiteral("Confidential"));
+    drainMainQueue();
+    ASSERT_TRUE(w.canvas().pendingPlacement());
+    EXPECT_EQ(w.canvas().pendingPlacement()->kind, MarkupPDFView::PendingPlacement::Kind::stamp);
+    EXPECT_EQ(w.canvas().pendingPlacement()->asset->cgImage().convertToFormat(QImage::Format_ARGB32),
+              makeImage(StampPreset::confidential).convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(w.state->selectedTool(), AnnotationTool::select);
+
+    // The custom stamp asks for its words; cancelled, the armed stamp stays as it was.
+    clickRow(*sidebar, QStringLiteral("Custom Stamp\u2026"));
+    drainMainQueue();
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_EQ(ui.alerts[0].messageText, QStringLiteral("Custom Stamp"));
+
+    openGroup(*sidebar, QStringLiteral("Pages"));
+    clickRow(*sidebar, QStringLiteral("Replace Page\u2026"));
+    drainMainQueue();
+    ASSERT_EQ(ui.openPanels.size(), 1u) << "asks for the PDF whose page comes in";
+    EXPECT_EQ(w.tab->pdfDocument()->pageCount(), 2) << "cancelled, nothing changes";
 }

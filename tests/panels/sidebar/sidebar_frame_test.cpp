@@ -46,7 +46,7 @@ protected:
 
 const QStringList kRegularRows = {
     "Home",
-    "Edit Text", "Add Text", "Add Image", "Draw", "Shapes", "Sticky Note",
+    "Edit Text", "Add Text", "Add Image", "Draw", "Shapes", "Stamps", "Sticky Note",
     "Pages", "Merge PDF", "Split PDF", "Rotate Pages", "Reorder Pages", "Delete Pages", "Extract Pages",
     "Annotate", "Stamp Pages", "Protect", "Redact Selection", "Find & Redact\u2026", "Add or Edit Link\u2026", "Properties",
 };
@@ -100,7 +100,9 @@ TEST_F(SidebarFrameTest, CompactSubGroupsAreMenusOfTheirEntries)
     };
     const Case cases[] = {
         {"Shapes", {"Rectangle", "Circle / Oval", "Line", "Arrow"}},
-        {"Pages", {"Insert Pages\u2026", "Duplicate Page", "Crop Pages\u2026"}},
+        {"Pages", {"Insert Pages\u2026", "Duplicate Page", "Replace Page\u2026", "Crop Pages\u2026"}},
+        {"Stamps", {"Approved", "Rejected", "Draft", "Confidential", "Final", "For Comment", "Reviewed (with date)",
+                    "Paid", "Void", "Custom Stamp\u2026"}},
         {"Reorder Pages", {"Move Page Up", "Move Page Down"}},
         {"Annotate", {"Highlight", "Underline", "Strikethrough", "Squiggly"}},
         {"Stamp Pages", {"Watermark\u2026", "Header & Footer\u2026", "Page Numbers\u2026"}},

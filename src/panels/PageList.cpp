@@ -1,0 +1,226 @@
+#include "panels/PageList.h"
+
+#include "panels/ThumbnailCache.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "theme/CardStyles.h"
+#include "theme/Compat.h"
+#include "theme/Theme.h"
+#include "workspace/AppState.h"
+#include "workspace/PDFHistoryController.h"
+#include "workspace/PDFTabDocument.h"
+
+#include <QEasingCurve>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace qmd {
+
+namespace {
+
+constexpr int kTopPadding = 6;
+constexpr int kBottomPadding = 6 + 16;
+constexpr int kCaptionSpacing = 6;
+constexpr qreal kCornerRadius = 8;
+constexpr int kScrollMs = 150;
+
+// Width over height of a page's cell: the crop box's proportions, never wider than 5 : 1;
+// a box one point wide or less counts as portrait 1 : 1.3.
+double cellAspect(const PdfPageGeometry &geometry)
+{
+    const Rect crop = geometry.bounds(PdfDisplayBox::Crop);
+    const double aspect = crop.width() > 1 ? crop.height() / crop.width() : 1.3;
+    return std::max(0.2, aspect);
+}
+
+QFont captionFont(bool current)
+{
+    return Theme::systemFont(12, current ? QFont::DemiBold : QFont::Normal);
+}
+
+} // namespace
+
+PageList::PageList(std::shared_ptr<AppState> appState, std::shared_ptr<PDFTabDocument> tab, QWidget *parent)
+    : QAbstractScrollArea(parent), appState_(std::move(appState)), tab_(std::move(tab))
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    hiddenScrollBackground(this);
+    setAccessibleName(QStringLiteral("Pages"));
+    scroll_ = new QVariantAnimation(this);
+    scroll_->setDuration(kScrollMs);
+    scroll_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(scroll_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { verticalScrollBar()->setValue(value.toInt()); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+
+    PDFTabDocument *tab_raw = tab_.get();
+    connect(tab_raw, &PDFTabDocument::changed, viewport(), qOverload<>(&QWidget::update));
+    connect(&tab_raw->history(), &PDFHistoryController::changed, viewport(), qOverload<>(&QWidget::update));
+    onChangeCompat(tab_raw, &PDFTabDocument::changed, this, [tab_raw] { return tab_raw->currentPageIndex(); },
+                   [this](int index) { scrollToCentre(index); });
+    if (const std::shared_ptr<PdfDocument> &document = tab_->pdfDocument()) {
+        connect(document.get(), &PdfDocument::pageInserted, this, &PageList::relayout);
+        connect(document.get(), &PdfDocument::pageRemoved, this, &PageList::relayout);
+        connect(document.get(), &PdfDocument::pageChanged, this, &PageList::relayout);
+    }
+    connect(&ThumbnailCache::shared(), &ThumbnailCache::thumbnailReady, viewport(), qOverload<>(&QWidget::update));
+    relayout();
+}
+
+PageList::~PageList() = default;
+
+int PageList::captionHeight() const
+{
+    return QFontMetrics(captionFont(true)).height();
+}
+
+void PageList::relayout()
+{
+    items_.clear();
+    const std::shared_ptr<PdfDocument> &document = tab_->pdfDocument();
+    const int pages = document ? document->pageCount() : 0;
+    const int width = std::max(1, viewport()->width() - 2 * kSidePadding);
+    const int step = kCaptionSpacing + captionHeight() + kItemSpacing;
+    items_.reserve(size_t(pages));
+    int top = kTopPadding;
+    for (int i = 0; i < pages; ++i) {
+        const PdfPageGeometry geometry = document->pageGeometry(i);
+        const int height = geometry.exists ? int(std::lround(width * cellAspect(geometry))) : kPlaceholderHeight;
+        items_.push_back({top, height});
+        top += height + step;
+    }
+    updateScrollRange();
+    viewport()->update();
+}
+
+int PageList::contentHeight() const
+{
+    if (items_.empty())
+        return kTopPadding + kBottomPadding;
+    const Item &last = items_.back();
+    return last.top + last.height + kCaptionSpacing + captionHeight() + kBottomPadding;
+}
+
+void PageList::updateScrollRange()
+{
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(40);
+    verticalScrollBar()->setRange(0, std::max(0, contentHeight() - viewport()->height()));
+}
+
+QRect PageList::faceRect(int index) const
+{
+    if (index < 0 || index >= count())
+        return {};
+    const Item &item = items_[size_t(index)];
+    return QRect(kSidePadding, item.top - verticalScrollBar()->value(), viewport()->width() - 2 * kSidePadding,
+                 item.height);
+}
+
+QRect PageList::captionRect(int index) const
+{
+    const QRect face = faceRect(index);
+    if (face.isNull())
+        return {};
+    return QRect(face.left(), face.bottom() + 1 + kCaptionSpacing, face.width(), captionHeight());
+}
+
+int PageList::indexAt(QPoint point) const
+{
+    const int y = point.y() + verticalScrollBar()->value();
+    const auto next = std::upper_bound(items_.begin(), items_.end(), y,
+                                       [](int value, const Item &item) { return value < item.top; });
+    if (next == items_.begin())
+        return -1;
+    const int index = int(next - items_.begin()) - 1;
+    return faceRect(index).contains(point) ? index : -1;
+}
+
+void PageList::scrollToCentre(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    const Item &item = items_[size_t(index)];
+    const int target = std::clamp(item.top + item.height / 2 - viewport()->height() / 2, 0,
+                                  verticalScrollBar()->maximum());
+    scroll_->stop();
+    scroll_->setStartValue(verticalScrollBar()->value());
+    scroll_->setEndValue(target);
+    scroll_->start();
+}
+
+void PageList::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const std::shared_ptr<PdfDocument> &document = tab_->pdfDocument();
+    if (!document || items_.empty())
+        return;
+    const int current = tab_->currentPageIndex();
+    const qint64 revision = tab_->history().contentRevision();
+    const QColor accent = Theme::accent.resolve(this);
+    const QRect exposed = event->rect();
+    const int y = exposed.top() + verticalScrollBar()->value();
+    const auto first = std::upper_bound(items_.begin(), items_.end(), y,
+                                        [](int value, const Item &item) { return value < item.top; });
+    for (int i = std::max(0, int(first - items_.begin()) - 1); i < count(); ++i) {
+        const QRect face = faceRect(i);
+        if (face.top() > exposed.bottom())
+            break;
+        const bool isCurrent = i == current;
+        const QPainterPath shape = roundedShape(face, kCornerRadius);
+        painter.save();
+        painter.setClipPath(shape);
+        painter.fillRect(face, Qt::white);
+        const QImage picture =
+            document->pageGeometry(i).exists ? ThumbnailCache::shared().thumbnail(document->page(i), revision) : QImage();
+        if (!picture.isNull()) {
+            const QSize fitted = picture.size().scaled(face.size(), Qt::KeepAspectRatio);
+            const QRect target(face.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted);
+            painter.drawImage(target, picture);
+        }
+        if (isCurrent) {
+            const QFont badgeFont = Theme::systemFont(11, QFont::Bold);
+            const QString number = QString::number(i + 1);
+            const int badgeWidth = std::max(22, QFontMetrics(badgeFont).horizontalAdvance(number) + 8);
+            const QRect badge(face.right() + 1 - 5 - badgeWidth, face.bottom() + 1 - 5 - 20, badgeWidth, 20);
+            paintCardFill(painter, badge, 5, accent);
+            painter.setFont(badgeFont);
+            painter.setPen(Qt::white);
+            painter.drawText(badge, Qt::AlignCenter, number);
+        }
+        // The clip trims the outer half of the border.
+        painter.setPen(QPen(isCurrent ? accent : Theme::border.resolve(this), isCurrent ? 2 : 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape);
+        painter.restore();
+
+        painter.setFont(captionFont(isCurrent));
+        painter.setPen(isCurrent ? accent : Theme::textSecondary.resolve(this));
+        painter.drawText(captionRect(i), Qt::AlignCenter, QString::number(i + 1));
+    }
+}
+
+void PageList::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int index = indexAt(event->position().toPoint());
+    if (index >= 0)
+        appState_->goToPage(index);
+}
+
+void PageList::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+} // namespace qmd

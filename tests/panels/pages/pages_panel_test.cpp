@@ -1,0 +1,209 @@
+// The pages panel on a real canvas and workspace: thumbnails drawn off the main thread into
+// the shared cache, clicks that go to a page, the current page followed, cell proportions,
+// the outline mode with its picker, and when the outline is walked again.
+#include "canvas/annotationtools/ToolsWindow.h"
+#include "panels/OutlineList.h"
+#include "panels/PageList.h"
+#include "panels/ThumbnailCache.h"
+#include "panels/ThumbnailPanelView.h"
+#include "platform/pdf/PdfOutline.h"
+#include "workspace/PDFHistoryController.h"
+
+#include <QAbstractButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <gtest/gtest.h>
+
+using namespace qmd;
+using namespace qmd::test;
+
+namespace {
+
+QByteArray lettered(int count)
+{
+    QList<PageSpec> pages;
+    for (int i = 1; i <= count; ++i)
+        pages << PageSpec{612, 792, 0, 0, 0, 0, 0, {QStringLiteral("Lettered page %1").arg(i)}};
+    return textPdf(pages);
+}
+
+std::unique_ptr<ThumbnailPanelView> showPanel(const std::shared_ptr<AppState> &state, int height = 700)
+{
+    auto panel = std::make_unique<ThumbnailPanelView>(state);
+    panel->resize(ThumbnailPanelView::kWidth, height);
+    panel->show();
+    drainMainQueue();
+    return panel;
+}
+
+bool allThumbnailsDrawn()
+{
+    drainMainQueue();
+    return !ThumbnailCache::shared().isBusy();
+}
+
+void clickThumbnail(PageList &list, int index)
+{
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.faceRect(index).center());
+    drainMainQueue();
+}
+
+} // namespace
+
+TEST(PagesPanel, WithoutADocumentOnlyTheHeadingShows)
+{
+    const std::shared_ptr<AppState> state = AppState::create();
+    const auto panel = showPanel(state);
+    EXPECT_EQ(panel->width(), 176);
+    EXPECT_FALSE(panel->pageList());
+    EXPECT_FALSE(panel->picker()->isVisible());
+}
+
+TEST(PagesPanel, AClickGoesToThePageAndTheListFollowsTheCurrentPage)
+{
+    ToolsWindow w(lettered(12));
+    w.tab->setCurrentPageIndex(8);
+    const auto panel = showPanel(w.state, 500);
+    PageList &list = *panel->pageList();
+    ASSERT_EQ(list.count(), 12);
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0) << "showing the panel does not scroll it";
+    EXPECT_FALSE(panel->picker()->isVisible()) << "no outline, no picker";
+
+    clickThumbnail(list, 1);
+    EXPECT_EQ(w.tab->currentPageIndex(), 1);
+    EXPECT_EQ(w.canvas().currentPage(), w.page(1)) << "the canvas shows the page";
+
+    // Going to a far page scrolls it to the middle of the list.
+    w.state->goToPage(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QRect face = list.faceRect(10);
+        return std::abs(face.center().y() - list.viewport()->height() / 2) <= 1;
+    }));
+    const int scrolled = list.verticalScrollBar()->value();
+    EXPECT_GT(scrolled, 0);
+    clickThumbnail(list, 10);
+    QTest::qWait(200);
+    EXPECT_EQ(list.verticalScrollBar()->value(), scrolled) << "the current page again: no scroll";
+    EXPECT_EQ(list.indexAt(list.captionRect(10).center()), -1) << "the caption is not the button";
+}
+
+TEST(PagesPanel, ThumbnailsArriveFromTheBackgroundAndAChangeDrawsThemAnew)
+{
+    ToolsWindow w(lettered(3));
+    const auto panel = showPanel(w.state);
+    PageList &list = *panel->pageList();
+    ThumbnailCache &cache = ThumbnailCache::shared();
+    const qint64 revision = w.history().contentRevision();
+    // The first paint only asks; the pictures land in the cache later.
+    ASSERT_TRUE(QTest::qWaitFor([] { return allThumbnailsDrawn(); }));
+    const QImage first = cache.thumbnail(w.page(0), revision);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.width(), ThumbnailCache::kThumbnailSize.width()) << "a letter page fills the box's width";
+    EXPECT_LE(first.height(), ThumbnailCache::kThumbnailSize.height());
+
+    // The same page object at the same revision keeps its key; another page or revision does not.
+    EXPECT_EQ(ThumbnailCache::key(*w.page(0), revision), ThumbnailCache::key(*w.page(0), revision));
+    EXPECT_NE(ThumbnailCache::key(*w.page(0), revision), ThumbnailCache::key(*w.page(1), revision));
+    EXPECT_NE(ThumbnailCache::key(*w.page(0), revision), ThumbnailCache::key(*w.page(0), revision + 1));
+    // A page freed and another made in its place never share a key, even at the same address.
+    QString freedKey;
+    {
+        auto detached = PdfPage::fromImage(first);
+        freedKey = ThumbnailCache::key(*detached, 0);
+    }
+    auto another = PdfPage::fromImage(first);
+    EXPECT_NE(ThumbnailCache::key(*another, 0), freedKey);
+
+    // A registered change gives a new revision: the thumbnail is drawn again.
+    w.state->rotateCurrentPage();
+    drainMainQueue();
+    ASSERT_NE(w.history().contentRevision(), revision);
+    EXPECT_FALSE(cache.thumbnail(w.page(0), revision).isNull()) << "the earlier picture stays until evicted";
+    list.viewport()->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([] { return allThumbnailsDrawn(); }));
+    const QImage turned = cache.thumbnail(w.page(0), w.history().contentRevision());
+    ASSERT_FALSE(turned.isNull());
+    EXPECT_GT(turned.width(), turned.height()) << "the turned page is drawn landscape";
+}
+
+TEST(PagesPanel, CellsKeepTheCropBoxProportionsWithinLimits)
+{
+    struct Case {
+        const char *name;
+        PageSpec page;
+        double heightOverWidth;
+    };
+    const std::vector<Case> cases = {
+        {"letter", PageSpec{612, 792, 0, 0, 0, 0, 0, {}}, 792.0 / 612},
+        {"a crop box one point wide counts as 1 : 1.3", PageSpec{612, 792, 0, 0, 0, 1, 500, {}}, 1.3},
+        {"more than five times wider than high stops at 5 : 1", PageSpec{1000, 100, 0, 0, 0, 0, 0, {}}, 0.2},
+    };
+    QList<PageSpec> pages;
+    for (const Case &c : cases)
+        pages << c.page;
+    ToolsWindow w(textPdf(pages));
+    const auto panel = showPanel(w.state);
+    PageList &list = *panel->pageList();
+    const int width = list.faceRect(0).width();
+    EXPECT_EQ(width, 176 - 1 - 2 * PageList::kSidePadding);
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_NEAR(list.faceRect(int(i)).height(), width * cases[i].heightOverWidth, 1) << cases[i].name;
+}
+
+TEST(PagesPanel, TheOutlineModeListsEntriesAndAClickShowsTheirPage)
+{
+    ToolsWindow w(outlinePdf());
+    const auto panel = showPanel(w.state);
+    ASSERT_TRUE(panel->picker()->isVisible());
+    EXPECT_FALSE(panel->showOutline());
+    QTest::mouseClick(panel->segment(true), Qt::LeftButton);
+    ASSERT_TRUE(panel->showOutline());
+    OutlineList &outline = *panel->outlineList();
+    ASSERT_TRUE(outline.isVisible());
+    ASSERT_EQ(outline.count(), 3);
+    EXPECT_EQ(outline.item(1)->text(), QStringLiteral("Section 1.1"));
+    EXPECT_EQ(outline.item(1)->data(Qt::UserRole).toLongLong(), 1);
+
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, outline.visualItemRect(outline.item(2)).center());
+    drainMainQueue();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.canvas().currentPage() == w.page(2); }));
+
+    // An entry without a destination does nothing.
+    w.canvas().goToPage(w.page(0));
+    drainMainQueue();
+    std::vector<OutlineRow> rows = panel->outlineRows();
+    rows.push_back({QUuid::createUuid(), QStringLiteral("Nowhere"), 0, std::nullopt});
+    outline.setRows(rows);
+    outline.activate(3);
+    drainMainQueue();
+    EXPECT_EQ(w.canvas().currentPage(), w.page(0));
+
+    QTest::mouseClick(panel->segment(false), Qt::LeftButton);
+    EXPECT_TRUE(panel->pageList()->isVisible());
+}
+
+TEST(PagesPanel, TheOutlineIsWalkedAgainOnlyWhenTheOutlineOrThePageListChanges)
+{
+    ToolsWindow w(outlinePdf());
+    const auto panel = showPanel(w.state);
+    const int walks = panel->outlineWalks();
+
+    // Page changes, zoom and content edits leave the outline alone.
+    w.state->goToPage(2);
+    w.tab->setZoomPercent(150);
+    w.state->rotateCurrentPage();
+    drainMainQueue();
+    EXPECT_EQ(panel->outlineWalks(), walks);
+
+    w.state->duplicateCurrentPage();
+    drainMainQueue();
+    EXPECT_GT(panel->outlineWalks(), walks) << "the page list changed";
+
+    // A new outline, registered as a change: the picker goes with the outline's rows.
+    const int before = panel->outlineWalks();
+    w.tab->pdfDocument()->setOutlineRoot(PdfOutline::create());
+    w.history().registerChange(QStringLiteral("Outline"), {}, {});
+    drainMainQueue();
+    EXPECT_GT(panel->outlineWalks(), before);
+    EXPECT_FALSE(panel->picker()->isVisible());
+}

@@ -1,0 +1,187 @@
+// The search panel on a real canvas and workspace, typed into and clicked as a person
+// would: the status line, Previous/Next and Return, the listed matches with their pages,
+// the clear button, Esc, and the cap of listed rows.
+#include "canvas/annotationtools/ToolsWindow.h"
+#include "panels/SearchPanelView.h"
+#include "theme/UxButtons.h"
+#include "tools/Search.h"
+#include "workspace/InspectorTab.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+using namespace qmd;
+using namespace qmd::test;
+
+namespace {
+
+// Page n carries "Harbour n" and, on odd pages, a second line "harbour lights".
+QByteArray harbourPages(int count)
+{
+    QList<PageSpec> pages;
+    for (int i = 1; i <= count; ++i) {
+        PageSpec page;
+        page.lines = {QStringLiteral("Harbour %1").arg(i)};
+        if (i % 2)
+            page.lines << QStringLiteral("harbour lights");
+        pages << page;
+    }
+    return textPdf(pages);
+}
+
+struct SearchWindow : ToolsWindow {
+    std::unique_ptr<SearchPanelView> panel;
+
+    explicit SearchWindow(const QByteArray &pdf) : ToolsWindow(pdf)
+    {
+        showFind(*state);
+        panel = std::make_unique<SearchPanelView>(state);
+        panel->resize(300, 700);
+        panel->show();
+        panel->activateWindow();
+        drainMainQueue();
+    }
+
+    // Types into the field and waits for the delayed search to finish.
+    void type(const QString &text)
+    {
+        QTest::keyClicks(panel->field(), text);
+        QTest::qWait(kSearchDelayMs + 50);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !isSearching(*state); }, 20000));
+        drainMainQueue();
+    }
+};
+
+// True when the middle of the match lies in the canvas's visible area.
+bool matchInView(const ToolsWindow &w, const PdfSelection &match)
+{
+    drainMainQueue();
+    const std::shared_ptr<PdfPage> page = match.pages().front();
+    const Rect bounds = match.bounds(*page);
+    const QPoint middle =
+        w.canvas().convertPointFromPage(Point{bounds.midX(), bounds.midY()}, *page).toPoint();
+    return w.viewport()->rect().contains(middle);
+}
+
+} // namespace
+
+TEST(SearchPanel, TypingListsTheMatchesByPageAndAClickMakesOneCurrent)
+{
+    SearchWindow w(harbourPages(5));
+    EXPECT_TRUE(w.panel->field()->hasFocus()) << "the field takes the focus when shown";
+    EXPECT_EQ(w.panel->statusText(), QStringLiteral("Type to search this document"));
+    EXPECT_FALSE(w.panel->nextButton()->isEnabled());
+
+    w.type(QStringLiteral("harbour"));
+    ASSERT_EQ(w.state->searchResults().size(), 8u);
+    const std::vector<SearchResultRow *> rows = w.panel->resultRows();
+    ASSERT_EQ(rows.size(), 8u);
+    const QStringList pages = {"Page 1", "Page 1", "Page 2", "Page 3", "Page 3", "Page 4", "Page 5", "Page 5"};
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i]->pageLabel(), pages[int(i)]) << i;
+    EXPECT_EQ(rows[1]->snippet().toLower(), QStringLiteral("harbour"));
+    EXPECT_EQ(w.panel->statusText(), QStringLiteral("1 of 8"));
+    EXPECT_TRUE(rows[0]->isCurrent());
+
+    QTest::mouseClick(rows[3], Qt::LeftButton, {}, QPoint(rows[3]->width() - 4, rows[3]->height() / 2));
+    drainMainQueue();
+    EXPECT_EQ(w.state->searchIndex(), 3);
+    EXPECT_TRUE(rows[3]->isCurrent());
+    EXPECT_FALSE(rows[0]->isCurrent());
+    EXPECT_EQ(w.panel->statusText(), QStringLiteral("4 of 8"));
+    EXPECT_TRUE(matchInView(w, w.state->searchResults()[3]));
+
+    // Next and Return move on, wrapping; Previous on the first goes to the last.
+    QTest::mouseClick(w.panel->nextButton(), Qt::LeftButton);
+    EXPECT_EQ(w.state->searchIndex(), 4);
+    w.state->setSearchIndex(7);
+    QTest::keyClick(w.panel->field(), Qt::Key_Return);
+    EXPECT_EQ(w.state->searchIndex(), 0);
+    QTest::mouseClick(w.panel->previousButton(), Qt::LeftButton);
+    EXPECT_EQ(w.state->searchIndex(), 7);
+    EXPECT_EQ(w.panel->statusText(), QStringLiteral("8 of 8"));
+}
+
+TEST(SearchPanel, NoMatchesClearingAndEsc)
+{
+    SearchWindow w(harbourPages(2));
+    w.type(QStringLiteral("lighthouse"));
+    EXPECT_EQ(w.panel->statusText(), QStringLiteral("No matches"));
+    EXPECT_FALSE(w.panel->previousButton()->isEnabled());
+    EXPECT_FALSE(w.panel->nextButton()->isEnabled());
+    EXPECT_TRUE(w.panel->resultRows().empty());
+
+    // Return without matches searches at once, without the typing delay.
+    w.state->setSearchText(QStringLiteral("harbour"));
+    ASSERT_TRUE(w.state->searchDebounce() && !w.state->searchDebounce()->isCancelled());
+    QTest::keyClick(w.panel->field(), Qt::Key_Return);
+    EXPECT_TRUE(w.state->searchDebounce()->isCancelled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.state->searchResults().size() == 3; }));
+
+    // Spaces alone: the clear button shows, the status asks for a word.
+    QTest::mouseClick(w.panel->clearButton(), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_TRUE(w.panel->field()->text().isEmpty());
+    EXPECT_TRUE(w.state->searchResults().empty());
+    EXPECT_FALSE(w.panel->clearButton()->isVisible());
+    QTest::keyClicks(w.panel->field(), QStringLiteral("   "));
+    EXPECT_TRUE(w.panel->clearButton()->isVisible());
+    EXPECT_EQ(w.panel->statusText(), QStringLiteral("Type to search this document"));
+
+    ASSERT_EQ(w.state->inspectorTab(), InspectorTab::search);
+    QTest::keyClick(w.panel->field(), Qt::Key_Escape);
+    drainMainQueue();
+    EXPECT_EQ(w.state->inspectorTab(), InspectorTab::inspector);
+    EXPECT_TRUE(w.state->searchText().isEmpty());
+}
+
+TEST(SearchPanel, AFullResultListShowsAPlusAndListsOnlyTheFirst300)
+{
+    SearchWindow w(manyTextPagesPdf(2010));
+    w.type(QStringLiteral("fox"));
+    ASSERT_EQ(w.state->searchResults().size(), size_t(kSearchResultLimit));
+    EXPECT_EQ(w.panel->statusText(), QStringLiteral("1 of 2000+"));
+    ASSERT_EQ(w.panel->resultRows().size(), size_t(kListedSearchResults));
+    EXPECT_EQ(w.panel->resultRows().back()->pageLabel(), QStringLiteral("Page 300"));
+
+    // Past the listed rows the status and the canvas follow, and no row is marked.
+    w.state->setSearchIndex(299);
+    QTest::mouseClick(w.panel->nextButton(), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(w.panel->statusText(), QStringLiteral("301 of 2000+"));
+    EXPECT_TRUE(matchInView(w, w.state->searchResults()[300]));
+    for (SearchResultRow *row : w.panel->resultRows())
+        ASSERT_FALSE(row->isCurrent());
+
+    // 1999 kept matches read as a plain number.
+    std::vector<PdfSelection> fewer = w.state->searchResults();
+    fewer.pop_back();
+    w.state->setSearchResults(fewer);
+    w.state->setSearchIndex(0);
+    EXPECT_EQ(w.panel->statusText(), QStringLiteral("1 of 1999"));
+}
+
+TEST(SearchPanel, AMatchOverALineBreakReadsAsOneLineAndOneOutsideTheDocumentHasNoPage)
+{
+    SearchWindow w(harbourPages(1));
+    const std::shared_ptr<PdfPage> page = w.page(0);
+    const QString text = page->string();
+    const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'));
+    ASSERT_GT(lineBreak, 0);
+    const PdfSelection across = page->selection(int(lineBreak - 2), 5);
+    ASSERT_TRUE(across.string().contains(QLatin1Char('\n')));
+
+    auto elsewhere = PdfDocument::fromData(harbourPages(1)).document;
+    const PdfSelection outside = elsewhere->page(0)->selection(0, 7);
+    w.state->setSearchText(QStringLiteral("x"));
+    w.state->searchDebounce()->cancel();
+    w.state->setSearchResults({across, outside});
+    drainMainQueue();
+    const std::vector<SearchResultRow *> rows = w.panel->resultRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(rows[0]->snippet().contains(QLatin1Char('\n')));
+    EXPECT_TRUE(rows[0]->snippet().contains(QLatin1Char(' ')));
+    EXPECT_EQ(rows[0]->pageLabel(), QStringLiteral("Page 1"));
+    EXPECT_EQ(rows[1]->pageLabel(), QStringLiteral("\u2014"));
+}
