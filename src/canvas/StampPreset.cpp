@@ -18,6 +18,15 @@
 
 namespace qmd {
 
+QString mediumDate(const QDate &date)
+{
+    const QLocale locale;
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("d{4}[,.]?\\s*")));
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return locale.toString(date, format.trimmed());
+}
+
 namespace {
 
 // Longest side of the picture made of an annotation's appearance; the picture becomes an
@@ -38,17 +47,6 @@ QString displayName(StampPreset preset)
     case StampPreset::void_: return QStringLiteral("Void");
     }
     return {};
-}
-
-// The locale's long date without the weekday and with the month abbreviated ("Dec 16,
-// 2026", "16 Dec 2026"): the medium style, which Qt does not name.
-QString mediumDate(const QDate &date)
-{
-    const QLocale locale;
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("d{4}[,.]?\\s*")));
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return locale.toString(date, format.trimmed());
 }
 
 QFont stampFont(int size, QFont::Weight weight, double letterSpacing)

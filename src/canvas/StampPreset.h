@@ -7,6 +7,7 @@
 #include "workspace/RawValue.h"
 
 #include <QColor>
+#include <QDate>
 #include <QImage>
 #include <QString>
 
@@ -35,6 +36,9 @@ QString title(StampPreset preset);
 QColor stampColor(StampPreset preset);
 // The preset's stamp; `reviewed` carries today's date below its title.
 QImage makeImage(StampPreset preset);
+// The locale's long date without the weekday, the month abbreviated ("Dec 16, 2026"): the
+// desktop's medium date style.
+QString mediumDate(const QDate &date);
 
 // Three pixels a point (the picture's size in points is a third of its pixel size): a
 // rounded frame 18 points outside the centred lines, the subtitle below the title.

@@ -1,6 +1,7 @@
 #include "shell/ContentView.h"
 
 #include "canvas/PDFKitRepresentedView.h"
+#include "panels/SidebarView.h"
 #include "shell/HomeView.h"
 #include "theme/CardStyles.h"
 #include "theme/Theme.h"
@@ -81,8 +82,10 @@ ContentView::ContentView(std::shared_ptr<AppState> appState, QWidget *window)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     outer->addLayout(row);
-    // The tool sidebar, the pages panel and the inspector take their places in this row
-    // when they exist; the document column has layout priority over them.
+    // The tool sidebar is always the first column; the pages panel and the inspector take
+    // their places in this row when they exist; the document column has layout priority.
+    sidebar_ = new SidebarView(appState_, this);
+    row->addWidget(sidebar_);
     auto *column = new QWidget(this);
     documentColumn_ = new QVBoxLayout(column);
     documentColumn_->setContentsMargins(0, 0, 0, 0);

@@ -26,6 +26,7 @@ class AppState;
 class HomeView;
 class PDFKitRepresentedView;
 class PDFTabDocument;
+class SidebarView;
 
 // The dimming layer and the busy card over the whole window content; it takes every click.
 class BusyOverlay : public QWidget {
@@ -52,6 +53,7 @@ public:
     // The document area's canvas host while a document is shown, else null.
     PDFKitRepresentedView *documentArea() const { return documentArea_; }
     HomeView *homeView() const { return home_; }
+    SidebarView *sidebar() const { return sidebar_; }
     BusyOverlay *busyOverlay() const { return busy_; }
     const WindowConfigurator &chrome() const { return chrome_; }
 
@@ -67,6 +69,7 @@ private:
 
     std::shared_ptr<AppState> appState_;
     WindowConfigurator chrome_;
+    SidebarView *sidebar_ = nullptr;
     QVBoxLayout *documentColumn_ = nullptr;
     PDFKitRepresentedView *documentArea_ = nullptr;
     QWidget *documentStack_ = nullptr;

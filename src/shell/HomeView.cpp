@@ -1,5 +1,6 @@
 #include "shell/HomeView.h"
 
+#include "theme/BrandLogoView.h"
 #include "theme/CardStyles.h"
 #include "theme/SymbolImage.h"
 #include "theme/Theme.h"
@@ -14,13 +15,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-// The shell's pictures live in a static library, whose resources must be registered
-// by hand before first use.
-static void initShellResources()
-{
-    Q_INIT_RESOURCE(ShellResources);
-}
-
 namespace qmd {
 
 namespace {
@@ -34,37 +28,6 @@ void setTextColor(QWidget *widget, const QColor &color)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------
-// Logo
-
-BrandLogoView::BrandLogoView(int size, QWidget *parent) : QWidget(parent), size_(size)
-{
-    setFixedSize(size, size);
-    setAccessibleName(QString());
-}
-
-const QImage &BrandLogoView::logoImage()
-{
-    static const QImage image = [] {
-        initShellResources();
-        return QImage(QStringLiteral(":/qmd/brand/logo.png"));
-    }();
-    return image;
-}
-
-void BrandLogoView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF square(0, 0, size_, size_);
-    if (!logoImage().isNull()) {
-        painter.drawImage(square, logoImage());
-        return;
-    }
-    paintSymbol(painter, square, u"doc.richtext", Theme::textSecondary.resolve(this));
-}
 
 // ---------------------------------------------------------------------------------------
 // Recent rows

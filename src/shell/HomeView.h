@@ -6,7 +6,6 @@
 // exists. Main thread only.
 
 #include <QAbstractButton>
-#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -18,22 +17,6 @@ namespace qmd {
 
 class AppState;
 class CardFrame;
-
-// The product logo drawn into a size × size square; the "doc.richtext" symbol when the
-// logo picture cannot be read, an empty square when that fails too.
-class BrandLogoView : public QWidget {
-    Q_OBJECT
-public:
-    explicit BrandLogoView(int size, QWidget *parent = nullptr);
-    // Decoded once per process; null when the picture cannot be read.
-    static const QImage &logoImage();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    int size_;
-};
 
 // One recent file: its icon and its name on one line; the whole row takes clicks.
 class RecentRow : public QAbstractButton {

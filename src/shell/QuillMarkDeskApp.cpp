@@ -6,6 +6,7 @@
 #include "shell/HomeView.h"
 #include "shell/SingleInstance.h"
 #include "shell/WindowManagement.h"
+#include "theme/BrandLogoView.h"
 #include "workspace/AppState.h"
 
 #include <QApplication>

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -28,7 +29,9 @@ struct ButtonLabel {
     QSize size() const
     {
         const QFontMetrics metrics(font);
-        const int textWidth = metrics.horizontalAdvance(text);
+        // Rounded up from the fractional advance: an integer advance can fall short of what
+        // eliding measures, and the label would be cut at its own size.
+        const int textWidth = qCeil(QFontMetricsF(font).horizontalAdvance(text));
         int width = textWidth;
         if (hasSymbol())
             width += symbolSide() + (text.isEmpty() ? 0 : labelSymbolSpacing);

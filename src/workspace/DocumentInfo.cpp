@@ -2,6 +2,7 @@
 
 #include "platform/pdf/PdfDocument.h"
 #include "workspace/AppState.h"
+#include "workspace/FileSizeText.h"
 #include "workspace/ShowAlert.h"
 
 #include <QFileInfo>
@@ -11,10 +12,6 @@
 
 namespace qmd {
 
-namespace {
-
-// File sizes as file managers show them: decimal units, whole kilobytes, one decimal for
-// megabytes and two beyond, trailing zeros dropped ("12 KB", "1.2 MB", "3.5 GB").
 QString fileSizeText(qint64 bytes)
 {
     if (bytes == 0)
@@ -47,6 +44,8 @@ QString fileSizeText(qint64 bytes)
     }
     return QStringLiteral("\u2014");
 }
+
+namespace {
 
 QString sizeText(const std::optional<QString> &fileURL)
 {

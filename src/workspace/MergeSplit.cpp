@@ -8,6 +8,8 @@
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/SavePanel.h"
 #include "workspace/AppState.h"
+#include "workspace/PasswordPrompt.h"
+#include "workspace/ShowAlert.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,17 +49,26 @@ void AppState::mergePDFs()
 
     const std::shared_ptr<PdfDocument> merged = PdfDocument::create();
     int index = 0;
+    QStringList leftOut;
     for (const QString &path : chosen) {
-        // Files that cannot be read are left out without a word; the others still merge.
+        // A protected file is asked for its password; one that cannot be read or stays
+        // locked is left out and named afterwards, and the others still merge.
         const PdfOpenResult opened = PdfDocument::open(path);
-        if (!opened)
+        if (!opened || !promptForPassword(*opened.document)) {
+            leftOut << QStringLiteral("\u201C%1\u201D").arg(QFileInfo(path).fileName());
             continue;
+        }
         for (int k = 0; k < opened.document->pageCount(); ++k) {
             const auto page = opened.document->page(k);
             if (page && merged->insertPage(page, index))
                 ++index;
         }
     }
+    if (!leftOut.isEmpty())
+        showAlert(QStringLiteral("Some Files Were Left Out"),
+                  QStringLiteral("These files are not readable PDFs or were not unlocked, so they are not merged: %1.")
+                      .arg(leftOut.join(QStringLiteral(", "))),
+                  AlertStyle::warning);
     if (merged->pageCount() == 0) {
         showSaveFailedAlert(PDFSaveError::mergeProducedNoPages);
         return;

@@ -10,6 +10,8 @@
 #include "platform/ui/SavePanel.h"
 #include "workspace/AppState.h"
 #include "workspace/PageIdentity.h"
+#include "workspace/PasswordPrompt.h"
+#include "workspace/ShowAlert.h"
 
 #include <QFileInfo>
 
@@ -149,9 +151,16 @@ void AppState::insertPagesFromFile()
     const QStringList chosen = OpenPanel::run(request);
     if (chosen.isEmpty())
         return;
+    // A protected file is asked for its password; Cancel, like an unreadable file, inserts
+    // nothing, and the user is told which file that was.
     const PdfOpenResult opened = PdfDocument::open(chosen.first());
-    if (!opened)
+    if (!opened || !promptForPassword(*opened.document)) {
+        showAlert(QStringLiteral("No Pages Inserted"),
+                  QStringLiteral("\u201C%1\u201D is not a readable PDF or was not unlocked, so it was left out.")
+                      .arg(QFileInfo(chosen.first()).fileName()),
+                  AlertStyle::warning);
         return;
+    }
 
     const std::shared_ptr<PdfDocument> document = tab->pdfDocument();
     const PdfDocument &source = *opened.document;

@@ -51,6 +51,23 @@ void showSaveFailedAlert(const SaveError &error)
     Alert::showMessage(QStringLiteral("Save Failed"), error.localizedDescription(), AlertStyle::warning);
 }
 
+int writeAllBytes(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        left -= written;
+    }
+    return 0;
+}
+
 namespace {
 
 std::optional<SafeWriteFaults> &faults()
@@ -99,19 +116,7 @@ public:
     {
         if (const int error = injectedError(SafeWriteStep::writeTemporary, path_))
             return error;
-        const char *data = bytes.constData();
-        qsizetype left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(fd_, data, size_t(left));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            data += written;
-            left -= written;
-        }
-        return 0;
+        return writeAllBytes(fd_, bytes);
     }
 
     // The destination's permissions and owner; the owner only where the system lets us give

@@ -44,6 +44,10 @@ private:
 // "Save Failed" with the error's description and "OK", warning style; returns when dismissed.
 void showSaveFailedAlert(const SaveError &error);
 
+// Writes all of `bytes` to the open file `fd`, going on after interruptions: 0 or the error
+// number.
+int writeAllBytes(int fd, const QByteArray &bytes);
+
 // The steps of the safe write that can fail on a file system.
 enum class SafeWriteStep { createTemporary, writeTemporary, setPermissions, syncTemporary, replaceDestination };
 

@@ -73,7 +73,8 @@ void useOneThreadForRecognition()
 
 } // namespace
 
-std::optional<std::vector<RecognizedText>> recognizeTextLines(const QImage &image, double pixelsPerInch)
+std::optional<std::vector<RecognizedText>> recognizeTextLines(const QImage &image, double pixelsPerInch,
+                                                              RecognitionUnit unit)
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return std::nullopt;
@@ -93,21 +94,22 @@ std::optional<std::vector<RecognizedText>> recognizeTextLines(const QImage &imag
     useOneThreadForRecognition();
     const bool recognised = api->Recognize(nullptr) == 0;
     std::vector<RecognizedText> lines;
+    const tesseract::PageIteratorLevel level = unit == RecognitionUnit::word ? tesseract::RIL_WORD : tesseract::RIL_TEXTLINE;
     if (recognised) {
         std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
         if (it) {
             do {
-                const std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+                const std::unique_ptr<char[]> utf8(it->GetUTF8Text(level));
                 int left = 0, top = 0, right = 0, bottom = 0;
-                if (!utf8 || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                if (!utf8 || !it->BoundingBox(level, &left, &top, &right, &bottom))
                     continue;
                 RecognizedText line;
                 line.text = QString::fromUtf8(utf8.get());
-                line.confidence = it->Confidence(tesseract::RIL_TEXTLINE) / 100.0;
+                line.confidence = it->Confidence(level) / 100.0;
                 // Tesseract counts pixels from the top left.
                 line.boundingBox = Rect(left / width, 1 - bottom / height, (right - left) / width, (bottom - top) / height);
                 lines.push_back(std::move(line));
-            } while (it->Next(tesseract::RIL_TEXTLINE));
+            } while (it->Next(level));
         }
     }
     // The picture is not kept past this call.

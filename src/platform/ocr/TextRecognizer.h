@@ -22,9 +22,13 @@ struct RecognizedText {
     Rect boundingBox;      // normalised to the picture: 0…1, origin at the lower left
 };
 
-// The recognised lines in reading order. `pixelsPerInch` tells the recogniser how large the
-// print is (0: unknown). Nothing when recognition cannot run: an empty picture, or the
-// language data is missing.
-std::optional<std::vector<RecognizedText>> recognizeTextLines(const QImage &image, double pixelsPerInch = 0);
+// What one recognised item holds: a line, or a single word (for placing words exactly).
+enum class RecognitionUnit { line, word };
+
+// The recognised lines (or words) in reading order. `pixelsPerInch` tells the recogniser how
+// large the print is (0: unknown). Nothing when recognition cannot run: an empty picture, or
+// the language data is missing.
+std::optional<std::vector<RecognizedText>> recognizeTextLines(const QImage &image, double pixelsPerInch = 0,
+                                                              RecognitionUnit unit = RecognitionUnit::line);
 
 } // namespace qmd

@@ -648,8 +648,6 @@ std::vector<PdfSelection> PdfDocument::findString(const QString &text, PdfFindOp
         return found;
     const Qt::CaseSensitivity cs =
         (unsigned(options) & unsigned(PdfFindOption::CaseInsensitive)) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    QString needle = text;
-    needle.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const int count = pageCount();
     for (int i = 0; i < count; ++i) {
         std::shared_ptr<PdfPage> page = this->page(i);
@@ -658,17 +656,8 @@ std::vector<PdfSelection> PdfDocument::findString(const QString &text, PdfFindOp
         std::shared_ptr<const PdfTextPage> textPage = page->textPage();
         if (!textPage || textPage->count() == 0)
             continue;
-        // Line breaks the text inserts match a space, so a phrase can run across lines.
-        QString haystack = textPage->string();
-        haystack.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        qsizetype from = 0;
-        while (from < haystack.size()) {
-            const qsizetype at = haystack.indexOf(needle, from, cs);
-            if (at < 0)
-                break;
-            found.push_back(textPage->selection(int(at), int(needle.size())));
-            from = at + std::max<qsizetype>(needle.size(), 1);
-        }
+        for (int at : textPage->find(text, cs))
+            found.push_back(textPage->selection(at, int(text.size())));
     }
     return found;
 }

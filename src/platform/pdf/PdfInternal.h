@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -214,6 +215,20 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
                                              bool keepProtection);
 // A one-page document of the page with its annotations.
 std::optional<QByteArray> writePageBytes(const PdfPage &page);
+// The pieces of that rewrite, for writers of other copies: the final write options
+// (collected, compressed, not encrypted), the final serialisation of a document of our own
+// (null on failure), opening a buffer as a document (null on failure) and a buffer's bytes.
+pdf_write_options finalOptions();
+fz_buffer *serialiseFinal(fz_context *ctx, pdf_document *doc, const pdf_write_options &options);
+pdf_document *openBuffer(fz_context *ctx, fz_buffer *buffer);
+// The same for bytes, copied into a buffer of the document's own.
+pdf_document *openBytes(fz_context *ctx, const QByteArray &bytes);
+QByteArray toByteArray(fz_context *ctx, fz_buffer *buffer);
+// For copies drawn from pages (any thread, the caller's own document): the page's text as
+// extracted (empty when it has none), and the page as displayed on white at `scale` pixels
+// per point, `origin` getting the picture's top left in MuPDF's page space.
+QString pageText(fz_context *ctx, pdf_page *page);
+QImage renderPage(fz_context *ctx, pdf_page *page, double scale, fz_point *origin);
 
 std::shared_ptr<PdfOutline> readOutline(const PdfDocument &document);
 

@@ -221,6 +221,20 @@ PdfSelection PdfTextPage::selection(const std::vector<int> &indices) const
     return PdfSelection::fromSpan(std::move(span));
 }
 
+std::vector<int> PdfTextPage::find(const QString &needle, Qt::CaseSensitivity cs) const
+{
+    std::vector<int> offsets;
+    if (needle.isEmpty())
+        return offsets;
+    QString pattern = needle;
+    pattern.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QString haystack = string_;
+    haystack.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (qsizetype at = haystack.indexOf(pattern, 0, cs); at >= 0; at = haystack.indexOf(pattern, at + pattern.size(), cs))
+        offsets.push_back(int(at));
+    return offsets;
+}
+
 PdfSelection PdfTextPage::selection(int start, int length) const
 {
     const int from = std::max(0, start);

@@ -35,6 +35,10 @@ public:
 
     PdfSelection selection(int start, int length) const;
     PdfSelection selection(const std::vector<int> &indices) const;
+    // Where `needle` starts in string(), in order; a match resumes the search after its end.
+    // The line breaks the text inserts match a space (in the needle too), so a phrase may
+    // run across lines.
+    std::vector<int> find(const QString &needle, Qt::CaseSensitivity cs) const;
     // Characters whose box centre lies in the rect.
     PdfSelection selection(const Rect &rect) const;
     // From the character at (or nearest to) one point to the one at the other, in text order.

@@ -60,48 +60,9 @@ void padDecodeParms(fz_context *ctx, pdf_document *doc)
     }
 }
 
-// The written form of a document of our own (a copy, never the live one): its streams
-// mended as above, then serialised.
-fz_buffer *serialiseFinal(fz_context *ctx, pdf_document *doc, const pdf_write_options &options)
-{
-    padDecodeParms(ctx, doc);
-    return serialise(ctx, doc, options);
-}
 
-pdf_document *openBuffer(fz_context *ctx, fz_buffer *buffer)
-{
-    fz_stream *stream = nullptr;
-    pdf_document *doc = nullptr;
-    const bool ok = pdfTry(ctx, [&] {
-        stream = fz_open_buffer(ctx, buffer);
-        doc = pdf_open_document_with_stream(ctx, stream);
-    });
-    if (stream)
-        fz_drop_stream(ctx, stream);
-    if (!ok && doc) {
-        pdf_drop_document(ctx, doc);
-        doc = nullptr;
-    }
-    return doc;
-}
 
-QByteArray toByteArray(fz_context *ctx, fz_buffer *buffer)
-{
-    unsigned char *data = nullptr;
-    const size_t size = fz_buffer_storage(ctx, buffer, &data);
-    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
-}
 
-pdf_write_options finalOptions()
-{
-    pdf_write_options options = pdf_default_write_options;
-    // Collect and renumber, but never merge equal objects: merging makes two equal page
-    // dictionaries (a duplicated page, blank pages) one object listed twice in the page tree.
-    options.do_garbage = 2;
-    options.do_compress = 1; // deflate what is stored uncompressed; leave the rest as it is
-    options.do_encrypt = PDF_ENCRYPT_NONE;
-    return options;
-}
 
 int permissionBits(PdfPermission p)
 {
@@ -190,6 +151,59 @@ pdf_document *salvage(fz_context *ctx, pdf_document *src, int pageCount)
 }
 
 } // namespace
+
+// The written form of a document of our own (a copy, never the live one): its streams
+// mended as above, then serialised.
+fz_buffer *serialiseFinal(fz_context *ctx, pdf_document *doc, const pdf_write_options &options)
+{
+    padDecodeParms(ctx, doc);
+    return serialise(ctx, doc, options);
+}
+
+pdf_document *openBuffer(fz_context *ctx, fz_buffer *buffer)
+{
+    fz_stream *stream = nullptr;
+    pdf_document *doc = nullptr;
+    const bool ok = pdfTry(ctx, [&] {
+        stream = fz_open_buffer(ctx, buffer);
+        doc = pdf_open_document_with_stream(ctx, stream);
+    });
+    if (stream)
+        fz_drop_stream(ctx, stream);
+    if (!ok && doc) {
+        pdf_drop_document(ctx, doc);
+        doc = nullptr;
+    }
+    return doc;
+}
+
+pdf_document *openBytes(fz_context *ctx, const QByteArray &bytes)
+{
+    PdfOwned<fz_buffer> buffer;
+    pdfTry(ctx, [&] {
+        buffer.reset(fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                                    size_t(bytes.size())));
+    });
+    return buffer ? openBuffer(ctx, buffer.get()) : nullptr;
+}
+
+QByteArray toByteArray(fz_context *ctx, fz_buffer *buffer)
+{
+    unsigned char *data = nullptr;
+    const size_t size = fz_buffer_storage(ctx, buffer, &data);
+    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+pdf_write_options finalOptions()
+{
+    pdf_write_options options = pdf_default_write_options;
+    // Collect and renumber, but never merge equal objects: merging makes two equal page
+    // dictionaries (a duplicated page, blank pages) one object listed twice in the page tree.
+    options.do_garbage = 2;
+    options.do_compress = 1; // deflate what is stored uncompressed; leave the rest as it is
+    options.do_encrypt = PDF_ENCRYPT_NONE;
+    return options;
+}
 
 std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const PdfWriteOptions &options,
                                              bool keepProtection)

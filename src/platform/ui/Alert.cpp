@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,6 +92,8 @@ public:
                 result.accessories[i].text = field->text();
             else if (auto *box = qobject_cast<QCheckBox *>(widgets_[i]))
                 result.accessories[i].checked = box->isChecked();
+            else if (auto *popUp = qobject_cast<QComboBox *>(widgets_[i]))
+                result.accessories[i].selectedItem = popUp->currentIndex();
         }
         return result;
     }
@@ -123,6 +126,12 @@ private:
             auto *box = new QCheckBox(accessory.text);
             box->setChecked(accessory.checked);
             return box;
+        }
+        case AlertAccessory::Kind::popUpButton: {
+            auto *popUp = new QComboBox;
+            popUp->addItems(accessory.items);
+            popUp->setCurrentIndex(accessory.selectedItem);
+            return popUp;
         }
         case AlertAccessory::Kind::heading: break;
         }

@@ -16,28 +16,34 @@ enum class AlertStyle { warning, informational, critical };
 
 // One item below the informative text.
 struct AlertAccessory {
-    enum class Kind { textField, secureTextField, checkBox, heading };
+    enum class Kind { textField, secureTextField, checkBox, heading, popUpButton };
 
     Kind kind = Kind::textField;
     QString text;        // field contents, check box title or heading
     QString placeholder; // text fields only
     bool checked = false;
     bool enabled = true;
-    int width = 0; // fields only; 0 takes the alert's width
+    int width = 0; // fields and pop-up buttons only; 0 takes the alert's width
+    QStringList items; // pop-up buttons only: the choices, in order
+    int selectedItem = 0; // pop-up buttons only: index into items
 
     static AlertAccessory textField(const QString &text, const QString &placeholder = {}, int width = 0)
     {
-        return {Kind::textField, text, placeholder, false, true, width};
+        return {Kind::textField, text, placeholder, false, true, width, {}, 0};
     }
     static AlertAccessory secureTextField(const QString &placeholder = {}, int width = 0)
     {
-        return {Kind::secureTextField, {}, placeholder, false, true, width};
+        return {Kind::secureTextField, {}, placeholder, false, true, width, {}, 0};
     }
     static AlertAccessory checkBox(const QString &title, bool checked, bool enabled = true)
     {
-        return {Kind::checkBox, title, {}, checked, enabled, 0};
+        return {Kind::checkBox, title, {}, checked, enabled, 0, {}, 0};
     }
-    static AlertAccessory heading(const QString &text) { return {Kind::heading, text, {}, false, true, 0}; }
+    static AlertAccessory heading(const QString &text) { return {Kind::heading, text, {}, false, true, 0, {}, 0}; }
+    static AlertAccessory popUpButton(const QStringList &items, int selectedItem = 0, int width = 0)
+    {
+        return {Kind::popUpButton, {}, {}, false, true, width, items, selectedItem};
+    }
 };
 
 struct AlertRequest {

@@ -1,5 +1,6 @@
 // Merging picked files into one new file and splitting the active document into one file per
-// page: files in the right order that pass qpdf's check, unreadable input skipped, existing
+// page: files in the right order that pass qpdf's check, protected input asked for its
+// password, unreadable input left out and named, existing
 // files never replaced by a split, failures reported, and the open document left alone.
 
 #include "workspace/documents/ScriptedWorkspace.h"
@@ -80,7 +81,7 @@ TEST_F(MergeTest, PagesFollowThePickedOrderInANewFileThatIsNotOpened)
     EXPECT_EQ(pageLines(first).size(), 2) << "the sources are untouched";
 }
 
-TEST_F(MergeTest, UnreadableFilesAreSkippedSilently)
+TEST_F(MergeTest, UnreadableFilesAreLeftOutAndNamed)
 {
     const QString junk = write(QStringLiteral("Junk.pdf"), notAPdf());
     const QString cut = write(QStringLiteral("Cut.pdf"), truncatedPdf());
@@ -89,8 +90,45 @@ TEST_F(MergeTest, UnreadableFilesAreSkippedSilently)
     ui.openPanelAnswers.push_back({junk, good, cut});
     ui.savePanelAnswers.push_back(target);
     state->mergePDFs();
-    EXPECT_TRUE(ui.alerts.empty());
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_EQ(ui.alerts.front().messageText, QStringLiteral("Some Files Were Left Out"));
+    EXPECT_EQ(ui.alerts.front().informativeText,
+              QStringLiteral("These files are not readable PDFs or were not unlocked, so they are not merged: "
+                             "\u201CJunk.pdf\u201D, \u201CCut.pdf\u201D."));
     EXPECT_EQ(pageLines(target), numberedLines(QStringLiteral("Good"), 2));
+}
+
+// A protected file is asked for its password: unlocked, its pages are merged; cancelled, it
+// is left out and named, and the other files still merge.
+TEST_F(MergeTest, AProtectedFileIsAskedForItsPasswordAndCancelLeavesItOut)
+{
+    const QString locked = write(QStringLiteral("Locked.pdf"), encryptedPdf(QStringLiteral("user"), QStringLiteral("owner")));
+    const QString good = write(QStringLiteral("Good.pdf"), numberedPdf(1, QStringLiteral("Good")));
+    for (const bool unlock : {true, false}) {
+        ui.alerts.clear();
+        const QString target = files.path(unlock ? QStringLiteral("Unlocked.pdf") : QStringLiteral("Skipped.pdf"));
+        ui.openPanelAnswers.push_back({locked, good});
+        ui.savePanelAnswers.push_back(target);
+        if (unlock)
+            ui.alertAnswers = {unlockWith(QStringLiteral("wrong")), pressButton(0), unlockWith(QStringLiteral("user"))};
+        state->mergePDFs();
+        ASSERT_GE(ui.alerts.size(), 1u);
+        EXPECT_EQ(ui.alerts.front().messageText, QStringLiteral("Password Required"));
+        const QStringList lines = pageLines(target);
+        if (unlock) {
+            EXPECT_EQ(ui.alertTitles(), (QStringList{QStringLiteral("Password Required"), QStringLiteral("Incorrect Password"),
+                                                     QStringLiteral("Password Required")}));
+            ASSERT_EQ(lines.size(), 3);
+            EXPECT_TRUE(lines[0].contains(QStringLiteral("Encrypted fixture page 1")));
+            EXPECT_EQ(lines[2], QStringLiteral("Good page 1"));
+            expectQpdfCheckPasses(target);
+        } else {
+            EXPECT_EQ(ui.alertTitles(), (QStringList{QStringLiteral("Password Required"),
+                                                     QStringLiteral("Some Files Were Left Out")}));
+            EXPECT_TRUE(ui.alerts.back().informativeText.contains(QStringLiteral("\u201CLocked.pdf\u201D")));
+            EXPECT_EQ(lines, numberedLines(QStringLiteral("Good"), 1));
+        }
+    }
 }
 
 TEST_F(MergeTest, NothingReadableIsReportedBeforeAnyLocationIsAskedFor)
@@ -99,9 +137,9 @@ TEST_F(MergeTest, NothingReadableIsReportedBeforeAnyLocationIsAskedFor)
     const QString locked = write(QStringLiteral("Locked.pdf"), encryptedPdf(QStringLiteral("user"), QStringLiteral("owner")));
     ui.openPanelAnswers.push_back({junk, locked});
     state->mergePDFs();
-    ASSERT_EQ(ui.alerts.size(), 1u);
-    EXPECT_EQ(ui.alerts.front().messageText, QStringLiteral("Save Failed"));
-    EXPECT_EQ(ui.alerts.front().informativeText,
+    EXPECT_EQ(ui.alertTitles(), (QStringList{QStringLiteral("Password Required"), QStringLiteral("Some Files Were Left Out"),
+                                             QStringLiteral("Save Failed")}));
+    EXPECT_EQ(ui.alerts.back().informativeText,
               QStringLiteral("None of the selected files could be read as valid PDFs \u2014 nothing was merged."));
     EXPECT_TRUE(ui.savePanels.empty());
 }

@@ -327,9 +327,34 @@ TEST_F(PageOrganisationTest, InsertingFromAnUnreadableFileOrACancelledPanelChang
     ui.openPanelAnswers.push_back({});
     state->insertPagesFromFile();
     EXPECT_EQ(ui.openPanels.size(), 2u);
-    EXPECT_TRUE(ui.alerts.empty()) << "refused silently";
+    ASSERT_EQ(ui.alerts.size(), 1u) << "the unreadable file is named; the cancelled panel says nothing";
+    EXPECT_EQ(ui.alerts.front().messageText, QStringLiteral("No Pages Inserted"));
+    EXPECT_EQ(ui.alerts.front().informativeText,
+              QStringLiteral("\u201CJunk.pdf\u201D is not a readable PDF or was not unlocked, so it was left out."));
     EXPECT_EQ(pageNumbers(*document), (QList<int>{1, 2}));
     expectNoStep();
+}
+
+TEST_F(PageOrganisationTest, AProtectedFileIsAskedForItsPasswordBeforeItsPagesGoIn)
+{
+    openPages(2);
+    const QString locked =
+        files.write(QStringLiteral("Locked.pdf"), encryptedPdf(QStringLiteral("user"), QStringLiteral("owner")));
+    // Cancelled: nothing goes in, and the file is named.
+    ui.openPanelAnswers.push_back({locked});
+    state->insertPagesFromFile();
+    EXPECT_EQ(ui.alertTitles(), (QStringList{QStringLiteral("Password Required"), QStringLiteral("No Pages Inserted")}));
+    EXPECT_EQ(document->pageCount(), 2);
+    expectNoStep();
+
+    ui.alerts.clear();
+    ui.openPanelAnswers.push_back({locked});
+    ui.alertAnswers = {unlockWith(QStringLiteral("user"))};
+    state->insertPagesFromFile();
+    EXPECT_EQ(ui.alertTitles(), QStringList{QStringLiteral("Password Required")});
+    ASSERT_EQ(document->pageCount(), 4);
+    EXPECT_TRUE(document->page(1)->string().contains(QStringLiteral("Encrypted fixture page 1")));
+    EXPECT_TRUE(document->page(2)->string().contains(QStringLiteral("Encrypted fixture page 2")));
 }
 
 // --- reorder

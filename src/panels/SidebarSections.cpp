@@ -1,0 +1,120 @@
+#include "panels/SidebarSections.h"
+
+#include "canvas/MarkupPDFView.h"
+#include "workspace/AppState.h"
+
+namespace qmd {
+
+namespace {
+
+SidebarRow commandRow(const QString &icon, const QString &title, const QString &info, std::function<void()> action,
+                      std::function<bool()> isSelected = {})
+{
+    return {icon, title, info, std::move(isSelected), std::move(action), std::nullopt, {}};
+}
+
+SidebarRow subGroup(const QString &icon, const QString &title, const QString &info, SidebarGroup group,
+                    std::vector<SidebarAction> entries, std::function<bool()> isSelected = {})
+{
+    return {icon, title, info, std::move(isSelected), {}, group, std::move(entries)};
+}
+
+std::function<bool()> whileTool(const SidebarView &s, AnnotationTool tool)
+{
+    return [&s, tool] { return s.appState().selectedTool() == tool; };
+}
+
+std::function<void()> setTool(SidebarView &s, AnnotationTool tool)
+{
+    return [&s, tool] { s.setTool(tool); };
+}
+
+std::function<void()> run(SidebarView &s, void (AppState::*operation)())
+{
+    return [&s, operation] { withEnvironmentAppState(s.appState(), operation); };
+}
+
+std::function<void()> markup(SidebarView &s, AnnotationTool tool)
+{
+    return [&s, tool] { s.appState().markupSelection(tool); };
+}
+
+} // namespace
+
+// Waiting for their operations: "Sign" (the signature sheet) and the "Stamps" sub-group (the
+// ready-made and custom stamps placed through the workspace).
+std::vector<SidebarRow> editSectionRows(SidebarView &s)
+{
+    using T = AnnotationTool;
+    return {
+        commandRow("textformat", "Edit Text", "Change the words of text that is already in the PDF. Hover to see what can be edited, then double-click.", setTool(s, T::text), whileTool(s, T::text)),
+        commandRow("textbox", "Add Text", "Place a new text box anywhere on the page and type into it.", [&s] { s.setToolAndRun(T::textBox, [](MarkupPDFView &canvas) { canvas.beginInlineTextBox(); }); }, whileTool(s, T::textBox)),
+        commandRow("photo", "Add Image", "Insert a picture (PNG, JPEG, HEIC and more) on the page. Move and resize it afterwards.", [&s] { s.setToolAndRun(T::image, [](MarkupPDFView &canvas) { canvas.addImageFromFile(); }); }, whileTool(s, T::image)),
+        commandRow("pencil.tip", "Draw", "Draw freehand lines with the pen. Choose the color and thickness in the Inspector.", setTool(s, T::draw), whileTool(s, T::draw)),
+        subGroup("square.on.circle", "Shapes", "Draw a rectangle, circle, line or arrow on the page.", SidebarGroup::shapes, {
+            {"Rectangle", "Draw a rectangle on the page by dragging with the mouse.", setTool(s, T::rectangle)},
+            {"Circle / Oval", "Draw a circle or oval on the page by dragging with the mouse.", setTool(s, T::circle)},
+            {"Line", "Draw a straight line on the page by dragging with the mouse.", setTool(s, T::straightLine)},
+            {"Arrow", "Draw a line with an arrowhead on the page by dragging with the mouse.", setTool(s, T::arrow)},
+        }, [&s] { return isDrawnShape(s.appState().selectedTool()); }),
+        commandRow("note.text", "Sticky Note", "Click on the page to leave a comment. Double-click a note later to read or change it.", [&s] { s.beginNotePlacement(); }),
+    };
+}
+
+// Waiting for their operations: "Replace Page…" and "Crop Pages…" of the "Pages" sub-group
+// (replacing a page, the crop sheet).
+std::vector<SidebarRow> organizeSectionRows(SidebarView &s)
+{
+    return {
+        subGroup("doc.on.doc", "Pages", "Insert pages from another PDF, duplicate or replace a page, or crop pages.", SidebarGroup::pages, {
+            {"Insert Pages\u2026", "Choose another PDF file and add all of its pages to this document, right after the current page.", run(s, &AppState::insertPagesFromFile)},
+            {"Duplicate Page", "Make a copy of the current page and put it right after it.", run(s, &AppState::duplicateCurrentPage)},
+        }),
+        commandRow("square.on.square", "Merge PDF", "Combine several PDF files into one document.", run(s, &AppState::mergePDFs)),
+        commandRow("square.split.2x1", "Split PDF", "Split this document into separate PDF files.", run(s, &AppState::splitIntoPages)),
+        commandRow("rotate.right", "Rotate Pages", "Turn the current page by 90 degrees.", run(s, &AppState::rotateCurrentPage)),
+        subGroup("list.number", "Reorder Pages", "Move the current page up or down in the document.", SidebarGroup::reorder, {
+            {"Move Page Up", "Move the current page one place earlier in the document.", [&s] { s.movePageUp(); }},
+            {"Move Page Down", "Move the current page one place later in the document.", [&s] { s.movePageDown(); }},
+        }),
+        commandRow("trash", "Delete Pages", "Remove the current page. You will be asked to confirm, and you can undo it.", run(s, &AppState::deleteCurrentPage)),
+        commandRow("arrow.up.doc", "Extract Pages", "Save the current page as its own PDF file.", run(s, &AppState::extractCurrentPage)),
+    };
+}
+
+// Waiting for their operations: "New PDF" (the new-document sheet) and the "Export As"
+// sub-group (compressed, searchable and flattened copies, pages as images, printing).
+std::vector<SidebarRow> convertSectionRows(SidebarView &)
+{
+    return {};
+}
+
+// Waiting for their operations: the "Stamp Pages" sub-group (the decoration sheet),
+// "Redact Selection", "Find & Redact…", "Add or Edit Link…" and "Read Aloud".
+std::vector<SidebarRow> moreSectionRows(SidebarView &s)
+{
+    using T = AnnotationTool;
+    return {
+        subGroup("highlighter", "Annotate", "Highlight, underline, strike through or squiggle the text you have selected.", SidebarGroup::annotate, {
+            {"Highlight", "Select some text on the page first, then click this to highlight it in color.", [&s] { s.highlightSelection(); }},
+            {"Underline", "Select some text on the page first, then click this to underline it.", markup(s, T::underline)},
+            {"Strikethrough", "Select some text on the page first, then click this to draw a line through it.", markup(s, T::strike)},
+            {"Squiggly", "Select some text on the page first, then click this to add a wavy underline.", markup(s, T::squiggly)},
+        }),
+        commandRow("lock.shield", "Protect", "Save a copy that needs a password to open.", [&s] { s.appState().setShowPasswordSheet(true); }),
+        commandRow("doc.text.magnifyingglass", "Properties", "Show the document's details: title, author, number of pages and page size.", run(s, &AppState::showDocumentInfo)),
+    };
+}
+
+const std::vector<SidebarSection> &sidebarSections()
+{
+    static const std::vector<SidebarSection> sections = {
+        {QStringLiteral("Edit"), editSectionRows},
+        {QStringLiteral("Organize"), organizeSectionRows},
+        {QStringLiteral("Convert"), convertSectionRows},
+        {QStringLiteral("More"), moreSectionRows},
+    };
+    return sections;
+}
+
+} // namespace qmd

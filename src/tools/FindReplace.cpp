@@ -1,0 +1,349 @@
+#include "tools/FindReplace.h"
+
+#include "engine/EditableComponent.h"
+#include "engine/PDFiumDocument.h"
+#include "engine/PDFiumLibrary.h"
+#include "engine/PDFiumTextBlocks.h"
+#include "engine/PDFiumTextRewrite.h"
+#include "engine/RenderDifference.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfView.h"
+#include "platform/ui/Alert.h"
+#include "tools/DecorationOptions.h"
+#include "tools/PageSwap.h"
+#include "workspace/AppState.h"
+#include "workspace/PDFTabDocument.h"
+#include "workspace/ShowAlert.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace qmd {
+
+namespace {
+
+const QString kNothingReplaced = QStringLiteral("Nothing Replaced");
+
+struct ReplaceJob {
+    int pageIndex = 0;
+    EditableComponent component;
+    QStringList newLines;
+    int occurrences = 0;
+};
+
+QString plural(int count, const QString &suffix)
+{
+    return count == 1 ? QString() : suffix;
+}
+
+PDFiumEditRequest editRequest(const ReplaceJob &job)
+{
+    const EditableComponent &item = job.component;
+    PDFiumEditRequest request;
+    request.pageIndex = job.pageIndex;
+    request.refs = item.pdfiumRefs;
+    request.lines = job.newLines;
+    request.family = item.family;
+    request.bold = item.isBold;
+    request.italic = item.isItalic;
+    request.fontSize = item.fontSize;
+    request.alignment = item.alignment;
+    request.originX = item.originX;
+    request.color = item.color.value_or(QColor(Qt::black));
+    request.leftX = item.bounds.minX();
+    request.centerX = item.bounds.midX();
+    request.rightX = item.bounds.maxX();
+    request.firstBaselineY = item.baselineY.value_or(item.bounds.minY() + 0.2 * item.fontSize);
+    request.linePitch = item.linePitch.value_or(1.2 * item.fontSize);
+    return request;
+}
+
+// What collecting found: the jobs, every page's text blocks, and the last page searched
+// when collecting stopped at the job cap.
+struct Collection {
+    std::vector<ReplaceJob> jobs;
+    std::map<int, QList<Rect>> blockBounds;
+    std::optional<int> stoppedAfterPage;
+};
+
+Collection collectJobs(const PDFiumDocument &engine, const PdfDocument &document, const QString &find,
+                       const QString &replacement, Qt::CaseSensitivity sensitivity)
+{
+    Collection collection;
+    for (int index = 0; index < engine.pageCount(); ++index) {
+        const std::shared_ptr<PdfPage> page = index < document.pageCount() ? document.page(index) : nullptr;
+        if (!page || page->rotation() != 0)
+            continue;
+        QList<Rect> &bounds = collection.blockBounds[index];
+        for (const EditableComponent &item : PDFiumTextEngine::components(engine, index)) {
+            // Recognised text of scans has no engine objects to rewrite; pictures no text.
+            if (item.kind() != EditableComponentKind::text || item.pdfiumRefs.isEmpty())
+                continue;
+            bounds << item.bounds;
+            if (std::optional<ReplacedLines> replaced = replacedLines(item, find, replacement, sensitivity))
+                collection.jobs.push_back(ReplaceJob{index, item, std::move(replaced->lines), replaced->occurrences});
+        }
+        if (collection.jobs.size() > std::size_t(kMaxReplaceJobs)) {
+            collection.stoppedAfterPage = index;
+            break;
+        }
+    }
+    return collection;
+}
+
+bool applyJob(const PDFiumDocument &engine, const ReplaceJob &job)
+{
+    if (job.pageIndex < 0 || job.pageIndex >= engine.pageCount())
+        return false;
+    EnginePageOwner page = engine.loadPage(job.pageIndex);
+    return page && PDFiumTextEngine::rewrite(page.get(), engine.fn(), editRequest(job), engine.handle());
+}
+
+// Applies the jobs in order to the bytes and returns the result, with `applied` the jobs that
+// took. All jobs share one engine document instead of one open and one full save per job
+// (which made a run quadratic in the document's size); the outcome is the same because a
+// failed rewrite is not kept: the document is rebuilt from the last saved bytes with the
+// jobs that took since, and the run goes on from there.
+std::optional<QByteArray> applyJobs(const QByteArray &bytes, const std::vector<ReplaceJob> &jobs,
+                                    std::vector<const ReplaceJob *> &applied)
+{
+    QByteArray checkpoint = bytes;
+    std::vector<const ReplaceJob *> sinceCheckpoint;
+    std::unique_ptr<PDFiumDocument> engine = PDFiumDocument::open(checkpoint);
+    const auto rebuild = [&]() -> bool {
+        for (;;) {
+            engine = PDFiumDocument::open(checkpoint);
+            if (!engine)
+                return false;
+            const auto failed = std::find_if(sinceCheckpoint.begin(), sinceCheckpoint.end(),
+                                             [&](const ReplaceJob *job) { return !applyJob(*engine, *job); });
+            if (failed == sinceCheckpoint.end())
+                break;
+            applied.erase(std::find(applied.begin(), applied.end(), *failed));
+            sinceCheckpoint.erase(failed);
+        }
+        if (std::optional<QByteArray> saved = engine->savedData()) {
+            checkpoint = std::move(*saved);
+            sinceCheckpoint.clear();
+        }
+        return true;
+    };
+    for (const ReplaceJob &job : jobs) {
+        if (!engine)
+            return std::nullopt;
+        if (applyJob(*engine, job)) {
+            applied.push_back(&job);
+            sinceCheckpoint.push_back(&job);
+        } else if (!rebuild()) {
+            return std::nullopt;
+        }
+    }
+    if (!engine)
+        return std::nullopt;
+    if (sinceCheckpoint.empty())
+        return checkpoint;
+    std::optional<QByteArray> saved = engine->savedData();
+    if (!saved) {
+        for (const ReplaceJob *job : sinceCheckpoint)
+            applied.erase(std::find(applied.begin(), applied.end(), job));
+        return checkpoint;
+    }
+    return saved;
+}
+
+QString reportText(int replaced, int pages, int otherMatches, int leftForSecondRun)
+{
+    QString text = QStringLiteral("Replaced %1 occurrence%2 on %3 page%4.")
+                       .arg(replaced)
+                       .arg(plural(replaced, QStringLiteral("s")))
+                       .arg(pages)
+                       .arg(plural(pages, QStringLiteral("s")));
+    if (otherMatches > 0)
+        text += QStringLiteral("\n\n%1 other match%2 could not be replaced automatically (scanned or rotated pages, "
+                               "paragraphs that wrap across lines, or pages where replacing would have damaged other "
+                               "text). Use the Edit Text tool for those.")
+                    .arg(otherMatches)
+                    .arg(plural(otherMatches, QStringLiteral("es")));
+    if (leftForSecondRun > 0)
+        text += QStringLiteral("\n\nReplace All stopped early, after more than %1 blocks of text. %2 match%3 on later "
+                               "pages %4 left for a second run: choose Replace All again to replace them.")
+                    .arg(kMaxReplaceJobs)
+                    .arg(leftForSecondRun)
+                    .arg(plural(leftForSecondRun, QStringLiteral("es")))
+                    .arg(leftForSecondRun == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    return text;
+}
+
+// Matches of the platform search on pages after `page`.
+int matchesAfterPage(const std::vector<PdfSelection> &matches, int page)
+{
+    return int(std::count_if(matches.begin(), matches.end(), [page](const PdfSelection &match) {
+        for (const std::shared_ptr<PdfPage> &matchPage : match.pages()) {
+            if (const std::optional<int> index = matchPage ? matchPage->index() : std::nullopt; index && *index > page)
+                return true;
+        }
+        return false;
+    }));
+}
+
+} // namespace
+
+std::optional<ReplacedLines> replacedLines(const EditableComponent &block, const QString &find,
+                                           const QString &replacement, Qt::CaseSensitivity sensitivity)
+{
+    if (find.isEmpty() || !block.text.contains(find, sensitivity))
+        return std::nullopt;
+    const QStringList lines = block.text.split(QLatin1Char('\n'));
+    // A paragraph wrapped across lines cannot be rewritten line for line.
+    if (block.lines.size() >= 2 && block.lines.size() != lines.size())
+        return std::nullopt;
+    ReplacedLines replaced;
+    for (QString line : lines) {
+        replaced.occurrences += countOccurrences(line, find, sensitivity);
+        replaced.lines << line.replace(find, replacement, sensitivity);
+    }
+    return replaced;
+}
+
+int countOccurrences(const QString &line, const QString &find, Qt::CaseSensitivity sensitivity)
+{
+    if (find.isEmpty())
+        return 0;
+    int count = 0;
+    for (qsizetype from = line.indexOf(find, 0, sensitivity); from >= 0;
+         from = line.indexOf(find, from + find.size(), sensitivity))
+        ++count;
+    return count;
+}
+
+void findAndReplace(AppState &state)
+{
+    const std::shared_ptr<PDFTabDocument> tab = state.activeTab();
+    if (!tab)
+        return;
+    if (!PDFiumLibrary::shared().functions()) {
+        showAlert(QStringLiteral("PDFium Engine Not Available"),
+                  QStringLiteral("Find and Replace changes the real text inside the PDF, which needs the PDFium "
+                                 "engine. Run scripts/bootstrap to install it and try again."));
+        return;
+    }
+    AlertRequest request;
+    request.messageText = QStringLiteral("Find and Replace");
+    request.informativeText = QStringLiteral(
+        "Replaces the text inside the PDF on every page. The old words are removed from the file, not covered. "
+        "Works on lines of real text (not scanned images). You can undo this until you save.");
+    request.style = AlertStyle::informational;
+    request.buttons = {QStringLiteral("Replace All"), QStringLiteral("Cancel")};
+    request.accessories = {AlertAccessory::textField({}, QStringLiteral("Find"), 300),
+                           AlertAccessory::textField({}, QStringLiteral("Replace with"), 300),
+                           AlertAccessory::checkBox(QStringLiteral("Match case"), false)};
+    const AlertResponse response = Alert::run(request);
+    if (response.button != 0)
+        return;
+    const QString find = response.text(0);
+    const QString replacement = response.text(1);
+    if (trimmedSpacesAndTabs(find).isEmpty())
+        return;
+    if (find == replacement) {
+        showAlert(QStringLiteral("Nothing to Change"),
+                  QStringLiteral("The text to find and the replacement are the same."), AlertStyle::informational);
+        return;
+    }
+    runReplaceJobs(state, tab, find, replacement,
+                   response.checked(2) ? PdfFindOption::Literal : PdfFindOption::CaseInsensitive);
+}
+
+void runReplaceJobs(AppState &state, const std::shared_ptr<PDFTabDocument> &tab, const QString &find,
+                    const QString &replacement, PdfFindOption options)
+{
+    const std::shared_ptr<PdfDocument> document = tab ? tab->pdfDocument() : nullptr;
+    const std::optional<QByteArray> bytes = document ? document->dataRepresentation() : std::nullopt;
+    const std::unique_ptr<PDFiumDocument> engine = bytes ? PDFiumDocument::open(*bytes) : nullptr;
+    if (!engine) {
+        showAlert(QStringLiteral("Couldn't Read the Document"),
+                  QStringLiteral("The document could not be prepared for replacing text. Nothing was changed."));
+        return;
+    }
+    if (find.isEmpty())
+        return;
+    const Qt::CaseSensitivity sensitivity =
+        options == PdfFindOption::CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+
+    const Collection collection = collectJobs(*engine, *document, find, replacement, sensitivity);
+    const std::vector<PdfSelection> matches = document->findString(find, options);
+    const int total = int(matches.size());
+    if (collection.jobs.empty()) {
+        const QString text =
+            total > 0 ? QStringLiteral("\"%1\" appears %2 time%3, but not in text that can be replaced automatically "
+                                       "(scanned pages, rotated pages, or paragraphs that wrap across lines). Use the "
+                                       "Edit Text tool on those.")
+                            .arg(find)
+                            .arg(total)
+                            .arg(plural(total, QStringLiteral("s")))
+                      : QStringLiteral("\"%1\" was not found in this document.").arg(find);
+        showAlert(kNothingReplaced, text, AlertStyle::informational);
+        return;
+    }
+
+    std::vector<const ReplaceJob *> applied;
+    const std::optional<QByteArray> rewritten = applyJobs(*bytes, collection.jobs, applied);
+    const std::shared_ptr<PdfDocument> result =
+        rewritten && !applied.empty() ? PdfDocument::fromData(*rewritten).document : nullptr;
+    if (!result) {
+        showAlert(kNothingReplaced,
+                  QStringLiteral("PDFium couldn't rewrite the text in this document, so nothing was changed."));
+        return;
+    }
+
+    std::map<int, std::vector<const ReplaceJob *>> appliedByPage;
+    for (const ReplaceJob *job : applied)
+        appliedByPage[job->pageIndex].push_back(job);
+    std::vector<PendingPage> pending;
+    int replaced = 0;
+    for (const auto &[index, jobs] : appliedByPage) {
+        const std::shared_ptr<PdfPage> oldPage = index < document->pageCount() ? document->page(index) : nullptr;
+        const std::shared_ptr<PdfPage> newPage = index < result->pageCount() ? result->page(index) : nullptr;
+        if (!oldPage || !newPage)
+            continue;
+        const Rect crop = oldPage->bounds(PdfDisplayBox::Crop);
+        QList<Rect> bands;
+        for (const ReplaceJob *job : jobs)
+            bands << Rect(crop.minX(), job->component.bounds.minY() - 6, crop.width(),
+                          job->component.bounds.height() + 12);
+        QList<Rect> protectedRects;
+        for (const Rect &block : collection.blockBounds.at(index)) {
+            if (std::none_of(bands.begin(), bands.end(), [&](const Rect &band) { return block.intersects(band); }))
+                protectedRects << block;
+        }
+        if (!protectedRects.isEmpty() && rewriteDamagesText(*oldPage, *newPage, bands, protectedRects))
+            continue;
+        pending.push_back(PendingPage{index, newPage});
+        for (const ReplaceJob *job : jobs)
+            replaced += job->occurrences;
+    }
+    if (pending.empty()) {
+        showAlert(kNothingReplaced,
+                  QStringLiteral("Replacing the text would have damaged other text on the page (empty boxes or "
+                                 "missing letters), so the document was left exactly as it was."));
+        return;
+    }
+
+    const int pagesPassed = int(pending.size());
+    std::vector<PageSwap> swaps = installPages(state, *tab, pending, true);
+    if (swaps.empty())
+        return;
+    registerPageSwaps(state, tab, QStringLiteral("Replace All"), std::move(swaps), true);
+    // Matches on pages never searched are reported as left for another run, not as
+    // matches that cannot be replaced.
+    const int leftForSecondRun =
+        collection.stoppedAfterPage ? matchesAfterPage(matches, *collection.stoppedAfterPage) : 0;
+    const int otherMatches = std::max(0, total - replaced - leftForSecondRun);
+    showAlert(QStringLiteral("Find and Replace"), reportText(replaced, pagesPassed, otherMatches, leftForSecondRun),
+              AlertStyle::informational);
+    if (PdfView *view = state.activePDFView())
+        view->cancelPendingRequests();
+}
+
+} // namespace qmd

@@ -1,0 +1,111 @@
+#include "tools/ReadAloud.h"
+
+#include "platform/dispatch/MainQueue.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfView.h"
+#include "workspace/AppState.h"
+
+namespace qmd {
+
+SpeechReader &SpeechReader::shared()
+{
+    // Kept for the life of the process: windows come and go around it.
+    static SpeechReader *reader = new SpeechReader(SpeechSynthesizer::makePlatformSynthesizer());
+    return *reader;
+}
+
+SpeechReader::SpeechReader(std::unique_ptr<SpeechSynthesizer> synthesizer) : synthesizer_(std::move(synthesizer))
+{
+    // The end of an utterance may be reported on another thread; the step it starts runs on
+    // the main queue.
+    connect(synthesizer_.get(), &SpeechSynthesizer::utteranceEnded, this,
+            [this](int utterance, bool finished) {
+                const QPointer<SpeechReader> self(this);
+                MainQueue::async([self, utterance, finished] {
+                    if (self)
+                        self->utteranceEnded(utterance, finished);
+                });
+            },
+            Qt::DirectConnection);
+}
+
+SpeechReader::~SpeechReader() = default;
+
+void SpeechReader::start(const std::optional<QString> &selectedText, int pageIndex, AppState &state)
+{
+    stop();
+    state_ = &state;
+    state.setIsReadingAloud(true);
+    if (selectedText && !selectedText->trimmed().isEmpty()) {
+        nextPage_.reset();
+        continuing_ = synthesizer_->speak(*selectedText);
+        return;
+    }
+    speakPage(pageIndex);
+}
+
+void SpeechReader::stop()
+{
+    nextPage_.reset();
+    continuing_ = 0;
+    synthesizer_->stopSpeaking();
+    if (state_)
+        state_->setIsReadingAloud(false);
+}
+
+void SpeechReader::speakPage(int pageIndex)
+{
+    const std::shared_ptr<PDFTabDocument> tab = state_ ? state_->activeTab() : nullptr;
+    if (!tab) {
+        stop();
+        return;
+    }
+    const PdfDocument &document = *tab->pdfDocument();
+    for (int index = std::max(0, pageIndex); index < document.pageCount(); ++index) {
+        const std::shared_ptr<PdfPage> page = document.page(index);
+        const QString text = page ? page->string().trimmed() : QString();
+        if (text.isEmpty())
+            continue;
+        nextPage_ = index + 1;
+        state_->goToPage(index);
+        continuing_ = synthesizer_->speak(text);
+        return;
+    }
+    stop();
+}
+
+void SpeechReader::utteranceEnded(int utterance, bool finished)
+{
+    // Only the end of the utterance this reading waits for counts: one that was stopped, or
+    // one of a reading that was restarted since, leaves the current reading alone.
+    if (utterance != continuing_)
+        return;
+    continuing_ = 0;
+    // An utterance the synthesiser could not speak ends the reading rather than leaving the
+    // window reading forever.
+    if (!finished || !nextPage_) {
+        stop();
+        return;
+    }
+    speakPage(*nextPage_);
+}
+
+void toggleReadAloud(AppState &state, SpeechReader &reader)
+{
+    if (state.isReadingAloud()) {
+        reader.stop();
+        return;
+    }
+    if (!state.activeTab())
+        return;
+    std::optional<QString> selected;
+    if (PdfView *view = state.activePDFView()) {
+        const QString text = view->currentSelection().string();
+        if (!text.isEmpty())
+            selected = text;
+    }
+    reader.start(selected, state.activeTab()->currentPageIndex(), state);
+}
+
+} // namespace qmd

@@ -1,0 +1,54 @@
+#pragma once
+// Read aloud: the selected text, or else the document's text page by page from the current
+// page on. One reader for the whole process serves the window that started it last; it moves
+// that window's view to each page as its reading starts. Its state lives on the main thread;
+// the synthesiser's end-of-utterance report is handed to the main queue.
+
+#include "tools/SpeechSynthesizer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace qmd {
+
+class AppState;
+
+class SpeechReader : public QObject {
+    Q_OBJECT
+public:
+    // The process's reader with the platform synthesiser, made on first use.
+    static SpeechReader &shared();
+
+    explicit SpeechReader(std::unique_ptr<SpeechSynthesizer> synthesizer);
+    ~SpeechReader() override;
+
+    // Stops first, then serves `state`: speaks the selection when it holds more than white
+    // space, else the pages from `pageIndex` on.
+    void start(const std::optional<QString> &selectedText, int pageIndex, AppState &state);
+    // Ends reading at once; the served window's isReadingAloud becomes false.
+    void stop();
+    // Speaks the first page with text from `pageIndex` on; stops at the document's end.
+    void speakPage(int pageIndex);
+
+    std::optional<int> nextPage() const { return nextPage_; }
+    SpeechSynthesizer &synthesizer() const { return *synthesizer_; }
+
+private:
+    void utteranceEnded(int utterance, bool finished);
+
+    std::unique_ptr<SpeechSynthesizer> synthesizer_;
+    QPointer<AppState> state_;
+    std::optional<int> nextPage_;
+    // The utterance whose end may continue the reading; 0 when none may.
+    int continuing_ = 0;
+};
+
+// The Tools menu's "Read Aloud" ("Stop Reading" while reading): stops the shared reader when
+// the window is reading, else starts it on the canvas's selected text or the current page.
+void toggleReadAloud(AppState &state, SpeechReader &reader = SpeechReader::shared());
+
+} // namespace qmd

@@ -1,0 +1,284 @@
+// Read aloud: the reader's states driven by a stand-in synthesiser that ends utterances when
+// the test says so (finished or stopped), and one reading by the real speech engine to its end.
+
+#include "workspace/documents/ScriptedWorkspace.h"
+
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfView.h"
+#include "tools/ReadAloud.h"
+#include "support/SystemFiles.h"
+#include "workspace/AppState.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace qmd;
+using namespace qmd::test;
+
+namespace {
+
+class StandInSynthesizer final : public SpeechSynthesizer {
+public:
+    int speak(const QString &text) override
+    {
+        if (current)
+            emit utteranceEnded(current, false);
+        spoken << text;
+        current = ++counter;
+        return current;
+    }
+    void stopSpeaking() override
+    {
+        ++stops;
+        if (const int stopped = std::exchange(current, 0))
+            emit utteranceEnded(stopped, false);
+    }
+    // The utterance in progress was spoken to its end.
+    void finish()
+    {
+        ASSERT_NE(current, 0) << "nothing is being spoken";
+        emit utteranceEnded(std::exchange(current, 0), true);
+    }
+
+    QStringList spoken;
+    int stops = 0;
+    int current = 0;
+    int counter = 0;
+};
+
+// Pages 1 and 3 have text, page 2 is blank (a scan without a text layer), page 4 has text.
+QByteArray pagesWithAGap()
+{
+    QList<PageSpec> pages(4);
+    pages[0].lines = {QStringLiteral("First page words")};
+    pages[2].lines = {QStringLiteral("Third page words")};
+    pages[3].lines = {QStringLiteral("Fourth page words")};
+    return textPdf(pages);
+}
+
+class ReadAloudTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto owned = std::make_unique<StandInSynthesizer>();
+        speech = owned.get();
+        reader = std::make_unique<SpeechReader>(std::move(owned));
+    }
+    void open(const QByteArray &bytes)
+    {
+        state->open(files.write(QStringLiteral("Read.pdf"), bytes));
+        ASSERT_TRUE(state->activeTab());
+    }
+    // The end reports go through the main queue.
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    int currentPage() const { return state->activeTab()->currentPageIndex(); }
+
+    WorkspaceFiles files;
+    ScriptedUi ui;
+    std::shared_ptr<AppState> state = AppState::create();
+    StandInSynthesizer *speech = nullptr;
+    std::unique_ptr<SpeechReader> reader;
+};
+
+TEST_F(ReadAloudTest, PagesAreReadInTurnSkippingPagesWithoutTextAndTheEndStops)
+{
+    open(pagesWithAGap());
+    toggleReadAloud(*state, *reader);
+    EXPECT_TRUE(state->isReadingAloud());
+    ASSERT_EQ(speech->spoken.size(), 1);
+    EXPECT_EQ(speech->spoken[0], QStringLiteral("First page words"));
+    EXPECT_EQ(reader->nextPage(), 1);
+
+    speech->finish();
+    EXPECT_EQ(speech->spoken.size(), 1) << "the next page waits for the main queue";
+    settle();
+    ASSERT_EQ(speech->spoken.size(), 2);
+    EXPECT_EQ(speech->spoken[1], QStringLiteral("Third page words"));
+    EXPECT_EQ(currentPage(), 2) << "the view moves to the page being read";
+    speech->finish();
+    settle();
+    EXPECT_EQ(speech->spoken.value(2), QStringLiteral("Fourth page words"));
+    EXPECT_EQ(currentPage(), 3);
+    EXPECT_TRUE(state->isReadingAloud());
+    speech->finish();
+    settle();
+    EXPECT_FALSE(state->isReadingAloud());
+    EXPECT_EQ(speech->spoken.size(), 3);
+    EXPECT_FALSE(reader->nextPage());
+}
+
+TEST_F(ReadAloudTest, ASelectionIsReadUnchangedInOneUtteranceAndWhiteSpaceReadsPages)
+{
+    open(pagesWithAGap());
+    state->activeTab()->setCurrentPageIndex(2);
+    reader->start(QStringLiteral("  chosen words\n"), 0, *state);
+    EXPECT_EQ(speech->spoken, QStringList{QStringLiteral("  chosen words\n")});
+    EXPECT_FALSE(reader->nextPage());
+    speech->finish();
+    settle();
+    EXPECT_FALSE(state->isReadingAloud()) << "reading a selection ends with it";
+    EXPECT_EQ(speech->spoken.size(), 1);
+
+    reader->start(QStringLiteral(" \n\t "), 2, *state);
+    EXPECT_EQ(speech->spoken.value(1), QStringLiteral("Third page words"));
+    EXPECT_EQ(reader->nextPage(), 3);
+}
+
+TEST_F(ReadAloudTest, TheCanvasSelectionIsReadWhenThereIsOne)
+{
+    open(pagesWithAGap());
+    PdfView view;
+    view.setDocument(state->activeTab()->pdfDocument());
+    state->setActivePDFView(&view);
+    const std::shared_ptr<PdfPage> third = state->activeTab()->pdfDocument()->page(2);
+    view.setCurrentSelection(third->selection(0, 5));
+    toggleReadAloud(*state, *reader);
+    EXPECT_EQ(speech->spoken, QStringList{QStringLiteral("Third")});
+    EXPECT_FALSE(reader->nextPage());
+    toggleReadAloud(*state, *reader);
+    EXPECT_FALSE(state->isReadingAloud());
+
+    view.clearSelection();
+    toggleReadAloud(*state, *reader);
+    EXPECT_EQ(speech->spoken.value(1), QStringLiteral("First page words")) << "no selection: the pages from the current one";
+    state->setActivePDFView(nullptr);
+}
+
+TEST_F(ReadAloudTest, ADocumentWithoutTextStartsAndStopsAtOnce)
+{
+    open(textPdf({PageSpec{}, PageSpec{}}));
+    toggleReadAloud(*state, *reader);
+    EXPECT_FALSE(state->isReadingAloud());
+    EXPECT_TRUE(speech->spoken.isEmpty());
+}
+
+TEST_F(ReadAloudTest, StoppingMidWordDoesNotGoOnToTheNextPage)
+{
+    open(pagesWithAGap());
+    toggleReadAloud(*state, *reader);
+    const int stopsBefore = speech->stops;
+    toggleReadAloud(*state, *reader);
+    EXPECT_EQ(speech->stops, stopsBefore + 1) << "the synthesiser is stopped at once";
+    EXPECT_FALSE(state->isReadingAloud());
+    settle();
+    EXPECT_EQ(speech->spoken.size(), 1) << "a stopped utterance is not a finished one";
+    EXPECT_EQ(currentPage(), 0);
+}
+
+// The first page's end is reported (its continuation waits on the main queue), then the
+// reading is restarted from page 4 before that continuation runs: the new reading stays on
+// page 4 instead of being moved on to page 3.
+TEST_F(ReadAloudTest, AContinuationQueuedBeforeARestartLeavesTheNewReadingAlone)
+{
+    open(pagesWithAGap());
+    toggleReadAloud(*state, *reader);
+    speech->finish();
+    reader->start(std::nullopt, 3, *state);
+    settle();
+    EXPECT_EQ(speech->spoken, (QStringList{QStringLiteral("First page words"), QStringLiteral("Fourth page words")}));
+    EXPECT_EQ(currentPage(), 3);
+    EXPECT_EQ(reader->nextPage(), 4);
+    EXPECT_TRUE(state->isReadingAloud());
+}
+
+TEST_F(ReadAloudTest, StartingFromAnotherWindowStopsTheFirstOne)
+{
+    open(pagesWithAGap());
+    std::shared_ptr<AppState> other = AppState::create();
+    other->open(files.write(QStringLiteral("Other.pdf"), numberedPdf(2)));
+    toggleReadAloud(*state, *reader);
+    toggleReadAloud(*other, *reader);
+    EXPECT_FALSE(state->isReadingAloud());
+    EXPECT_TRUE(other->isReadingAloud());
+    EXPECT_TRUE(speech->spoken.last().contains(QStringLiteral("Fixture page 1")));
+}
+
+TEST_F(ReadAloudTest, AClosedWindowLetsTheUtteranceEndAndThenTheReaderStops)
+{
+    open(pagesWithAGap());
+    toggleReadAloud(*state, *reader);
+    const int stopsBefore = speech->stops;
+    state.reset();
+    EXPECT_EQ(speech->stops, stopsBefore) << "the current utterance goes on";
+    speech->finish();
+    settle();
+    EXPECT_EQ(speech->spoken.size(), 1);
+    EXPECT_FALSE(reader->nextPage());
+}
+
+TEST_F(ReadAloudTest, AnUtteranceThatCannotBeSpokenEndsTheReading)
+{
+    open(pagesWithAGap());
+    toggleReadAloud(*state, *reader);
+    emit speech->utteranceEnded(std::exchange(speech->current, 0), false);
+    settle();
+    EXPECT_FALSE(state->isReadingAloud());
+    EXPECT_EQ(speech->spoken.size(), 1);
+}
+
+// The real speech engine. A machine without a sound device (a build machine) has no sound
+// server either, and the engine cannot open an output without one: each test runs a private
+// sound server whose only output is a null sink, which plays in real time into nothing.
+class PlatformSpeech : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString program = systemFilePath(QStringLiteral("pulseaudio"));
+        ASSERT_TRUE(QFileInfo::exists(program)) << "the sound server is missing; run scripts/bootstrap";
+        ASSERT_TRUE(runtime.isValid());
+        const QString socket = runtime.filePath(QStringLiteral("native"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), runtime.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        server.setProcessEnvironment(environment);
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                               QStringLiteral("--use-pid-file=false"), QStringLiteral("--load=module-null-sink sink_name=silence"),
+                               QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket});
+        ASSERT_TRUE(server.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 10000))
+            << server.readAll().toStdString();
+        previousServer = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(socket));
+    }
+    void TearDown() override
+    {
+        qputenv("PULSE_SERVER", previousServer);
+        server.terminate();
+        server.waitForFinished(5000);
+    }
+
+    QTemporaryDir runtime;
+    QProcess server;
+    QByteArray previousServer;
+};
+
+TEST_F(PlatformSpeech, ReadsAShortTextToItsEnd)
+{
+    std::unique_ptr<SpeechSynthesizer> speech = SpeechSynthesizer::makePlatformSynthesizer();
+    QSignalSpy ended(speech.get(), &SpeechSynthesizer::utteranceEnded);
+    const int utterance = speech->speak(QStringLiteral("Hello there."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 30000)) << "the utterance never ended";
+    EXPECT_EQ(ended[0][0].toInt(), utterance);
+    EXPECT_TRUE(ended[0][1].toBool()) << "spoken to its end";
+
+    // A second utterance in the same process, stopped at once, ends as stopped.
+    const int stopped = speech->speak(QStringLiteral("A longer sentence that is stopped before it can end."));
+    speech->stopSpeaking();
+    ASSERT_EQ(ended.size(), 2);
+    EXPECT_EQ(ended[1][0].toInt(), stopped);
+    EXPECT_FALSE(ended[1][1].toBool());
+    QTest::qWait(300);
+    EXPECT_EQ(ended.size(), 2) << "the stopped utterance does not end twice";
+}
+
+} // namespace

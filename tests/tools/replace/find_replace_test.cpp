@@ -1,0 +1,338 @@
+// Find and Replace through its dialog on documents opened in a window's workspace, with the
+// real engine: what is replaced with and without matching case, how matches are counted and
+// reported, what is never replaced (rotated pages, wrapped paragraphs), one undo for the run,
+// and the job cap that leaves later pages for a second run.
+
+#include "tools/ToolTesting.h"
+
+#include "platform/pdf/PdfPage.h"
+#include "support/EngineTestBasics.h"
+#include "support/SharedFixtures.h"
+#include "engine/EditableComponent.h"
+#include "tools/FindReplace.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace qmd;
+using namespace qmd::test;
+
+namespace {
+
+// The dialog answered with "Replace All" and these fields.
+AlertResponse replaceAll(const QString &find, const QString &replacement, bool matchCase)
+{
+    AlertResponse response = pressButton(0);
+    response.accessories = {AlertAccessory::textField(find), AlertAccessory::textField(replacement),
+                            AlertAccessory::checkBox(QStringLiteral("Match case"), matchCase)};
+    return response;
+}
+
+QByteArray fruitPdf(QList<int> rotations = {0})
+{
+    QList<PageSpec> pages;
+    for (const int rotation : rotations) {
+        PageSpec page;
+        page.rotation = rotation;
+        page.lines = {QStringLiteral("Apple pie and apple tart"), QStringLiteral("APPLE juice"), QString(),
+                      QString(), QStringLiteral("aaaa")};
+        pages << page;
+    }
+    return textPdf(pages);
+}
+
+struct RunResult {
+    QString reportTitle;
+    QString reportText;
+    QStringList pages; // pdftotext of the saved result
+};
+
+// Runs the command with the dialog answered, returns the last alert and the saved text.
+RunResult runCommand(ToolWorkspace &w, const AlertResponse &dialog)
+{
+    w.ui.alerts.clear();
+    w.ui.alertAnswers = {dialog};
+    findAndReplace(*w.state);
+    RunResult run;
+    if (!w.ui.alerts.empty()) {
+        run.reportTitle = w.ui.alerts.back().messageText;
+        run.reportText = w.ui.alerts.back().informativeText;
+    }
+    run.pages = pdfTextPages(w.save(QStringLiteral("replaced.pdf")));
+    return run;
+}
+
+class FindReplace : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (engineIsAbsentInThisRun())
+            GTEST_SKIP() << "needs the engine; its absence has its own test";
+    }
+};
+
+TEST_F(FindReplace, ReplacesWithAndWithoutMatchingCase)
+{
+    struct Case {
+        const char *find;
+        const char *replacement;
+        bool matchCase;
+        const char *report;
+        QStringList present, absent;
+    };
+    const Case cases[] = {
+        {"Apple", "Pear", false, "Replaced 3 occurrences on 1 page.",
+         {QStringLiteral("Pear pie and Pear tart"), QStringLiteral("Pear juice")}, {QStringLiteral("pple")}},
+        {"Apple", "Pear", true, "Replaced 1 occurrence on 1 page.",
+         {QStringLiteral("Pear pie and apple tart"), QStringLiteral("APPLE juice")}, {}},
+        {"Apple", "apple", true, "Replaced 1 occurrence on 1 page.", {QStringLiteral("apple pie and apple tart")}, {}},
+        {"aa", "b", true, "Replaced 2 occurrences on 1 page.", {QStringLiteral("bb")}, {QStringLiteral("aaaa")}},
+        {" pie", "", false, "Replaced 1 occurrence on 1 page.", {QStringLiteral("Apple and apple tart")},
+         {QStringLiteral("pie")}},
+        {" and ", "&", true, "Replaced 1 occurrence on 1 page.", {QStringLiteral("Apple pie&apple tart")}, {}},
+    };
+    for (const Case &c : cases) {
+        ToolWorkspace w(fruitPdf());
+        ASSERT_TRUE(w.document);
+        const RunResult run = runCommand(w, replaceAll(QString::fromUtf8(c.find), QString::fromUtf8(c.replacement), c.matchCase));
+        EXPECT_EQ(run.reportTitle, QStringLiteral("Find and Replace")) << c.find;
+        EXPECT_EQ(run.reportText, QString::fromUtf8(c.report)) << c.find;
+        ASSERT_EQ(run.pages.size(), 1) << c.find;
+        for (const QString &text : c.present)
+            EXPECT_TRUE(run.pages[0].contains(text)) << c.find << ": " << run.pages[0].toStdString();
+        for (const QString &text : c.absent)
+            EXPECT_FALSE(run.pages[0].contains(text)) << c.find << ": " << run.pages[0].toStdString();
+        EXPECT_EQ(w.tab->history().undoActionName(), QStringLiteral("Replace All"));
+        EXPECT_TRUE(w.tab->isDirty());
+    }
+}
+
+TEST_F(FindReplace, DialogAnswersThatChangeNothing)
+{
+    struct Case {
+        const char *name;
+        AlertResponse dialog;
+        QStringList alerts; // titles after the dialog's own
+    };
+    const Case cases[] = {
+        {"cancelled", pressButton(1), {}},
+        {"spaces and tabs only", replaceAll(QStringLiteral(" \t "), QStringLiteral("x"), false), {}},
+        {"same text", replaceAll(QStringLiteral("Apple"), QStringLiteral("Apple"), false),
+         {QStringLiteral("Nothing to Change")}},
+        {"not in the document", replaceAll(QStringLiteral("Banana"), QStringLiteral("Kiwi"), false),
+         {QStringLiteral("Nothing Replaced")}},
+    };
+    for (const Case &c : cases) {
+        ToolWorkspace w(fruitPdf());
+        const QByteArray before = w.bytes();
+        w.ui.alertAnswers = {c.dialog};
+        findAndReplace(*w.state);
+        ASSERT_GE(w.ui.alerts.size(), 1u) << c.name;
+        EXPECT_EQ(w.ui.alerts[0].messageText, QStringLiteral("Find and Replace")) << c.name;
+        ASSERT_EQ(w.ui.alerts[0].accessories.size(), 3u);
+        EXPECT_EQ(w.ui.alerts[0].accessories[0].placeholder, QStringLiteral("Find"));
+        EXPECT_EQ(w.ui.alerts[0].accessories[1].placeholder, QStringLiteral("Replace with"));
+        EXPECT_FALSE(w.ui.alerts[0].accessories[2].checked) << "Match case starts off";
+        EXPECT_EQ(w.ui.alerts[0].buttons, (QStringList{QStringLiteral("Replace All"), QStringLiteral("Cancel")}));
+        QStringList after = w.ui.alertTitles();
+        after.removeFirst();
+        EXPECT_EQ(after, c.alerts) << c.name;
+        EXPECT_EQ(w.bytes(), before) << c.name;
+        EXPECT_FALSE(w.tab->history().undoManager().canUndo()) << c.name;
+    }
+    ToolWorkspace w(fruitPdf());
+    w.ui.alertAnswers = {replaceAll(QStringLiteral("Banana"), QStringLiteral("Kiwi"), false)};
+    findAndReplace(*w.state);
+    EXPECT_EQ(w.ui.alerts.back().informativeText, QStringLiteral("\"Banana\" was not found in this document."));
+    EXPECT_EQ(w.ui.alerts.back().style, AlertStyle::informational);
+
+    const std::shared_ptr<AppState> empty = AppState::create();
+    ScriptedUi ui;
+    findAndReplace(*empty);
+    EXPECT_TRUE(ui.alerts.empty()) << "no document, no dialog";
+}
+
+TEST_F(FindReplace, RotatedPagesAreCountedButNotReplaced)
+{
+    {
+        ToolWorkspace w(fruitPdf({90}));
+        const QByteArray before = w.bytes();
+        const RunResult run = runCommand(w, replaceAll(QStringLiteral("apple"), QStringLiteral("pear"), false));
+        EXPECT_EQ(run.reportTitle, QStringLiteral("Nothing Replaced"));
+        EXPECT_EQ(run.reportText,
+                  QStringLiteral("\"apple\" appears 3 times, but not in text that can be replaced automatically "
+                                 "(scanned pages, rotated pages, or paragraphs that wrap across lines). Use the Edit "
+                                 "Text tool on those."));
+        EXPECT_EQ(w.bytes(), before);
+    }
+    // Three replaced on the upright page, three left on the turned one: one undo restores all.
+    ToolWorkspace w(fruitPdf({0, 90, 0}));
+    const std::vector<std::shared_ptr<PdfPage>> originals = {w.document->page(0), w.document->page(1),
+                                                             w.document->page(2)};
+    const RunResult run = runCommand(w, replaceAll(QStringLiteral("apple"), QStringLiteral("pear"), false));
+    EXPECT_EQ(run.reportText,
+              QStringLiteral("Replaced 6 occurrences on 2 pages.\n\n3 other matches could not be replaced "
+                             "automatically (scanned or rotated pages, paragraphs that wrap across lines, or pages "
+                             "where replacing would have damaged other text). Use the Edit Text tool for those."));
+    ASSERT_EQ(run.pages.size(), 3);
+    EXPECT_TRUE(run.pages[1].contains(QStringLiteral("pple")));
+    EXPECT_FALSE(run.pages[2].contains(QStringLiteral("pple")));
+    EXPECT_EQ(w.document->page(1), originals[1]) << "the turned page is not swapped";
+
+    w.endTurn();
+    w.state->undo();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(w.document->page(i), originals[std::size_t(i)]);
+    EXPECT_EQ(w.document->findString(QStringLiteral("apple"), PdfFindOption::CaseInsensitive).size(), 9u);
+    EXPECT_FALSE(w.tab->isDirty());
+    w.endTurn();
+    w.state->redo();
+    EXPECT_EQ(w.document->findString(QStringLiteral("pear"), PdfFindOption::CaseInsensitive).size(), 6u);
+}
+
+// Tall pages of `blocks` separate one-line blocks "Lantern n", each its own job.
+QByteArray lanternPdf(int pageCount, int blocks)
+{
+    QList<PageSpec> pages;
+    for (int p = 0; p < pageCount; ++p) {
+        PageSpec page;
+        page.height = 144 + blocks * 3 * kTextLeading;
+        for (int b = 0; b < blocks; ++b)
+            page.lines << QStringLiteral("Lantern %1").arg(b) << QString() << QString();
+        pages << page;
+    }
+    return textPdf(pages);
+}
+
+TEST_F(FindReplace, StopsCollectingAfterTheJobCapAndLeavesTheRestForASecondRun)
+{
+    // 100 jobs a page: the count first passes 800 on the ninth page, so the tenth is not searched.
+    ToolWorkspace w(lanternPdf(10, 100));
+    ASSERT_TRUE(w.document);
+    const std::shared_ptr<PdfPage> tenth = w.document->page(9);
+    const RunResult first = runCommand(w, replaceAll(QStringLiteral("Lantern"), QStringLiteral("Lamp"), true));
+    EXPECT_EQ(first.reportText,
+              QStringLiteral("Replaced 900 occurrences on 9 pages.\n\nReplace All stopped early, after more than 800 "
+                             "blocks of text. 100 matches on later pages were left for a second run: choose Replace "
+                             "All again to replace them."));
+    EXPECT_EQ(w.document->page(9), tenth);
+    ASSERT_EQ(first.pages.size(), 10);
+    EXPECT_FALSE(first.pages[8].contains(QStringLiteral("Lantern")));
+    EXPECT_TRUE(first.pages[9].contains(QStringLiteral("Lantern 99")));
+
+    w.endTurn();
+    const RunResult second = runCommand(w, replaceAll(QStringLiteral("Lantern"), QStringLiteral("Lamp"), true));
+    EXPECT_EQ(second.reportText, QStringLiteral("Replaced 100 occurrences on 1 page."));
+    ASSERT_EQ(second.pages.size(), 10);
+    EXPECT_FALSE(second.pages[9].contains(QStringLiteral("Lantern")));
+}
+
+TEST(FindReplaceLines, WrappedParagraphsAreSkippedLinesReplacedOneByOne)
+{
+    struct Case {
+        const char *name;
+        const char *text;
+        int lineRects;
+        std::optional<QStringList> lines;
+        int occurrences;
+    };
+    const Case cases[] = {
+        {"three lines, three rectangles", "red fox\nred hen\nblue jay", 3,
+         QStringList{QStringLiteral("tan fox"), QStringLiteral("tan hen"), QStringLiteral("blue jay")}, 2},
+        {"wrapped: two lines of text over three rectangles", "red fox red\nhen blue jay", 3, std::nullopt, 0},
+        {"one line never counts as wrapped", "red fox", 0, QStringList{QStringLiteral("tan fox")}, 1},
+        {"one line, one rectangle", "red red red", 1, QStringList{QStringLiteral("tan tan tan")}, 3},
+        {"a match across the line break is not replaced", "fox red\nhen", 2,
+         QStringList{QStringLiteral("fox tan"), QStringLiteral("hen")}, 1},
+        {"no match", "blue jay", 1, std::nullopt, 0},
+    };
+    for (const Case &c : cases) {
+        EditableComponent block(EditableComponentKind::text, EditableComponentSource::textLayer);
+        block.text = QString::fromUtf8(c.text);
+        for (int i = 0; i < c.lineRects; ++i)
+            block.lines << Rect(72, 700 - 16 * i, 100, 12);
+        const std::optional<ReplacedLines> replaced =
+            replacedLines(block, QStringLiteral("red"), QStringLiteral("tan"), Qt::CaseSensitive);
+        ASSERT_EQ(replaced.has_value(), c.lines.has_value()) << c.name;
+        if (replaced) {
+            EXPECT_EQ(replaced->lines, *c.lines) << c.name;
+            EXPECT_EQ(replaced->occurrences, c.occurrences) << c.name;
+        }
+    }
+}
+
+// The letter of the shared fixtures, in four subset fonts, as a person would use the command.
+TEST_F(FindReplace, ALetterInSubsetFontsKeepsItsFontsAndUndoPutsItBack)
+{
+    const QString path = validFixture(QStringLiteral("letter-cairo-subset-fonts.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ToolWorkspace w(file.readAll(), QStringLiteral("Letter.pdf"));
+    ASSERT_TRUE(w.document);
+    const std::shared_ptr<PdfPage> original = w.document->page(0);
+    const QImage originalRender = original->render(PdfRenderOptions::atScale(1));
+    // "ing" stands three times, each inside one of the letter's two paragraphs that run over
+    // two lines.
+    const RunResult run = runCommand(w, replaceAll(QStringLiteral("ing"), QStringLiteral("ING"), true));
+    EXPECT_EQ(run.reportTitle, QStringLiteral("Find and Replace"));
+    EXPECT_EQ(run.reportText, QStringLiteral("Replaced 3 occurrences on 1 page."));
+    ASSERT_EQ(run.pages.size(), 1);
+    for (const char *word : {"returnING", "bindING", "readING-room"})
+        EXPECT_TRUE(run.pages[0].contains(QString::fromUtf8(word))) << word << ": " << run.pages[0].toStdString();
+    EXPECT_FALSE(run.pages[0].contains(QStringLiteral("ing"))) << run.pages[0].toStdString();
+    EXPECT_TRUE(run.pages[0].contains(QStringLiteral("folded plates are back in their sleeves.")));
+
+    const ToolResult fonts = runTool(QStringLiteral("pdffonts"), {w.files.path(QStringLiteral("replaced.pdf"))});
+    ASSERT_TRUE(fonts.available) << "pdffonts is needed to read the saved fonts";
+    EXPECT_EQ(fonts.exitCode, 0) << fonts.output.toStdString();
+    for (const char *font : {"+LiberationSans-Bold ", "+LiberationSans ", "+LiberationSerif ", "+LiberationSerif-Italic "})
+        EXPECT_TRUE(fonts.output.contains(font)) << font << "\n" << fonts.output.toStdString();
+
+    w.endTurn();
+    w.state->undo();
+    // The very page object comes back; the saved file reads and draws as the original.
+    EXPECT_EQ(w.document->page(0), original);
+    EXPECT_EQ(w.document->page(0)->render(PdfRenderOptions::atScale(1)), originalRender);
+    EXPECT_EQ(pdfTextPages(w.save(QStringLiteral("undone.pdf"))), pdfTextPages(path));
+    EXPECT_FALSE(w.tab->isDirty());
+}
+
+TEST(FindReplaceCounting, NonOverlappingMatchesLeftToRight)
+{
+    struct Case {
+        const char *line, *find;
+        Qt::CaseSensitivity sensitivity;
+        int count;
+    };
+    const Case cases[] = {
+        {"aaaa", "aa", Qt::CaseSensitive, 2}, {"aaa", "aa", Qt::CaseSensitive, 1},
+        {"Apple APPLE apple", "apple", Qt::CaseInsensitive, 3}, {"Apple APPLE apple", "apple", Qt::CaseSensitive, 1},
+        {"abc", "", Qt::CaseSensitive, 0}, {"", "a", Qt::CaseSensitive, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(countOccurrences(QString::fromUtf8(c.line), QString::fromUtf8(c.find), c.sensitivity), c.count)
+            << c.line << " / " << c.find;
+}
+
+TEST(FindReplaceWithoutEngine, SaysTheEngineIsMissing)
+{
+    if (!engineIsAbsentInThisRun())
+        GTEST_SKIP() << "the run without the engine checks this";
+    ToolWorkspace w(fruitPdf());
+    const QByteArray before = w.bytes();
+    findAndReplace(*w.state);
+    ASSERT_EQ(w.ui.alerts.size(), 1u);
+    EXPECT_EQ(w.ui.alerts[0].messageText, QStringLiteral("PDFium Engine Not Available"));
+    EXPECT_EQ(w.ui.alerts[0].informativeText,
+              QStringLiteral("Find and Replace changes the real text inside the PDF, which needs the PDFium engine. "
+                             "Run scripts/bootstrap to install it and try again."));
+    runReplaceJobs(*w.state, w.tab, QStringLiteral("Apple"), QStringLiteral("Pear"), PdfFindOption::Literal);
+    ASSERT_EQ(w.ui.alerts.size(), 2u);
+    EXPECT_EQ(w.ui.alerts[1].messageText, QStringLiteral("Couldn't Read the Document"));
+    EXPECT_EQ(w.bytes(), before);
+}
+
+QMD_ENGINE_ABSENT_PASS(FindReplace)
+
+} // namespace
