@@ -161,7 +161,10 @@ bool ComponentEditingController::groupMouseDown(QMouseEvent *event, QPointF view
         return true;
     }
 
-    if (annotationWins(viewPoint) || hitTarget(viewPoint)) {
+    // A handle of the selected shape reaches past its bounds; a press there resizes it.
+    const bool onHandle = selectedShape_ && selectedShape_->page && livePage(selectedShape_->page) == page
+                          && handleIndex(page, viewPoint, selectedShape_->shape.bounds);
+    if (onHandle || annotationWins(viewPoint) || hitTarget(viewPoint)) {
         clearGroup(true);
         return false;
     }
