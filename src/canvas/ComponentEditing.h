@@ -43,6 +43,13 @@ public:
     // Whether anything was deleted, respectively selected.
     virtual bool deleteSelection() = 0;
     virtual bool selectAll() = 0;
+    // Cut, Copy, Paste and Duplicate of page items; each false when it did nothing, so that
+    // the command goes elsewhere.
+    virtual bool copy() { return false; }
+    virtual bool paste() { return false; }
+    virtual bool duplicate() { return false; }
+    // Deletes the group selection, when there is one.
+    virtual void deleteGroup() {}
     // Closes an open in-place text edit; nothing when none is open.
     virtual void endEditing(bool commit) = 0;
     // Drops what the current tool does not allow and redraws.

@@ -289,6 +289,41 @@ bool MarkupPDFView::routesEditCommandsToComponents() const
     return selection.isEmpty() || selection.string().isEmpty();
 }
 
+bool MarkupPDFView::copyItems()
+{
+    ComponentEditing *editing = componentEditing();
+    return editing && routesEditCommandsToComponents() && editing->copy();
+}
+
+bool MarkupPDFView::cutItems()
+{
+    if (!copyItems())
+        return false;
+    ComponentEditing *editing = componentEditing();
+    if (editing->hasGroup())
+        editing->deleteGroup();
+    else
+        editing->deleteSelection();
+    return true;
+}
+
+bool MarkupPDFView::pasteItems()
+{
+    ComponentEditing *editing = componentEditing();
+    return editing && routesEditCommandsToComponents() && editing->paste();
+}
+
+bool MarkupPDFView::duplicateItems()
+{
+    ComponentEditing *editing = componentEditing();
+    if (editing && routesEditCommandsToComponents() && editing->duplicate())
+        return true;
+    if (!selectedAnnotation_)
+        return false;
+    duplicateSelectedAnnotation();
+    return true;
+}
+
 void MarkupPDFView::selectAll()
 {
     if (toolDelegate_ && toolDelegate_->currentTool() == AnnotationTool::select && !selectedAnnotation_) {
@@ -515,6 +550,15 @@ bool MarkupPDFView::viewKeyPressEvent(QKeyEvent *event)
         selectAll();
         return true;
     }
+    // Unhandled, these travel on to the widgets around the canvas.
+    if (event->matches(QKeySequence::Copy))
+        return copyItems();
+    if (event->matches(QKeySequence::Cut))
+        return cutItems();
+    if (event->matches(QKeySequence::Paste))
+        return pasteItems();
+    if (event->modifiers() == Qt::ControlModifier && key == Qt::Key_D)
+        return duplicateItems();
     return false;
 }
 

@@ -252,6 +252,13 @@ public:
 
     // Whether Cut, Copy, Paste and Duplicate should go to the in-place editor.
     bool routesEditCommandsToComponents() const;
+    // The Edit menu's Copy, Cut, Paste and Duplicate on page items, when the commands go to the
+    // in-place editor and it takes them. False leaves Copy, Cut and Paste to the focused
+    // widget's own; Duplicate then duplicates the selected annotation.
+    bool copyItems();
+    bool cutItems();
+    bool pasteItems();
+    bool duplicateItems();
     // Select All: the in-place editor's with the select tool and no selected annotation,
     // else the page view's text selection of everything.
     void selectAll();

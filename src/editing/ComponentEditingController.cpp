@@ -119,9 +119,10 @@ void ComponentEditingController::publishGroupCount()
 {
     if (!host_ || !host_->toolDelegate())
         return;
-    dispatchMainAsync([delegate = QPointer<MarkupPDFViewDelegate>(host_->toolDelegate())] {
+    const int count = group_ ? int(group_->members.size()) : 0;
+    dispatchMainAsync([delegate = QPointer<MarkupPDFViewDelegate>(host_->toolDelegate()), count] {
         if (delegate)
-            delegate->setMultiSelectionCount(0);
+            delegate->setMultiSelectionCount(count);
     });
 }
 
@@ -142,8 +143,10 @@ void ComponentEditingController::publishNoPageSelection()
 
 void ComponentEditingController::clearGroup(bool redraw)
 {
-    if (!marquee_)
+    if (!group_ && !groupDrag_ && !marquee_)
         return;
+    group_.reset();
+    groupDrag_.reset();
     marquee_.reset();
     publishGroupCount();
     if (redraw)
@@ -240,14 +243,6 @@ void ComponentEditingController::viewportChanged()
     if (host_->window() && host_->isVisible())
         updateHover(host_->viewport()->mapFromGlobal(QCursor::pos()));
     refreshOverlay();
-}
-
-// ---------------------------------------------------------------------------------------
-// Calls from the canvas that need the editing code still to come
-
-bool ComponentEditingController::selectAll()
-{
-    return false;
 }
 
 } // namespace qmd

@@ -11,12 +11,15 @@
 // in-place text edit session in TextEditSession.cpp; resizing and deleting text in
 // TextResize.cpp; shapes and picture objects in ShapeEditing.cpp and their engine edits in
 // ShapeChanges.cpp; the picture menu in PictureActions.cpp; the page's element list in
-// PageElements.cpp. Groups and copy/paste come with their own code later: until then their
-// steps of the routing are passed over. Main thread only.
+// PageElements.cpp; groups, the marquee and alignment in GroupSelection.cpp and their engine
+// rewrites in GroupChanges.cpp; copy, paste and duplicate in ClipboardItems.cpp. Main thread
+// only.
 
 #include "canvas/ComponentEditing.h"
 #include "canvas/MarkupPDFView.h"
 #include "engine/EditableComponentStore.h"
+#include "engine/PDFiumClip.h"
+#include "engine/PDFiumObjectGroups.h"
 #include "engine/PDFiumShapeInfo.h"
 #include "platform/geometry/Geometry.h"
 
@@ -155,6 +158,34 @@ public:
         EditableComponent component;
         std::shared_ptr<PdfPage> page;
     };
+    // One item of a group: a text block the engine can find again, or a drawn path or picture.
+    using GroupMember = std::variant<EditableComponent, PDFiumShapeInfo>;
+    static Rect memberBounds(const GroupMember &member);
+    static bool isText(const GroupMember &member) { return member.index() == 0; }
+    // Same kind and every edge within a point; shapes also the same occurrence.
+    static bool sameMember(const GroupMember &a, const GroupMember &b);
+    struct GroupSelection {
+        std::shared_ptr<PdfPage> page;
+        QList<GroupMember> members; // two or more, in the order they were added
+    };
+    struct GroupDrag {
+        Point start;  // page space
+        Point offset; // pointer minus start
+        bool moved = false;
+    };
+    struct GroupMove {
+        GroupMember member;
+        double dx = 0, dy = 0;
+    };
+    enum class GroupAlignment { left, center, right, top, middle, bottom, distributeHorizontally, distributeVertically };
+    // What copy and duplicate work on.
+    struct ClipboardSelection {
+        std::shared_ptr<PdfPage> page;
+        QList<EditableComponent> texts;
+        QList<PDFiumShapeInfo> shapes;
+    };
+    // The private pasteboard type of copied page items.
+    static const QString kPdfItemsType;
     struct Marquee {
         std::shared_ptr<PdfPage> page;
         QPointF start;   // view points
@@ -210,7 +241,7 @@ public:
     // ComponentEditing.
     void reset(const std::shared_ptr<PdfDocument> &previousDocument) override;
     void clearGroup(bool redraw) override;
-    bool hasGroup() const override { return false; }
+    bool hasGroup() const override { return group_.has_value(); }
     void installObservers() override;
     void updateHover(QPointF viewPoint) override;
     void clearHover() override { hover_.reset(); }
@@ -335,6 +366,34 @@ public:
     void selectShape(const PDFiumShapeInfo &shape, const std::shared_ptr<PdfPage> &page);
     void editElement(const PageElement &element);
 
+    // Groups, the marquee and alignment (GroupSelection.cpp, GroupChanges.cpp).
+    bool groupMouseDown(QMouseEvent *event, QPointF viewPoint);
+    bool updateGroupDrag(QMouseEvent *event);
+    bool finishGroupDrag();
+    bool finishMarquee(QMouseEvent *event);
+    std::optional<std::pair<GroupMember, std::shared_ptr<PdfPage>>> groupMember(QPointF viewPoint);
+    std::optional<GroupMember> selectionAsGroupMember(const std::shared_ptr<PdfPage> &page) const;
+    // Two or more members make the group, one the single selection, none no selection.
+    void setGroup(QList<GroupMember> members, const std::shared_ptr<PdfPage> &page);
+    static Rect groupBounds(const QList<GroupMember> &members);
+    void moveGroup(const QList<GroupMove> &moves, const QString &actionName);
+    void reresolveGroup(const QList<GroupMove> &moves, const std::shared_ptr<PdfPage> &page);
+    static std::optional<QByteArray> applyGroupToBytes(const QByteArray &bytes, int pageIndex,
+                                                       const QList<PDFiumGroupItem> &items, bool deleteMembers);
+    void align(GroupAlignment alignment);
+    void deleteGroup() override;
+    const std::optional<GroupSelection> &group() const { return group_; }
+    const std::optional<GroupDrag> &groupDrag() const { return groupDrag_; }
+
+    // Copy, paste and duplicate (ClipboardItems.cpp).
+    std::optional<ClipboardSelection> clipboardSelection() const;
+    std::optional<PDFiumClip> makeClip() const;
+    bool copy() override;
+    bool paste() override;
+    bool duplicate() override;
+    void placeClip(const PDFiumClip &clip, const std::shared_ptr<PdfPage> &page, const QString &actionName, double dx,
+                   double dy);
+
     // The guarded rewrite (GuardedRewrite.cpp): the page object now at the page's index, or
     // nothing with the document, the history and the caches exactly as they were.
     std::shared_ptr<PdfPage> rewritePage(const std::shared_ptr<PdfPage> &page, const QString &actionName,
@@ -430,6 +489,8 @@ private:
     std::optional<ShapeSelection> selectedShape_;
     std::optional<ShapeDrag> shapeDrag_;
     std::optional<Marquee> marquee_;
+    std::optional<GroupSelection> group_;
+    std::optional<GroupDrag> groupDrag_;
     std::optional<PendingImage> pendingImage_;
     QPointer<QMenu> pictureMenu_;
     std::unique_ptr<ComponentTextEditor> editor_;

@@ -82,8 +82,13 @@ void ComponentEditingController::refreshOverlay()
                     shapeDrag_->coverColor, *shapeDrag_->ghost);
     }
 
-    // Group selections come with their own code; until then there are no member frames.
     overlay.groupRects.clear();
+    if (group_) {
+        const std::shared_ptr<PdfPage> page = livePage(group_->page);
+        const Point shift = groupDrag_ ? groupDrag_->offset : Point{0, 0};
+        for (const GroupMember &member : group_->members)
+            overlay.groupRects.push_back(toView(memberBounds(member).offsetBy(shift.x, shift.y), page));
+    }
     overlay.marqueeRect = marquee_ ? std::optional<QRectF>(spanned(marquee_->start, marquee_->current)) : std::nullopt;
 
     overlay.componentOutlines.clear();

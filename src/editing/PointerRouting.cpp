@@ -1,6 +1,5 @@
 // What lies under the pointer, what the hover says, and which interaction a press, a drag or
-// a release goes to. Groups come with their own code later; their steps are passed over
-// here until then.
+// a release goes to.
 
 #include "editing/ComponentEditingController.h"
 
@@ -212,12 +211,13 @@ bool ComponentEditingController::mouseDown(QMouseEvent *event, int clickCount)
     const bool option = optionHeld(event);
     if (selectionAllowed() && clickCount == 1 && !option && beginTextResize(point))
         return true;
-    // The group handling comes with its own code; its presses fall through until then.
     if (clickCount >= 2)
         clearGroup(true);
+    const bool selectTool = activeTool() == AnnotationTool::select;
+    if (selectTool && clickCount == 1 && !option && groupMouseDown(event, point))
+        return true;
 
     const std::optional<Target> target = hitTarget(point);
-    const bool selectTool = activeTool() == AnnotationTool::select;
     bool tryContent = true;
     if (selectTool) {
         if (option) {
@@ -272,7 +272,8 @@ bool ComponentEditingController::mouseDragged(QMouseEvent *event)
         refreshOverlay();
         return true;
     }
-    // Group drags are routed here once their code exists.
+    if (groupDrag_)
+        return updateGroupDrag(event);
     if (textResize_)
         return event && updateTextResize(event->position());
     if (textDrag_)
@@ -285,6 +286,10 @@ bool ComponentEditingController::mouseDragged(QMouseEvent *event)
 bool ComponentEditingController::mouseUp(QMouseEvent *event)
 {
     const QPointF point = event ? event->position() : QPointF();
+    if (marquee_)
+        return finishMarquee(event);
+    if (groupDrag_)
+        return finishGroupDrag();
     if (textResize_)
         return endTextResize();
     if (textDrag_)

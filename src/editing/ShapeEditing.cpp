@@ -255,8 +255,10 @@ bool ComponentEditingController::deleteSelection()
 {
     if (isEditing())
         return false;
-    // Group selections come with their own code; until then a selected shape or text block
-    // is all there is to delete.
+    if (group_) {
+        deleteGroup();
+        return true;
+    }
     if (selectedShape_) {
         applyShapeChange(ShapeChange::remove(), std::nullopt, QStringLiteral("Delete Shape"), 3);
         return true;
