@@ -67,6 +67,8 @@ public:
     EditingNotices *notices() const { return notices_; }
     // The sheet the workspace's active sheet presents, if any.
     QDialog *activeSheetDialog() const;
+    // The "Create PDF" sheet while the workspace asks for it, else null.
+    QDialog *newPDFSheetDialog() const;
     BusyOverlay *busyOverlay() const { return busy_; }
     const WindowConfigurator &chrome() const { return chrome_; }
 
@@ -80,6 +82,7 @@ private:
     void showBusyMessage();
     void refreshChrome();
     void presentActiveSheet();
+    void presentNewPDFSheet();
 
     std::shared_ptr<AppState> appState_;
     WindowConfigurator chrome_;
@@ -89,6 +92,7 @@ private:
     EditingNotices *notices_ = nullptr;
     SheetPresentation *activeSheetPresentation_ = nullptr;
     std::optional<ActiveSheet> presentedSheet_;
+    SheetPresentation *newPDFPresentation_ = nullptr;
     QWidget *documentStack_ = nullptr;
     HomeView *home_ = nullptr;
     BusyOverlay *busy_ = nullptr;
