@@ -290,7 +290,8 @@ NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDia
     optionScroll_->setWidgetResizable(true);
     optionScroll_->setFrameShape(QFrame::NoFrame);
     optionScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    optionScroll_->setWidget(buildOptions());
+    optionScroll_->viewport()->setAutoFillBackground(false);
+    showOptions();
     row->addWidget(optionScroll_);
     preview_ = new NewPDFPreview;
     CardFrame *previewCard = roundedCardModifier(preview_, 18, 0, this);
@@ -324,6 +325,13 @@ NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDia
     delete buttons;
     connect(create_, &QAbstractButton::clicked, this, &NewPDFSheetView::create);
     refresh();
+}
+
+// The option cards sit on the sheet's own background, not on a filled scroll area.
+void NewPDFSheetView::showOptions()
+{
+    optionScroll_->setWidget(buildOptions());
+    optionScroll_->widget()->setAutoFillBackground(false);
 }
 
 QWidget *NewPDFSheetView::buildOptions()
@@ -665,7 +673,6 @@ void NewPDFSheetView::refresh()
     for (int i = 0; i < 3; ++i)
         backgroundButtons_[i]->setChecked(i == choice);
     customColorRow_->setVisible(choice == 2);
-    colorWell_->setColor(customBackgroundColor_);
     for (int style = 0; style < 4; ++style) {
         styleButtons_[style]->setChecked(int(c.backgroundStyle) == style);
         if (spacingSteppers_[style])
@@ -691,7 +698,7 @@ void NewPDFSheetView::reset()
     configuration_ = defaultConfiguration();
     customBackgroundColor_ = Qt::white;
     preview_->setShowActualSize(false);
-    optionScroll_->setWidget(buildOptions());
+    showOptions();
     refresh();
 }
 

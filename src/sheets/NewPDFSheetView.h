@@ -74,6 +74,7 @@ public:
     UxPrimaryButtonStyle *createButton() const { return create_; }
 
 private:
+    void showOptions();
     QWidget *buildOptions();
     QWidget *pageSizeSection();
     QWidget *orientationSection();

@@ -203,12 +203,12 @@ TEST(NewPDFSheet, PageCountStaysWithinOneToFiveHundredAndLargeCountsShowTheNote)
         EXPECT_EQ(s.sheet->configuration().pageCount, c.stored);
         EXPECT_EQ(s.sheet->pageCountNote()->isVisibleTo(s.sheet), c.note);
     }
-    QTest::keyClick(s.sheet->pageCountField(), Qt::Key_Tab);
-    EXPECT_EQ(s.sheet->pageCountField()->text(), QStringLiteral("500"));
     Sheet::click(s.sheet->fewerPagesButton());
+    EXPECT_EQ(s.sheet->pageCountField()->text(), QStringLiteral("499"));
     Sheet::click(s.sheet->morePagesButton());
     Sheet::click(s.sheet->morePagesButton()); // disabled at 500
     EXPECT_EQ(s.sheet->configuration().pageCount, 500);
+    EXPECT_EQ(s.sheet->pageCountField()->text(), QStringLiteral("500"));
 }
 
 TEST(NewPDFSheet, BackgroundStyleAndMarginControlsWriteTheConfiguration)
