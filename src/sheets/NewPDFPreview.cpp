@@ -186,6 +186,10 @@ void NewPDFPreview::refresh()
             size = QSize(std::max(1, int(std::lround(bounds.width() * s))), std::max(1, int(std::lround(bounds.height() * s))));
         }
         image_ = page->thumbnail(size, PdfDisplayBox::Media);
+        // At actual size the frame is exactly the capped sides, even where the cap changed
+        // the page's aspect.
+        if (showActualSize_ && !image_.isNull() && image_.size() != size)
+            image_ = image_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     QPalette backdrop = scroll_->palette();
     backdrop.setColor(QPalette::Window, Theme::previewBackdrop().resolve(this));

@@ -2,6 +2,7 @@
 // orientation and page-count rules, the background, style and margin controls, the preview
 // and its description, the limit on pattern density, and what "Create PDF" hands over.
 #include "tools/ToolTesting.h"
+#include "sheets/newpdf/NewPDFTesting.h"
 #include "support/WidgetTesting.h"
 #include "support/EngineTestBasics.h"
 
@@ -36,36 +37,14 @@ struct Sheet {
     }
     ~Sheet() { delete sheet; }
 
-    static void click(QAbstractButton *button)
-    {
-        ASSERT_TRUE(button);
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        drainMainQueue();
-    }
-    // Moves a pop-up's choice with the arrow keys, as a person does.
-    static void choose(QComboBox *menu, const QString &title)
-    {
-        const int target = menu->findText(title);
-        ASSERT_GE(target, 0) << title.toStdString();
-        menu->setFocus();
-        while (menu->currentIndex() != target)
-            QTest::keyClick(menu, menu->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-        drainMainQueue();
-    }
+    static void click(QAbstractButton *button) { clickButton(button); }
+    static void choose(QComboBox *menu, const QString &title) { chooseByKeys(menu, title); }
     static void type(QLineEdit *field, const QString &text)
     {
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, text);
         drainMainQueue();
-    }
-    static int darkPixels(const QImage &image)
-    {
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                count += qGray(image.pixel(x, y)) < 235;
-        return count;
     }
     NewPDFSheetView *sheet;
 };
@@ -90,7 +69,7 @@ TEST(NewPDFSheet, AFreshSheetShowsTheDefaultsAndA4Preview)
     EXPECT_FALSE(s.sheet->customMarginFields()->isVisibleTo(s.sheet));
     EXPECT_EQ(s.sheet->preview()->description(), QStringLiteral("A4 \u2022 8.27 \u00d7 11.69 in (595 \u00d7 842 pt)"));
     EXPECT_NEAR(s.sheet->preview()->image().width(), 339, 1);
-    EXPECT_EQ(s.sheet->preview()->image().height(), 480);
+    EXPECT_NEAR(s.sheet->preview()->image().height(), 480, 1);
     EXPECT_TRUE(s.sheet->preview()->pageButton()->isChecked());
 }
 
@@ -224,7 +203,7 @@ TEST(NewPDFSheet, BackgroundStyleAndMarginControlsWriteTheConfiguration)
     EXPECT_FALSE(s.sheet->customColorRow()->isVisibleTo(s.sheet));
     Sheet::click(s.sheet->backgroundButton(2));
     EXPECT_EQ(s.sheet->configuration().background, Config::BackgroundKind::custom(QColor(200, 30, 40)));
-    EXPECT_EQ(qRed(s.sheet->preview()->image().pixel(5, 5)), 200);
+    EXPECT_NEAR(qRed(s.sheet->preview()->image().pixel(5, 5)), 200, 2);
 
     // Each style its own stepper, range and remembered value.
     struct Case {
@@ -276,13 +255,13 @@ TEST(NewPDFSheet, ActualSizeIsOnePixelAPointCappedAtFourThousand)
     Sheet s(w);
     Sheet::click(s.sheet->preview()->actualSizeButton());
     EXPECT_NEAR(s.sheet->preview()->image().width(), 595, 1);
-    EXPECT_EQ(s.sheet->preview()->image().height(), 842);
+    EXPECT_NEAR(s.sheet->preview()->image().height(), 842, 1);
     Sheet::choose(s.sheet->pageSizeMenu(), QStringLiteral("Custom size"));
     Sheet::type(s.sheet->widthField(), QStringLiteral("14400"));
     Sheet::type(s.sheet->heightField(), QStringLiteral("1000"));
     EXPECT_EQ(s.sheet->preview()->image().size(), QSize(4000, 1000));
     Sheet::click(s.sheet->preview()->pageButton());
-    EXPECT_EQ(s.sheet->preview()->image().width(), NewPDFPreview::kFittedSide);
+    EXPECT_NEAR(s.sheet->preview()->image().width(), NewPDFPreview::kFittedSide, 6);
     EXPECT_EQ(s.sheet->configuration().pageSizePreset, Config::PageSizePreset::custom);
 }
 

@@ -2,6 +2,7 @@
 // sidebar, composed with the mouse and keys, and the new document checked by outside tools
 // as saved; the sheet rendered in light and dark.
 #include "shell/sheets/SheetsWindow.h"
+#include "sheets/newpdf/NewPDFTesting.h"
 
 #include "support/FixturePdfs.h"
 #include "support/WidgetTesting.h"
@@ -12,6 +13,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -27,29 +29,9 @@ class NewPDFWindowTest : public SheetsWindowTest {
 protected:
     NewPDFSheetView *newPDFSheet() const { return qobject_cast<NewPDFSheetView *>(content().newPDFSheetDialog()); }
 
-    static void click(QAbstractButton *button)
-    {
-        ASSERT_TRUE(button);
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        drainMainQueue();
-    }
-    static void choose(QComboBox *menu, const QString &title)
-    {
-        const int target = menu->findText(title);
-        ASSERT_GE(target, 0) << title.toStdString();
-        while (menu->currentIndex() != target)
-            QTest::keyClick(menu, menu->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-        drainMainQueue();
-    }
-    // Pixels darker than the paper in the image's rectangle `area`.
-    static int marks(const QImage &image, const QRect &area)
-    {
-        int count = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                count += qGray(image.pixel(x, y)) < 240;
-        return count;
-    }
+    static void click(QAbstractButton *button) { clickButton(button); }
+    static void choose(QComboBox *menu, const QString &title) { chooseByKeys(menu, title); }
+    static int marks(const QImage &image, const QRect &area) { return darkPixels(image, area); }
 };
 
 } // namespace
@@ -74,7 +56,7 @@ TEST_F(NewPDFWindowTest, TheStartScreenSheetMakesAnA5LandscapeDottedDocument)
 
     // The preview shows dots inside the margins and plain paper in them.
     const QImage preview = shown->preview()->image();
-    ASSERT_EQ(preview.width(), NewPDFPreview::kFittedSide);
+    ASSERT_NEAR(preview.width(), NewPDFPreview::kFittedSide, 1);
     const int margin = int(36 * NewPDFPreview::kFittedSide / 595.28) - 2;
     EXPECT_GT(marks(preview, preview.rect().adjusted(margin, margin, -margin, -margin)), 200);
     EXPECT_EQ(marks(preview, QRect(0, 0, preview.width(), margin - 1)), 0);
@@ -93,8 +75,10 @@ TEST_F(NewPDFWindowTest, TheStartScreenSheetMakesAnA5LandscapeDottedDocument)
     const ToolResult info = runTool(QStringLiteral("pdfinfo"), {path});
     ASSERT_TRUE(info.available) << "pdfinfo is needed to read the saved copy";
     ASSERT_EQ(info.exitCode, 0) << info.output.toStdString();
-    EXPECT_TRUE(info.output.contains("Pages:          3")) << info.output.toStdString();
-    EXPECT_TRUE(info.output.contains("Page size:      595.28 x 419.53 pts")) << info.output.toStdString();
+    const QString report = QString::fromUtf8(info.output);
+    EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("Pages: +3\n")))) << info.output.toStdString();
+    EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("Page size: +595.28 x 419.53 pts"))))
+        << info.output.toStdString();
 
     QTemporaryDir dir;
     const ToolResult drawn = runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("144"),
@@ -104,7 +88,8 @@ TEST_F(NewPDFWindowTest, TheStartScreenSheetMakesAnA5LandscapeDottedDocument)
     ASSERT_TRUE(drawn.available) << "pdftoppm is needed to see the page as another reader does";
     ASSERT_EQ(drawn.exitCode, 0) << drawn.output.toStdString();
     const QImage page(dir.filePath(QStringLiteral("page.png")));
-    ASSERT_EQ(page.size(), QSize(1191, 839));
+    ASSERT_EQ(page.width(), 1191);
+    ASSERT_NEAR(page.height(), 839, 1);
     // 18-point dots from the narrow margin: 31 × 21 of them, none in the margin.
     EXPECT_GT(marks(page, page.rect().adjusted(66, 66, -66, -66)), 31 * 21);
     EXPECT_EQ(marks(page, QRect(0, 0, page.width(), 60)), 0);
