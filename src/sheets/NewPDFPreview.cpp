@@ -1,6 +1,5 @@
 #include "sheets/NewPDFPreview.h"
 
-#include "panels/ThemedText.h"
 #include "platform/pdf/PdfPage.h"
 #include "theme/CardStyles.h"
 #include "theme/Theme.h"
@@ -101,8 +100,12 @@ NewPDFPreview::NewPDFPreview(QWidget *parent) : QWidget(parent)
     column->setSpacing(12);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(new ThemedText(QStringLiteral("Preview"), Theme::systemFont(17, QFont::Bold), Theme::textPrimary,
-                                     false, this));
+    auto *title = new QLabel(QStringLiteral("Preview"), this);
+    title->setFont(Theme::systemFont(17, QFont::Bold));
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, Theme::textPrimary.resolve(this));
+    title->setPalette(titlePalette);
+    header->addWidget(title);
     header->addStretch(1);
     auto *toggle = new QWidget(this);
     auto *toggleRow = new QHBoxLayout(toggle);

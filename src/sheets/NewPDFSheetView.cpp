@@ -67,6 +67,18 @@ QString sizeText(double value)
     return QLocale().toString(std::round(value * 100) / 100, 'g', 12);
 }
 
+// Text in a theme role that keeps its full width or, with `wraps`, wraps within the row.
+QLabel *roleText(const QString &text, const QFont &font, Theme::DynamicColor role, bool wraps, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setWordWrap(wraps);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, role.resolve(parent));
+    label->setPalette(palette);
+    return label;
+}
+
 QLabel *iconTile(const QString &symbol, const QColor &colour, int side, int radius, int symbolSize, QWidget *parent)
 {
     auto *tile = new QLabel(parent);
@@ -94,7 +106,7 @@ QWidget *optionSection(const QString &title, const QString &subtitle, const QStr
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(new ThemedText(title, Theme::systemFont(15, QFont::DemiBold), Theme::textPrimary, false, content));
-    titles->addWidget(new ThemedText(subtitle, Theme::systemFont(12, QFont::Normal), Theme::textSecondary, false, content));
+    titles->addWidget(roleText(subtitle, Theme::systemFont(12, QFont::Normal), Theme::textSecondary, true, content));
     header->addLayout(titles);
     header->addSpacing(8);
     header->addStretch(1);
@@ -266,10 +278,9 @@ NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDia
     header->addWidget(iconTile(QStringLiteral("doc.badge.plus"), Theme::accent.resolve(this), 54, 15, 26, this));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
-    titles->addWidget(new ThemedText(QStringLiteral("Create PDF"), Theme::systemFont(24, QFont::Bold), Theme::textPrimary,
-                                     false, this));
-    titles->addWidget(new ThemedText(QStringLiteral("Customize your page settings and preview in real time."),
-                                     Theme::systemFont(13, QFont::Normal), Theme::textSecondary, false, this));
+    titles->addWidget(roleText(QStringLiteral("Create PDF"), Theme::systemFont(24, QFont::Bold), Theme::textPrimary, false, this));
+    titles->addWidget(roleText(QStringLiteral("Customize your page settings and preview in real time."),
+                               Theme::systemFont(13, QFont::Normal), Theme::textSecondary, false, this));
     header->addLayout(titles);
     header->addStretch(1);
     close_ = new QToolButton(this);
@@ -290,6 +301,7 @@ NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDia
     optionScroll_->setWidgetResizable(true);
     optionScroll_->setFrameShape(QFrame::NoFrame);
     optionScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    optionScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     optionScroll_->viewport()->setAutoFillBackground(false);
     showOptions();
     row->addWidget(optionScroll_);
@@ -321,8 +333,7 @@ NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDia
     create_ = addButtonRow(QStringLiteral("Create PDF"), QStringLiteral("Cancel"));
     create_->setSymbol(QStringLiteral("doc.badge.plus"));
     QLayoutItem *buttons = stack()->takeAt(stack()->count() - 1);
-    footer->addLayout(static_cast<QLayout *>(buttons->layout()));
-    delete buttons;
+    footer->addLayout(buttons->layout());
     connect(create_, &QAbstractButton::clicked, this, &NewPDFSheetView::create);
     refresh();
 }
