@@ -118,11 +118,13 @@ std::vector<SidebarRow> organizeSectionRows(SidebarView &s)
     };
 }
 
-// Waiting for their operations: "New PDF" (the new-document sheet) and the "Export As"
-// sub-group (compressed, searchable and flattened copies, pages as images, printing).
-std::vector<SidebarRow> convertSectionRows(SidebarView &)
+// Waiting for their operations: the "Export As" sub-group (compressed, searchable and
+// flattened copies, pages as images, printing).
+std::vector<SidebarRow> convertSectionRows(SidebarView &s)
 {
-    return {};
+    return {
+        commandRow("doc.badge.plus", "New PDF", "Create a new blank PDF with the page size and style you choose.", [&s] { s.appState().setIsShowingNewPDFSheet(true); }),
+    };
 }
 
 // Waiting for its operation's menu place: "Read Aloud".

@@ -99,6 +99,8 @@ ContentView::ContentView(std::shared_ptr<AppState> appState, QWidget *window)
     busy_ = new BusyOverlay(this);
     activeSheetPresentation_ = new SheetPresentation(window, [this] { appState_->setActiveSheet(std::nullopt); });
     connect(appState_.get(), &AppState::activeSheetChanged, this, &ContentView::presentActiveSheet);
+    newPDFPresentation_ = new SheetPresentation(window, [this] { appState_->setIsShowingNewPDFSheet(false); });
+    connect(appState_.get(), &AppState::isShowingNewPDFSheetChanged, this, &ContentView::presentNewPDFSheet);
     connect(appState_.get(), &AppState::openTabsChanged, this, &ContentView::followActiveTab);
     connect(appState_.get(), &AppState::activeTabIDChanged, this, &ContentView::followActiveTab);
     connect(appState_.get(), &AppState::busyMessageChanged, this, &ContentView::showBusyMessage);
@@ -221,6 +223,21 @@ void ContentView::presentActiveSheet()
         presentedSheet_.reset();
         appState_->setActiveSheet(std::nullopt);
     }
+}
+
+QDialog *ContentView::newPDFSheetDialog() const
+{
+    return newPDFPresentation_->sheet();
+}
+
+void ContentView::presentNewPDFSheet()
+{
+    if (!appState_->isShowingNewPDFSheet()) {
+        newPDFPresentation_->dismiss();
+        return;
+    }
+    if (!newPDFPresentation_->sheet())
+        newPDFPresentation_->present(newPDFSheetContent(*appState_, window()));
 }
 
 void ContentView::showBusyMessage()

@@ -73,6 +73,8 @@ public:
     // Present while the workspace shows them with a document open.
     ThumbnailPanelView *pagesPanel() const { return pagesPanel_; }
     SearchPanelView *searchPanel() const { return searchPanel_; }
+    // The "Create PDF" sheet while the workspace asks for it, else null.
+    QDialog *newPDFSheetDialog() const;
     BusyOverlay *busyOverlay() const { return busy_; }
     const WindowConfigurator &chrome() const { return chrome_; }
 
@@ -87,6 +89,7 @@ private:
     void refreshChrome();
     void presentActiveSheet();
     void followSidePanels();
+    void presentNewPDFSheet();
 
     std::shared_ptr<AppState> appState_;
     WindowConfigurator chrome_;
@@ -99,6 +102,7 @@ private:
     EditingNotices *notices_ = nullptr;
     SheetPresentation *activeSheetPresentation_ = nullptr;
     std::optional<ActiveSheet> presentedSheet_;
+    SheetPresentation *newPDFPresentation_ = nullptr;
     QWidget *documentStack_ = nullptr;
     HomeView *home_ = nullptr;
     BusyOverlay *busy_ = nullptr;

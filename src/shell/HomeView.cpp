@@ -104,6 +104,14 @@ HomeView::HomeView(std::shared_ptr<AppState> appState, QWidget *parent)
     });
     openButton_ = open;
     actions->addWidget(open);
+    auto *newPDF = new UxSecondaryButtonStyle(QStringLiteral("New PDF\u2026"), Theme::textPrimary, this);
+    newPDF->setFixedWidth(120);
+    connect(newPDF, &QAbstractButton::clicked, this, [this] {
+        if (const auto state = appState_)
+            state->setIsShowingNewPDFSheet(true);
+    });
+    newPDFButton_ = newPDF;
+    actions->addWidget(newPDF);
     layout_->addLayout(actions);
 
     applyColors();

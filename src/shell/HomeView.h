@@ -2,8 +2,8 @@
 // The start screen of a window without a document: the logo, a greeting, the button that
 // opens a PDF, and the most recent files (the first six of the workspace's recent list),
 // each reopened with one click after the save prompt. It keeps no state of its own: the
-// recent card follows the workspace's list. Creating a new PDF is offered once its sheet
-// exists. Main thread only.
+// recent card follows the workspace's list. "New PDF…" asks the window for the "Create PDF"
+// sheet. Main thread only.
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -46,6 +46,7 @@ public:
     // The recent rows shown, in order (for tests and accessibility).
     QList<RecentRow *> recentRows() const;
     QAbstractButton *openButton() const { return openButton_; }
+    QAbstractButton *newPDFButton() const { return newPDFButton_; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -58,6 +59,7 @@ private:
     QLabel *heading_ = nullptr;
     QLabel *subheading_ = nullptr;
     QAbstractButton *openButton_ = nullptr;
+    QAbstractButton *newPDFButton_ = nullptr;
     QVBoxLayout *layout_ = nullptr;
     CardFrame *recentCard_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "sheets/CropSheetView.h"
 #include "sheets/DecorationSheetView.h"
+#include "sheets/NewPDFSheetView.h"
 #include "sheets/WelcomeSheetView.h"
 #include "workspace/AppState.h"
 
@@ -63,6 +64,11 @@ QDialog *sheetContent(ActiveSheet sheet, AppState &appState, QWidget *window)
     case ActiveSheet::signature: return nullptr; // no signature sheet yet: nothing to present
     }
     return nullptr;
+}
+
+QDialog *newPDFSheetContent(AppState &appState, QWidget *window)
+{
+    return new NewPDFSheetView(appState, window);
 }
 
 void checkWelcome(AppState &appState)

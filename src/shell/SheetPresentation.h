@@ -46,6 +46,9 @@ private:
 // this build does not have.
 QDialog *sheetContent(ActiveSheet sheet, AppState &appState, QWidget *window);
 
+// The "Create PDF" sheet, fresh with its defaults, reading the window's workspace.
+QDialog *newPDFSheetContent(AppState &appState, QWidget *window);
+
 // Asks for the welcome sheet unless it was shown before.
 void checkWelcome(AppState &appState);
 

@@ -83,6 +83,9 @@ struct NewPDFConfiguration {
     static constexpr double kMaximumSide = 14400;
     // makeDocument builds between 1 and this many pages.
     static constexpr int kMaximumPageCount = 500;
+    // The most lines or dots one page's pattern may hold: past it the page content (and a
+    // file of hundreds of such pages) grows without bound, so no page is made.
+    static constexpr double kMaximumPatternMarks = 20000;
 
     PageSizePreset pageSizePreset = PageSizePreset::a4;
     double customWidth = 595.28;
@@ -105,10 +108,14 @@ struct NewPDFConfiguration {
     Size pageSize() const;
     Margins margins() const;
 
+    // The lines or dots the pattern puts on one page.
+    double patternMarks() const;
+    bool isPatternTooDense() const { return patternMarks() > kMaximumPatternMarks; }
+
     // A document of `pageCount` (clamped to 1...500) pages that all look alike. Never null;
-    // without pages when the size is not positive.
+    // without pages when the size is not positive or the pattern is too dense.
     std::shared_ptr<PdfDocument> makeDocument() const;
-    // One page as makeDocument makes it, for a preview; null when the size is not positive.
+    // One page as makeDocument makes it, for a preview; null when the size is not positive or the pattern is too dense.
     std::shared_ptr<PdfPage> previewPage() const;
     // Draws one page of the given size into the context: background, then the pattern
     // inside the margins.

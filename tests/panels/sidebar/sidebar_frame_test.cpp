@@ -48,6 +48,7 @@ const QStringList kRegularRows = {
     "Home",
     "Edit Text", "Add Text", "Add Image", "Draw", "Shapes", "Stamps", "Sticky Note",
     "Pages", "Merge PDF", "Split PDF", "Rotate Pages", "Reorder Pages", "Delete Pages", "Extract Pages",
+    "New PDF",
     "Annotate", "Stamp Pages", "Protect", "Redact Selection", "Find & Redact\u2026", "Add or Edit Link\u2026", "Properties",
 };
 
@@ -62,14 +63,14 @@ TEST_F(SidebarFrameTest, RegularAndCompactPresentationsFollowTheLayoutMode)
         ASSERT_TRUE(info(QStringLiteral("Home")));
         EXPECT_TRUE(info(QStringLiteral("Home"))->isVisible());
     }
-    // Section headings in capitals; "Convert" has no row yet, so its heading stays out too.
+    // Section headings in capitals.
     QStringList headings;
     for (ThemedText *text : sidebar->findChildren<ThemedText *>()) {
         if (text->isVisible())
             headings << text->text();
     }
-    EXPECT_TRUE(headings.contains("EDIT") && headings.contains("ORGANIZE") && headings.contains("MORE"));
-    EXPECT_FALSE(headings.contains("CONVERT"));
+    EXPECT_TRUE(headings.contains("EDIT") && headings.contains("ORGANIZE") && headings.contains("CONVERT")
+                && headings.contains("MORE"));
     EXPECT_TRUE(headings.contains("Quill Mark Desk") && headings.contains("Edit. Organize. Simplify."));
 
     setMode(EditorLayoutMode::compact);
