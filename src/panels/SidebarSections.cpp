@@ -47,8 +47,8 @@ std::function<void()> showSheet(SidebarView &s, ActiveSheet sheet)
 
 } // namespace
 
-// Waiting for their operations: "Sign" (the signature sheet) and the "Stamps" sub-group (the
-// ready-made and custom stamps placed through the workspace).
+// Waiting for their operations: the "Stamps" sub-group (the ready-made and custom stamps
+// placed through the workspace).
 std::vector<SidebarRow> editSectionRows(SidebarView &s)
 {
     using T = AnnotationTool;
@@ -63,6 +63,7 @@ std::vector<SidebarRow> editSectionRows(SidebarView &s)
             {"Line", "Draw a straight line on the page by dragging with the mouse.", setTool(s, T::straightLine)},
             {"Arrow", "Draw a line with an arrowhead on the page by dragging with the mouse.", setTool(s, T::arrow)},
         }, [&s] { return isDrawnShape(s.appState().selectedTool()); }),
+        commandRow("signature", "Sign", "Create a signature by drawing or typing it, then place it on the page.", showSheet(s, ActiveSheet::signature)),
         commandRow("note.text", "Sticky Note", "Click on the page to leave a comment. Double-click a note later to read or change it.", [&s] { s.beginNotePlacement(); }),
     };
 }
