@@ -1,14 +1,13 @@
 // Signature pictures and the kept signatures: the size and place of drawn and typed pictures,
 // their PNG form, and the store's order, limit and refusal of a damaged value.
-#include "platform/defaults/UserDefaults.h"
-#include "sheets/SavedSignatures.h"
-#include "sheets/SignatureImages.h"
+#include "sheets/signature/SignatureTesting.h"
 
 #include <QBuffer>
 #include <QVariantList>
 #include <gtest/gtest.h>
 
 using namespace qmd;
+using namespace qmd::test;
 
 namespace {
 
@@ -23,19 +22,6 @@ QRect inkBounds(const QImage &image)
     return box;
 }
 
-QByteArray pngOfColour(QColor colour)
-{
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(colour);
-    return *signaturePNGData(image);
-}
-
-class SavedSignaturesTest : public ::testing::Test {
-protected:
-    void SetUp() override { UserDefaults::standard().removeObject(kSavedSignaturesKey); }
-    void TearDown() override { UserDefaults::standard().removeObject(kSavedSignaturesKey); }
-};
-
 } // namespace
 
 TEST(SignatureImages, StrokesGiveACroppedTransparentPictureAtThreePixelsAPoint)
@@ -48,7 +34,7 @@ TEST(SignatureImages, StrokesGiveACroppedTransparentPictureAtThreePixelsAPoint)
     const Case cases[] = {
         {"one point", {{QPointF(200, 80)}}, QSize(39, 39)},
         {"a 100 pt line", {{QPointF(10, 50), QPointF(110, 50)}}, QSize(336, 39)},
-        {"two strokes", {{QPointF(10, 10), QPointF(30, 10)}, {QPointF(10, 40)}}, QSize(96, 108)},
+        {"two strokes", {{QPointF(10, 10), QPointF(30, 10)}, {QPointF(10, 40)}}, QSize(96, 126)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,5 +136,5 @@ TEST_F(SavedSignaturesTest, DamagedDataLoadsButDecodesAsNoPicture)
     ASSERT_EQ(list.size(), 3u) << "the bytes are not checked when loading";
     EXPECT_TRUE(savedSignatureImage(list[0]).isNull());
     EXPECT_TRUE(savedSignatureImage(list[1]).isNull());
-    EXPECT_EQ(savedSignatureImage(list[2]).size(), QSize(4, 4));
+    EXPECT_EQ(savedSignatureImage(list[2]).size(), QSize(8, 4));
 }

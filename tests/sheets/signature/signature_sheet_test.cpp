@@ -3,7 +3,7 @@
 // deleting and taking a delete back, keeping on placing, and Esc and Return.
 #include "support/WidgetTesting.h"
 
-#include "platform/defaults/UserDefaults.h"
+#include "sheets/signature/SignatureTesting.h"
 #include "sheets/FormControls.h"
 #include "sheets/SignatureSheetView.h"
 #include "theme/UxButtons.h"
@@ -21,20 +21,12 @@ using namespace qmd::test;
 
 namespace {
 
-QByteArray pngOfColour(QColor colour)
-{
-    QImage image(8, 4, QImage::Format_ARGB32);
-    image.fill(colour);
-    return *signaturePNGData(image);
-}
-
-class SignatureSheetTest : public ::testing::Test {
+class SignatureSheetTest : public SavedSignaturesTest {
 protected:
-    void SetUp() override { UserDefaults::standard().removeObject(kSavedSignaturesKey); }
     void TearDown() override
     {
         delete sheet;
-        UserDefaults::standard().removeObject(kSavedSignaturesKey);
+        SavedSignaturesTest::TearDown();
     }
     void openSheet()
     {
