@@ -59,7 +59,6 @@ public:
         : QWidget(parent), picture_(savedSignatureImage(entry)), selected_(selected), select_(std::move(select))
     {
         setFixedHeight(kTileHeight);
-        setMinimumWidth(kTileMinWidth);
         setAccessibleName(QStringLiteral("Saved signature"));
         deleteButton = new QToolButton(this);
         deleteButton->setAutoRaise(true);
@@ -182,7 +181,7 @@ SignatureSheetView::SignatureSheetView(AppState &appState, QWidget *parent)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(kTileSpacing);
     grid->setVerticalSpacing(kTileSpacing);
-    grid->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    grid->setAlignment(Qt::AlignTop);
     scroll->setWidget(tileGrid_);
     savedPane_->addWidget(scroll);
     panes_->addWidget(savedPane_);
@@ -194,9 +193,9 @@ SignatureSheetView::SignatureSheetView(AppState &appState, QWidget *parent)
     connect(keepBox_, &QCheckBox::toggled, this, [this](bool on) { keepForLater_ = on; });
     stack()->addWidget(keepBox_);
 
-    stack()->addWidget(new ThemedText(QStringLiteral("This places a picture of your signature on the page. It is "
-                                                     "not a certificate-based digital signature."),
-                                      Theme::captionFont(), Theme::textSecondary, true, this));
+    stack()->addWidget(captionNote(QStringLiteral("This places a picture of your signature on the page. It is not "
+                                                  "a certificate-based digital signature."),
+                                   kPaneWidth));
 
     place_ = addButtonRow(QStringLiteral("Place Signature"), QStringLiteral("Cancel"));
     connect(place_, &QAbstractButton::clicked, this, &SignatureSheetView::placeSignature);
@@ -352,6 +351,9 @@ void SignatureSheetView::rebuildSavedTiles()
         grid->addWidget(tile, int(i) / columns, int(i) % columns);
         tiles_.push_back(tile);
     }
+    // Equal columns that share what the scroll bar leaves of the pane.
+    for (int column = 0; column < columns; ++column)
+        grid->setColumnStretch(column, 1);
     savedPane_->setCurrentIndex(saved_.empty() ? 0 : 1);
 }
 
