@@ -46,7 +46,7 @@ protected:
 
 const QStringList kRegularRows = {
     "Home",
-    "Edit Text", "Add Text", "Add Image", "Draw", "Shapes", "Sticky Note",
+    "Edit Text", "Add Text", "Add Image", "Draw", "Shapes", "Sign", "Sticky Note",
     "Pages", "Merge PDF", "Split PDF", "Rotate Pages", "Reorder Pages", "Delete Pages", "Extract Pages",
     "Annotate", "Stamp Pages", "Protect", "Properties",
 };
