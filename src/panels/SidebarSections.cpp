@@ -77,7 +77,6 @@ std::vector<SidebarAction> stampEntries(SidebarView &s)
 
 } // namespace
 
-// Waiting for its operation: "Sign" (the signature sheet).
 std::vector<SidebarRow> editSectionRows(SidebarView &s)
 {
     using T = AnnotationTool;
@@ -92,6 +91,7 @@ std::vector<SidebarRow> editSectionRows(SidebarView &s)
             {"Line", "Draw a straight line on the page by dragging with the mouse.", setTool(s, T::straightLine)},
             {"Arrow", "Draw a line with an arrowhead on the page by dragging with the mouse.", setTool(s, T::arrow)},
         }, [&s] { return isDrawnShape(s.appState().selectedTool()); }),
+        commandRow("signature", "Sign", "Create a signature by drawing or typing it, then place it on the page.", showSheet(s, ActiveSheet::signature)),
         subGroup("checkmark.seal", "Stamps", "Place a ready-made stamp such as Approved, Draft or Confidential, or make your own. Click on the page to place it, then move or resize it.", SidebarGroup::stamps, stampEntries(s)),
         commandRow("note.text", "Sticky Note", "Click on the page to leave a comment. Double-click a note later to read or change it.", [&s] { s.beginNotePlacement(); }),
     };

@@ -3,6 +3,7 @@
 #include "sheets/CropSheetView.h"
 #include "sheets/DecorationSheetView.h"
 #include "sheets/NewPDFSheetView.h"
+#include "sheets/SignatureSheetView.h"
 #include "sheets/WelcomeSheetView.h"
 #include "workspace/AppState.h"
 
@@ -61,7 +62,7 @@ QDialog *sheetContent(ActiveSheet sheet, AppState &appState, QWidget *window)
     case ActiveSheet::headerFooter: return new DecorationSheetView(appState, Kind::headerFooter, {}, window);
     case ActiveSheet::pageNumbers: return new DecorationSheetView(appState, Kind::pageNumbers, {}, window);
     case ActiveSheet::crop: return new CropSheetView(appState, window);
-    case ActiveSheet::signature: return nullptr; // no signature sheet yet: nothing to present
+    case ActiveSheet::signature: return new SignatureSheetView(appState, window);
     }
     return nullptr;
 }
