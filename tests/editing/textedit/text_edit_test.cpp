@@ -649,18 +649,7 @@ TEST(TextEditSession, ABlockInAnotherFamilyNotesItsOriginalFont)
             const QString pictures = QDir::temp().filePath(QStringLiteral("qmd-text-editor"));
             QDir().mkpath(pictures);
             for (const bool dark : {false, true}) {
-                QPalette palette = QApplication::palette();
-                if (dark) {
-                    palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-                    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-                    palette.setColor(QPalette::Button, QColor(0x2c, 0x2c, 0x2c));
-                    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-                    palette.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));
-                    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-                    palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
-                    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x8b, 0xff));
-                }
-                w.host->setPalette(palette);
+                w.host->setPalette(appearancePalette(dark));
                 drainMainQueue();
                 const QImage picture = w.host->grab().toImage();
                 ASSERT_FALSE(picture.isNull());
