@@ -199,7 +199,9 @@ SearchPanelView::SearchPanelView(std::shared_ptr<AppState> appState, QWidget *pa
     clear_ = new ClearButton(fieldRow);
     fieldLayout->addWidget(clear_);
     fieldRow->setFixedHeight(40);
-    stack->addWidget(cardBackground(fieldRow, 10, this));
+    QWidget *fieldCard = cardBackground(fieldRow, 10, this);
+    fieldCard->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    stack->addWidget(fieldCard);
 
     auto *statusRow = new QHBoxLayout;
     statusRow->setSpacing(6);
@@ -227,6 +229,8 @@ SearchPanelView::SearchPanelView(std::shared_ptr<AppState> appState, QWidget *pa
     // The scroll area fills its content by default; the panel colour shows instead.
     list_->setAutoFillBackground(false);
     stack->addWidget(scroll_, 1);
+    // Without matches the list hides; the field and status then stay at the top.
+    stack->addStretch(0);
 
     connect(field_, &QLineEdit::textEdited, this, [this](const QString &text) { appState_->setSearchText(text); });
     connect(field_, &QLineEdit::returnPressed, this, [this] {

@@ -111,6 +111,9 @@ TEST(SearchPanel, NoMatchesClearingAndEsc)
     EXPECT_FALSE(w.panel->previousButton()->isEnabled());
     EXPECT_FALSE(w.panel->nextButton()->isEnabled());
     EXPECT_TRUE(w.panel->resultRows().empty());
+    // The field keeps its height and the status sits right under it, not at the bottom.
+    EXPECT_LE(w.panel->field()->parentWidget()->height(), 48);
+    EXPECT_LT(w.panel->previousButton()->geometry().bottom(), 120);
 
     // Return without matches searches at once, without the typing delay.
     w.state->setSearchText(QStringLiteral("harbour"));
