@@ -1,8 +1,12 @@
 #include "inspector/AnnotationInspector.h"
 
 #include "canvas/MarkupPDFView.h"
+#include "inspector/ImageInspectorSection.h"
 #include "inspector/PositionSizeSection.h"
 #include "inspector/QuickActionsSection.h"
+#include "inspector/TextAppearanceSection.h"
+#include "inspector/TextNoteSection.h"
+#include "theme/UxSection.h"
 #include "tools/Stamps.h"
 #include "workspace/AppState.h"
 
@@ -17,10 +21,15 @@ AnnotationInspector::AnnotationInspector(std::shared_ptr<AppState> appState, Edi
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(0);
-    // For a text box, TextNoteSection goes first here.
-    // For a picture, an "Image" UxSection holding ImageInspectorSection goes here.
+    if (kind_ == EditorObjectKind::text)
+        stack_->addWidget(new TextNoteSection(appState_));
+    if (kind_ == EditorObjectKind::image)
+        stack_->addWidget(new UxSection(QStringLiteral("Image"), new ImageInspectorSection(appState_)));
     // The position and size section takes its place here (followBounds).
-    // For a text box, TextAppearanceSection goes here, after position and size.
+    if (kind_ == EditorObjectKind::text) {
+        afterPositionSize_ = new TextAppearanceSection(appState_);
+        stack_->addWidget(afterPositionSize_);
+    }
     const std::shared_ptr<AppState> state = appState_;
     auto canvasDo = [state](auto work) {
         return [state, work] {
@@ -61,7 +70,7 @@ void AnnotationInspector::followBounds()
         if (MarkupPDFView *canvas = markupCanvas(*state))
             canvas->setAnnotationBounds(frame);
     });
-    stack_->insertWidget(stack_->indexOf(quickActions_), positionSize_);
+    stack_->insertWidget(stack_->indexOf(afterPositionSize_ ? afterPositionSize_ : quickActions_), positionSize_);
 }
 
 } // namespace qmd

@@ -36,6 +36,8 @@ private:
     QVBoxLayout *stack_ = nullptr;
     PositionSizeSection *positionSize_ = nullptr;
     QuickActionsSection *quickActions_ = nullptr;
+    // The section that follows position and size, when the kind has one.
+    QWidget *afterPositionSize_ = nullptr;
 };
 
 } // namespace qmd

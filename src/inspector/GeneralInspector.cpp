@@ -1,8 +1,11 @@
 #include "inspector/GeneralInspector.h"
 
+#include "inspector/PageElementsSection.h"
+
 #include "engine/PDFiumLibrary.h"
 #include "inspector/CommentsSection.h"
 #include "inspector/DocumentInfo.h"
+#include "inspector/PageElementsSection.h"
 #include "inspector/RoleLabel.h"
 #include "theme/CardStyles.h"
 #include "theme/SymbolImage.h"
@@ -351,9 +354,10 @@ void GeneralInspector::followDocument()
     const std::shared_ptr<PDFTabDocument> tab = appState_->activeTab();
     QObject::disconnect(tabConnection_);
     if (!tab) {
+        delete elementsFrame_;
         delete commentsFrame_;
         delete documentFrame_;
-        commentsFrame_ = documentFrame_ = nullptr;
+        elementsFrame_ = commentsFrame_ = documentFrame_ = nullptr;
         comments_ = nullptr;
         documentInfo_ = nullptr;
         commentsDocument_.reset();
@@ -368,7 +372,10 @@ void GeneralInspector::followDocument()
         stack_->insertWidget(stack_->count() - 1, section);
         return section;
     };
-    // "Page elements" (a UxSection holding PageElementsSection) goes here, before "Comments".
+    if (!elementsFrame_) {
+        elementsFrame_ = holder(QStringLiteral("Page elements"));
+        elementsFrame_->content()->layout()->addWidget(new PageElementsSection(appState_));
+    }
     if (!commentsFrame_)
         commentsFrame_ = holder(QStringLiteral("Comments"));
     if (!documentFrame_)

@@ -79,6 +79,7 @@ public:
     // The current tool's section, null for the tools that have none.
     UxSection *toolSection() const { return toolSection_; }
     // Present while a document is active.
+    UxSection *elementsSection() const { return elementsFrame_; }
     UxSection *commentsSection() const { return commentsFrame_; }
     UxSection *documentSection() const { return documentFrame_; }
     CommentsSection *comments() const { return comments_; }
@@ -102,6 +103,7 @@ private:
     QVBoxLayout *stack_ = nullptr;
     int toolGroup_ = -1;
     UxSection *toolSection_ = nullptr;
+    UxSection *elementsFrame_ = nullptr;
     UxSection *commentsFrame_ = nullptr;
     UxSection *documentFrame_ = nullptr;
     CommentsSection *comments_ = nullptr;

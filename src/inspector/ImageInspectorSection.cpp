@@ -146,7 +146,7 @@ ImageInspectorSection::ImageInspectorSection(std::shared_ptr<AppState> state, QW
     cropButtons->addWidget(crop_, 0, 0);
     cropButtons->addWidget(resetCrop_, 0, 1);
     cropHint_ = new RoleLabel(QString(), smaller, Theme::textSecondary, body_);
-    cropHint_->setWordWrap(true);
+    static_cast<RoleLabel *>(cropHint_)->setWraps(true);
     cropGroup->addWidget(cropHint_);
 
     // 5. Quality.

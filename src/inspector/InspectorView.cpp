@@ -3,6 +3,7 @@
 #include "inspector/AnnotationInspector.h"
 #include "inspector/GeneralInspector.h"
 #include "inspector/MultiSelectionInspector.h"
+#include "inspector/ShapeInspector.h"
 #include "theme/Compat.h"
 #include "theme/Theme.h"
 #include "workspace/AppState.h"
@@ -159,8 +160,7 @@ void InspectorView::follow()
         current_ = new MultiSelectionInspector(appState_, appState_->multiSelectionCount());
         break;
     case Choice::shape:
-        // ShapeInspector for appState_->pageShape() goes here.
-        current_ = new QWidget;
+        current_ = new ShapeInspector(appState_, *appState_->pageShape());
         break;
     case Choice::annotation:
         current_ = new AnnotationInspector(appState_, EditorObjectKind(choice.detail));

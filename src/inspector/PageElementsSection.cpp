@@ -121,7 +121,7 @@ PageElementsList::PageElementsList(std::shared_ptr<AppState> state, std::shared_
     auto *help = new RoleLabel(QStringLiteral("Every line, box and piece of text on this page. Click one to select it, "
                                               "then drag it, use its handles, change its colors, or press Delete."),
                                Theme::systemFont(11, QFont::Normal), Theme::textSecondary, this);
-    help->setWordWrap(true);
+    help->setWraps(true);
     stack->addWidget(help);
 
     auto *segments = new QHBoxLayout;
@@ -153,7 +153,7 @@ PageElementsList::PageElementsList(std::shared_ptr<AppState> state, std::shared_
     scroll_->setMaximumHeight(340);
     hiddenScrollBackground(scroll_);
     stack->addWidget(scroll_);
-    empty_->setWordWrap(true);
+    static_cast<RoleLabel *>(empty_)->setWraps(true);
     stack->addWidget(empty_);
 
     connect(state_.get(), &AppState::changed, this, &PageElementsList::scheduleReload);

@@ -52,10 +52,10 @@ ShapeInspector::ShapeInspector(std::shared_ptr<AppState> state, const PageShapeS
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    position_ = new PositionSizeSection(shape_.bounds, true, [this](const Rect &rect) { resize(rect); }, this);
+    position_ = new PositionSizeSection(shape_.bounds, true, [this](const Rect &rect) { resizeShape(rect); }, this);
     stack->addWidget(position_);
 
-    if (!shape_.isImage) {
+    {
         auto *content = new QWidget;
         auto *rows = new QVBoxLayout(content);
         rows->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +75,7 @@ ShapeInspector::ShapeInspector(std::shared_ptr<AppState> state, const PageShapeS
         auto *note = new RoleLabel(
             QStringLiteral("A shape always keeps either a fill or a border, otherwise it would disappear."),
             Theme::captionFont(), Theme::textTertiary, content);
-        note->setWordWrap(true);
+        note->setWraps(true);
         rows->addWidget(note);
         appearance_ = new UxSection(QStringLiteral("Appearance"), content, this);
         stack->addWidget(appearance_);
@@ -86,7 +86,7 @@ ShapeInspector::ShapeInspector(std::shared_ptr<AppState> state, const PageShapeS
         connect(widthStepper_, &QDoubleSpinBox::valueChanged, this, &ShapeInspector::changeWidthDraft);
     }
 
-    actions_ = new QuickActionsSection({}, [this] { remove(); }, {}, {}, this);
+    actions_ = new QuickActionsSection({}, [this] { deleteShape(); }, {}, {}, this);
     stack->addWidget(actions_);
     stack->addStretch(1);
     connect(state_.get(), &AppState::pageShapeChanged, this, [this] {
@@ -140,8 +140,8 @@ void ShapeInspector::syncDrafts()
 
 void ShapeInspector::refresh()
 {
-    if (!fillRow_)
-        return;
+    // Pictures have no fill or border to change.
+    appearance_->setVisible(!shape_.isImage);
     fillRow_->setOn(shape_.fill.has_value());
     fillRow_->setColor(fillDraft_);
     borderRow_->setOn(shape_.stroke.has_value());
@@ -204,7 +204,7 @@ void ShapeInspector::toggleBorder(bool on)
           12);
 }
 
-void ShapeInspector::resize(const Rect &rect)
+void ShapeInspector::resizeShape(const Rect &rect)
 {
     ComponentEditingController *editor = controller();
     if (!editor || !editor->selectedShape())
@@ -215,7 +215,7 @@ void ShapeInspector::resize(const Rect &rect)
     apply(ShapeChange::resize(rect), rect, QStringLiteral("Resize Shape"), 3);
 }
 
-void ShapeInspector::remove()
+void ShapeInspector::deleteShape()
 {
     apply(ShapeChange::remove(), std::nullopt, QStringLiteral("Delete Shape"), 3);
 }

@@ -52,8 +52,8 @@ public:
     // The switches, the resize and the delete.
     void toggleFill(bool on);
     void toggleBorder(bool on);
-    void resize(const Rect &rect);
-    void remove();
+    void resizeShape(const Rect &rect);
+    void deleteShape();
 
     PositionSizeSection *positionSection() const { return position_; }
     UxSection *appearanceSection() const { return appearance_; }
@@ -79,10 +79,10 @@ private:
     double widthDraft_ = 1.0;
     UxDebouncer *debounce_;
     PositionSizeSection *position_;
-    UxSection *appearance_ = nullptr;
-    ToggleColorRow *fillRow_ = nullptr;
-    ToggleColorRow *borderRow_ = nullptr;
-    QDoubleSpinBox *widthStepper_ = nullptr;
+    UxSection *appearance_;
+    ToggleColorRow *fillRow_;
+    ToggleColorRow *borderRow_;
+    QDoubleSpinBox *widthStepper_;
     QuickActionsSection *actions_;
 };
 

@@ -95,7 +95,7 @@ TEST(ShapeInspector, FillBorderAndWidthChangeTheShapeAsNamedSteps)
     QMD_REQUIRE_ENGINE();
     ShapeWindow w;
     w.selectShape(kBox);
-    ASSERT_TRUE(w.inspector->appearanceSection());
+    ASSERT_TRUE(w.inspector->appearanceSection()->isVisible());
     EXPECT_TRUE(w.inspector->fillRow()->isOn());
     EXPECT_TRUE(w.inspector->borderRow()->isOn());
     EXPECT_EQ(w.inspector->fillDraft(), QColor(0, 0, 255));
@@ -243,7 +243,7 @@ TEST(ShapeInspector, APictureHasNoAppearanceSection)
     ShapeWindow w;
     w.selectShape(kPicture);
     ASSERT_TRUE(w.state->pageShape()->isImage);
-    EXPECT_FALSE(w.inspector->appearanceSection());
+    EXPECT_FALSE(w.inspector->appearanceSection()->isVisible());
     EXPECT_TRUE(w.inspector->positionSection()->isVisible());
     EXPECT_TRUE(w.inspector->quickActions()->deleteButton()->isVisible());
 }

@@ -186,10 +186,10 @@ TEST(TextBoxFormat, TheReplacementCarriesTheOldBoxAndOnlyTheChange)
         double size;
         PdfTextAlignment alignment;
     } cases[] = {
-        // A box without a font comes out in Helvetica 14, neither bold nor italic.
-        {"no font", boxWith({}, 0, PdfTextAlignment::left), {.contents = QStringLiteral("Words")}, "Helvetica", 14,
-         PdfTextAlignment::left},
-        {"no font, bold", boxWith({}, 0, PdfTextAlignment::left), {.bold = true}, "Helvetica-Bold", 14,
+        // A box that was never given a font has the default Helvetica 12.
+        {"default font", boxWith({}, 0, PdfTextAlignment::left), {.contents = QStringLiteral("Words")}, "Helvetica",
+         12, PdfTextAlignment::left},
+        {"default font, bold", boxWith({}, 0, PdfTextAlignment::left), {.bold = true}, "Helvetica-Bold", 12,
          PdfTextAlignment::left},
         {"times bold, size", boxWith("Times-Bold", 11, PdfTextAlignment::center), {.size = 30}, "Times-Bold", 30,
          PdfTextAlignment::center},
@@ -226,7 +226,12 @@ TEST(TextBoxFormat, LeavingTheEditorWritesChangedWordsOnly)
         editor->setFocus();
         drainMainQueue();
         editor->selectAll();
-        QTest::keyClicks(editor, typed);
+        const QStringList lines = typed.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClicks(editor, lines[i]);
+        }
         w.text->familyMenu()->setFocus();
         drainMainQueue();
     };
