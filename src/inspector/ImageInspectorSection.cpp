@@ -9,6 +9,7 @@
 #include "workspace/AppState.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,10 +56,15 @@ QPushButton *smallButton(const QString &title, const QString &help = {})
     return button;
 }
 
+void paintSymbolIcon(QToolButton *button, const QString &symbol)
+{
+    button->setIcon(QIcon(symbolPixmap(symbol, 16, Theme::textPrimary.resolve(button), button->devicePixelRatioF())));
+}
+
 QToolButton *symbolButton(const QString &symbol, const QString &help, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(QIcon(symbolPixmap(symbol, 16, Theme::textPrimary.resolve(parent), parent->devicePixelRatioF())));
+    paintSymbolIcon(button, symbol);
     button->setIconSize({16, 16});
     button->setToolTip(help);
     button->setAccessibleName(help);
@@ -146,7 +152,7 @@ ImageInspectorSection::ImageInspectorSection(std::shared_ptr<AppState> state, QW
     cropButtons->addWidget(crop_, 0, 0);
     cropButtons->addWidget(resetCrop_, 0, 1);
     cropHint_ = new RoleLabel(QString(), smaller, Theme::textSecondary, body_);
-    static_cast<RoleLabel *>(cropHint_)->setWraps(true);
+    cropHint_->setWordWrap(true);
     cropGroup->addWidget(cropHint_);
 
     // 5. Quality.
@@ -166,6 +172,7 @@ ImageInspectorSection::ImageInspectorSection(std::shared_ptr<AppState> state, QW
     resetImage_ = smallButton(QStringLiteral("Reset Image"));
     resetImage_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     stack->addWidget(resetImage_, 0, Qt::AlignLeading);
+    outer->addStretch(1);
 
     connect(opacitySlider_, &QSlider::sliderPressed, this, &ImageInspectorSection::beginSlider);
     connect(angleSlider_, &QSlider::sliderPressed, this, &ImageInspectorSection::beginSlider);
@@ -225,6 +232,17 @@ ImageInspectorSection::ImageInspectorSection(std::shared_ptr<AppState> state, QW
         connect(s, signal, this, &ImageInspectorSection::refresh);
     syncSliders();
     refresh();
+}
+
+void ImageInspectorSection::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The glyphs and the crop button's tint are drawn in the colours of the appearance.
+    if (event->type() == QEvent::PaletteChange) {
+        paintSymbolIcon(rotateLeft_, QStringLiteral("rotate.left"));
+        paintSymbolIcon(rotateRight_, QStringLiteral("rotate.right"));
+        refresh();
+    }
 }
 
 void ImageInspectorSection::setOpacityState(double value)

@@ -53,6 +53,9 @@ public:
     QLabel *bytesLabel() const { return bytes_; }
     QPushButton *resetImageButton() const { return resetImage_; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void refresh();
     void syncSliders();

@@ -121,7 +121,7 @@ PageElementsList::PageElementsList(std::shared_ptr<AppState> state, std::shared_
     auto *help = new RoleLabel(QStringLiteral("Every line, box and piece of text on this page. Click one to select it, "
                                               "then drag it, use its handles, change its colors, or press Delete."),
                                Theme::systemFont(11, QFont::Normal), Theme::textSecondary, this);
-    help->setWraps(true);
+    help->setWordWrap(true);
     stack->addWidget(help);
 
     auto *segments = new QHBoxLayout;
@@ -153,8 +153,9 @@ PageElementsList::PageElementsList(std::shared_ptr<AppState> state, std::shared_
     scroll_->setMaximumHeight(340);
     hiddenScrollBackground(scroll_);
     stack->addWidget(scroll_);
-    static_cast<RoleLabel *>(empty_)->setWraps(true);
+    empty_->setWordWrap(true);
     stack->addWidget(empty_);
+    stack->addStretch(1);
 
     connect(state_.get(), &AppState::changed, this, &PageElementsList::scheduleReload);
     if (tab_)

@@ -185,7 +185,7 @@ TEST(PageElementsList, ListInLightAndDark)
     drainMainQueue();
     const auto [light, dark] = picturesInLightAndDark(w.section, QStringLiteral("page-elements"));
     ASSERT_FALSE(light.isNull());
-    EXPECT_TRUE(pixelNear(light.pixel(2, 2), Theme::surface.resolve(Theme::Appearance::light)));
+    EXPECT_TRUE(pixelNear(light.pixel(2, light.height() - 3), Theme::surface.resolve(Theme::Appearance::light)));
 }
 
 QMD_ENGINE_ABSENT_PASS(PageElementsList)

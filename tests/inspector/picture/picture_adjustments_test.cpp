@@ -279,5 +279,5 @@ TEST(PictureAdjustments, SectionInLightAndDark)
     const auto [light, dark] = picturesInLightAndDark(w.panel, QStringLiteral("picture-section"));
     ASSERT_FALSE(light.isNull());
     EXPECT_TRUE(w.section->resetCropButton()->isVisible());
-    EXPECT_TRUE(pixelNear(dark.pixel(2, 2), Theme::surface.resolve(Theme::Appearance::dark)));
+    EXPECT_TRUE(pixelNear(dark.pixel(2, dark.height() - 3), Theme::surface.resolve(Theme::Appearance::dark)));
 }

@@ -44,6 +44,7 @@ struct TextBoxWindow : EditorsWindow {
         appearance = new TextAppearanceSection(state);
         stack->addWidget(text);
         stack->addWidget(appearance);
+        stack->addStretch(1);
         panel.resize(340, 520);
         panel.show();
         drainMainQueue();
