@@ -178,27 +178,8 @@ ImageInspectorSection::ImageInspectorSection(std::shared_ptr<AppState> state, QW
     connect(angleSlider_, &QSlider::sliderPressed, this, &ImageInspectorSection::beginSlider);
     connect(opacitySlider_, &QSlider::sliderReleased, this, [this] { endSlider(true); });
     connect(angleSlider_, &QSlider::sliderReleased, this, [this] { endSlider(false); });
-    connect(opacitySlider_, &QSlider::valueChanged, this, [this](int value) {
-        if (settingSlider_)
-            return;
-        setOpacityState(value / kOpacitySteps);
-        auto *canvas = qobject_cast<MarkupPDFView *>(state_->activePDFView());
-        if (liveActive_ && canvas)
-            canvas->updateLiveImageOpacity(opacity_);
-        // A step from the keyboard or a click on the track is a whole change of its own.
-        if (!opacitySlider_->isSliderDown())
-            endSlider(true);
-    });
-    connect(angleSlider_, &QSlider::valueChanged, this, [this](int value) {
-        if (settingSlider_)
-            return;
-        setAngleState(value / kAngleSteps);
-        auto *canvas = qobject_cast<MarkupPDFView *>(state_->activePDFView());
-        if (liveActive_ && canvas)
-            canvas->updateLiveImageRotation(angle_);
-        if (!angleSlider_->isSliderDown())
-            endSlider(false);
-    });
+    connect(opacitySlider_, &QSlider::valueChanged, this, [this](int value) { sliderMoved(true, value); });
+    connect(angleSlider_, &QSlider::valueChanged, this, [this](int value) { sliderMoved(false, value); });
     connect(rotateLeft_, &QToolButton::clicked, this,
             [this] { applyChange([](ImageEdits &e) { e.rotation -= 90; }, kRotateAction); });
     connect(rotateRight_, &QToolButton::clicked, this,
@@ -319,6 +300,26 @@ void ImageInspectorSection::applyChange(const std::function<void(ImageEdits &)> 
     if (edits == picture->edits())
         return;
     canvas->replaceAnnotationWithUndo(picture, picture->withEdits(edits), actionName);
+}
+
+void ImageInspectorSection::sliderMoved(bool isOpacity, int value)
+{
+    if (settingSlider_)
+        return;
+    if (isOpacity)
+        setOpacityState(value / kOpacitySteps);
+    else
+        setAngleState(value / kAngleSteps);
+    auto *canvas = qobject_cast<MarkupPDFView *>(state_->activePDFView());
+    if (liveActive_ && canvas) {
+        if (isOpacity)
+            canvas->updateLiveImageOpacity(opacity_);
+        else
+            canvas->updateLiveImageRotation(angle_);
+    }
+    // A step from the keyboard or a click on the track is a whole change of its own.
+    if (!(isOpacity ? opacitySlider_ : angleSlider_)->isSliderDown())
+        endSlider(isOpacity);
 }
 
 void ImageInspectorSection::beginSlider()

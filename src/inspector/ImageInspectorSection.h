@@ -61,6 +61,7 @@ private:
     void syncSliders();
     void setOpacityState(double value);
     void setAngleState(double value);
+    void sliderMoved(bool isOpacity, int value);
     void beginSlider();
     void endSlider(bool isOpacity);
 

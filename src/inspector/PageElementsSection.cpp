@@ -26,7 +26,7 @@ namespace {
 
 using PageElement = ComponentEditingController::PageElement;
 
-// The clickable face of a row: symbol, swatch, title over detail, drawn in one piece.
+// The clickable face of a row: symbol, swatch, and title over detail, drawn together.
 class ElementButton : public QAbstractButton {
 public:
     ElementButton(const PageElement &element, QWidget *parent)

@@ -151,26 +151,30 @@ void ShapeInspector::refresh()
     widthStepper_->setEnabled(shape_.stroke.has_value());
 }
 
+// The colour as the shape's new fill or border: with the alpha the shape has for it, or
+// nothing when the shape has none or the colour matches.
+std::optional<QColor> ShapeInspector::colourChange(const QColor &color, std::optional<QColor> PageShapeStyle::*part) const
+{
+    const std::optional<PageShapeStyle> &current = state_->pageShape();
+    if (!current || !((*current).*part) || colorsMatch(color, *((*current).*part)))
+        return std::nullopt;
+    QColor changed = color;
+    changed.setAlphaF(((*current).*part)->alphaF());
+    return changed;
+}
+
 void ShapeInspector::changeFillDraft(const QColor &color)
 {
     fillDraft_ = color;
-    const std::optional<PageShapeStyle> &current = state_->pageShape();
-    if (!current || !current->fill || colorsMatch(color, *current->fill))
-        return;
-    QColor fill = color;
-    fill.setAlphaF(current->fill->alphaF());
-    schedule(ShapeChange::style(fill, std::nullopt, std::nullopt), QStringLiteral("Change Shape Fill"));
+    if (const std::optional<QColor> fill = colourChange(color, &PageShapeStyle::fill))
+        schedule(ShapeChange::style(*fill, std::nullopt, std::nullopt), QStringLiteral("Change Shape Fill"));
 }
 
 void ShapeInspector::changeStrokeDraft(const QColor &color)
 {
     strokeDraft_ = color;
-    const std::optional<PageShapeStyle> &current = state_->pageShape();
-    if (!current || !current->stroke || colorsMatch(color, *current->stroke))
-        return;
-    QColor stroke = color;
-    stroke.setAlphaF(current->stroke->alphaF());
-    schedule(ShapeChange::style(std::nullopt, stroke, std::nullopt), QStringLiteral("Change Shape Border"));
+    if (const std::optional<QColor> stroke = colourChange(color, &PageShapeStyle::stroke))
+        schedule(ShapeChange::style(std::nullopt, *stroke, std::nullopt), QStringLiteral("Change Shape Border"));
 }
 
 void ShapeInspector::changeWidthDraft(double width)

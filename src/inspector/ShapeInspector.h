@@ -64,6 +64,7 @@ public:
 
 private:
     ComponentEditingController *controller() const;
+    std::optional<QColor> colourChange(const QColor &color, std::optional<QColor> PageShapeStyle::*part) const;
     void syncDrafts();
     void refresh();
     // Sends the change now.

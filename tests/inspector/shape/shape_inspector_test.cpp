@@ -7,6 +7,7 @@
 
 #include "editing/ComponentEditingController.h"
 #include "inspector/ColorWellButton.h"
+#include "inspector/InspectorView.h"
 #include "inspector/PositionSizeSection.h"
 #include "inspector/QuickActionsSection.h"
 #include "inspector/ShapeInspector.h"
@@ -259,3 +260,23 @@ TEST(ShapeInspector, InspectorInLightAndDark)
 }
 
 QMD_ENGINE_ABSENT_PASS(ShapeInspector)
+
+TEST(ShapeInspector, TheInspectorPanelShowsItForASelectedShape)
+{
+    QMD_REQUIRE_ENGINE();
+    ShapeWindow w;
+    InspectorView panel(w.state, {});
+    panel.resize(340, 900);
+    panel.show();
+    w.state->setSelectedTool(AnnotationTool::text);
+    drainMainQueue();
+    w.click({kBox.midX(), kBox.midY()});
+    auto *inspector = qobject_cast<ShapeInspector *>(panel.current());
+    ASSERT_TRUE(inspector);
+    const qint64 start = w.steps();
+    ShapeWindow::pick(inspector->fillRow(), QColor(250, 200, 0));
+    ASSERT_TRUE(w.waitForStep(start));
+    EXPECT_EQ(w.undo().undoActionName(), QStringLiteral("Change Shape Fill"));
+    const QImage page = EditorsWindow::rendered(w.save());
+    EXPECT_GT(EditorsWindow::pixelsNear(page, kBox.insetBy(4, 4), QColor(250, 200, 0)), 8000);
+}

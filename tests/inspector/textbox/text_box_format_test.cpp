@@ -7,6 +7,7 @@
 #include "canvas/MarkupPDFView.h"
 #include "inspector/ColorWellButton.h"
 #include "inspector/FormatButton.h"
+#include "inspector/InspectorView.h"
 #include "inspector/TextAppearanceSection.h"
 #include "inspector/TextBoxFormat.h"
 #include "inspector/TextNoteSection.h"
@@ -353,4 +354,32 @@ TEST(TextBoxFormat, SectionsInLightAndDark)
     EXPECT_TRUE(pixelNear(dark.pixel(4, 4), Theme::surface.resolve(Theme::Appearance::dark)));
     EXPECT_TRUE(w.text->boldButton()->isOn());
     EXPECT_TRUE(w.text->alignmentButton(Qt::AlignLeading)->isOn());
+}
+
+TEST(TextBoxFormat, TheInspectorPanelShowsTheSectionsForASelectedBox)
+{
+    EditorsWindow w(shapesPdf());
+    InspectorView panel(w.state, {});
+    panel.resize(340, 900);
+    panel.show();
+    auto box = w.addTextBox(kBoxA, QStringLiteral("MMMM"), QStringLiteral("Helvetica"), 30);
+    w.select(box);
+    auto *text = panel.current()->findChild<TextNoteSection *>();
+    auto *appearance = panel.current()->findChild<TextAppearanceSection *>();
+    ASSERT_TRUE(text && appearance);
+    QTest::mouseClick(text->alignmentButton(Qt::AlignHCenter), Qt::LeftButton);
+    QTest::mouseClick(text->boldButton(), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(w.undo().undoActionName(), QStringLiteral("Format Text"));
+    const auto formatted = w.canvas().selectedAnnotation();
+    EXPECT_EQ(formatted->fontName(), QStringLiteral("Helvetica-Bold"));
+    EXPECT_EQ(formatted->alignment(), PdfTextAlignment::center);
+    // The panel kept its sections across the replacement.
+    EXPECT_EQ(panel.current()->findChild<TextNoteSection *>(), text);
+
+    // Centred, the words sit nearer the middle of the box than its left edge.
+    const QImage page = EditorsWindow::rendered(w.save());
+    EXPECT_EQ(EditorsWindow::pixelsNear(page, Rect(kBoxA.minX(), kBoxA.minY(), 40, kBoxA.height()), Qt::black, 60), 0);
+    EXPECT_GT(EditorsWindow::pixelsNear(page, Rect(kBoxA.midX() - 40, kBoxA.minY(), 80, kBoxA.height()), Qt::black, 60),
+              100);
 }
