@@ -34,6 +34,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QAbstractSlider>
 #include <QTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -134,9 +136,24 @@ protected:
         return qobject_cast<T *>(inspector().current());
     }
 
-    // The panel alone, in both appearances; the pictures are looked at by a person.
+    // The panel alone, in both appearances; the pictures are looked at by a person. Every
+    // control shown is reached with Tab and named for assistive tools.
     void savePictures(const QString &name)
     {
+        drainMainQueue();
+        for (QWidget *control : inspector().findChildren<QWidget *>()) {
+            const bool isControl = qobject_cast<QAbstractButton *>(control) || qobject_cast<QLineEdit *>(control)
+                                   || qobject_cast<QAbstractSlider *>(control);
+            if (!isControl || !control->isVisibleTo(&inspector()) || qobject_cast<QScrollBar *>(control))
+                continue;
+            EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus) << name.toStdString() << " "
+                                                                 << control->metaObject()->className();
+            const QString label = control->accessibleName().isEmpty() ? qobject_cast<QAbstractButton *>(control)
+                                                                            ? qobject_cast<QAbstractButton *>(control)->text()
+                                                                            : QString()
+                                                                      : control->accessibleName();
+            EXPECT_FALSE(label.isEmpty()) << name.toStdString() << " " << control->metaObject()->className();
+        }
         const QString folder = QDir::temp().filePath(QStringLiteral("qmd-inspector"));
         QDir().mkpath(folder);
         for (const bool dark : {false, true}) {
