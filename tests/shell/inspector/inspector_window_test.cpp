@@ -16,6 +16,7 @@
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/ui/Beep.h"
 #include "shell/ContentView.h"
 #include "shell/DocumentWindow.h"
 #include "shell/WindowManagement.h"
@@ -332,4 +333,36 @@ TEST_F(InspectorWindowTest, ANewStickyNoteIsListedInComments)
     ASSERT_TRUE(listed.available);
     EXPECT_TRUE(listed.output.contains("/Subtype /Text"));
     EXPECT_TRUE(listed.output.contains("Check the totals"));
+}
+
+// A line takes no frame from the fields: the canvas refuses with a beep, once per entry.
+TEST_F(InspectorWindowTest, ALineRefusesATypedWidthWithOneBeep)
+{
+    state().setSelectedTool(AnnotationTool::straightLine);
+    drag({300, 300}, {420, 300});
+    const auto line = only(PdfAnnotationKind::line);
+    ASSERT_TRUE(line);
+    const Rect before = line->bounds();
+    state().setSelectedTool(AnnotationTool::select);
+    click({360, 300});
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        drainMainQueue();
+        return shown<AnnotationInspector>() && shown<AnnotationInspector>()->positionSize();
+    }));
+    PositionSizeSection *frame = shown<AnnotationInspector>()->positionSize();
+    ASSERT_TRUE(frame->widthField()->isEnabled()) << "a line shows editable W and H";
+    BeepRecorder beeps;
+    QLineEdit *w = frame->widthField()->lineEdit();
+    QTest::mouseClick(w, Qt::LeftButton);
+    w->selectAll();
+    QTest::keyClicks(w, QStringLiteral("50"));
+    QTest::keyClick(w, Qt::Key_Return);
+    drainMainQueue();
+    EXPECT_EQ(beeps.count(), 1);
+    EXPECT_EQ(w->text(), QStringLiteral("50")) << "the typed text stays while editing";
+    canvas().setFocus();
+    drainMainQueue();
+    EXPECT_EQ(beeps.count(), 1) << "leaving the field asks no second time";
+    EXPECT_EQ(only(PdfAnnotationKind::line)->bounds(), before);
+    EXPECT_EQ(w->text(), PositionField::format(before.width()));
 }
