@@ -85,7 +85,7 @@ public:
     CommentsSection *comments() const { return comments_; }
     DocumentInfo *documentInfo() const { return documentInfo_; }
 
-    // "Opacity: 40%" and "Line width: 3 pt": the integer part, truncated toward zero.
+    // "Opacity: 40%" and "Line width: 3 pt": whole numbers, truncated toward zero.
     static QString opacityCaption(double opacity);
     static QString lineWidthCaption(double width);
 

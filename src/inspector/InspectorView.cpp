@@ -170,6 +170,8 @@ void InspectorView::follow()
         break;
     }
     scroll_->setWidget(current_);
+    // The scroll area fills what it holds; the panel's surface shows through instead.
+    current_->setAutoFillBackground(false);
     scroll_->show();
 }
 

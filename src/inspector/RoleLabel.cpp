@@ -59,9 +59,18 @@ RoleLabel::RoleLabel(const QString &text, const QFont &font, Theme::DynamicColor
 void RoleLabel::setWraps(bool wraps)
 {
     setWordWrap(wraps);
-    setSizePolicy(wraps ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy(wraps ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(wraps);
+    setSizePolicy(policy);
     if (wraps)
-        setMinimumWidth(1);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+QSize RoleLabel::minimumSizeHint() const
+{
+    if (!wordWrap())
+        return QLabel::minimumSizeHint();
+    return {1, fontMetrics().height()};
 }
 
 } // namespace qmd

@@ -20,6 +20,9 @@ public:
     RoleLabel(const QString &text, const QFont &font, Theme::DynamicColor colour, QWidget *parent = nullptr);
     // Wrapped labels take the width they are given and grow in height.
     void setWraps(bool wraps);
+    // A wrapped label's height follows its width (heightForWidth); its minimum is not the
+    // height of one word per line.
+    QSize minimumSizeHint() const override;
 };
 
 } // namespace qmd

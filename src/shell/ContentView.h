@@ -37,7 +37,6 @@ class InspectorView;
 class PDFKitRepresentedView;
 class PDFTabDocument;
 class SheetPresentation;
-
 class SidebarView;
 class ThumbnailPanelView;
 

@@ -16,6 +16,7 @@
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/ui/Beep.h"
 #include "shell/ContentView.h"
 #include "shell/DocumentWindow.h"
 #include "shell/WindowManagement.h"
@@ -34,6 +35,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QAbstractSlider>
 #include <QTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -134,9 +137,24 @@ protected:
         return qobject_cast<T *>(inspector().current());
     }
 
-    // The panel alone, in both appearances; the pictures are looked at by a person.
+    // The panel alone, in both appearances; the pictures are looked at by a person. Every
+    // control shown is reached with Tab and named for assistive tools.
     void savePictures(const QString &name)
     {
+        drainMainQueue();
+        for (QWidget *control : inspector().findChildren<QWidget *>()) {
+            const bool isControl = qobject_cast<QAbstractButton *>(control) || qobject_cast<QLineEdit *>(control)
+                                   || qobject_cast<QAbstractSlider *>(control);
+            if (!isControl || !control->isVisibleTo(&inspector()) || qobject_cast<QScrollBar *>(control))
+                continue;
+            EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus) << name.toStdString() << " "
+                                                                 << control->metaObject()->className();
+            const QString label = control->accessibleName().isEmpty() ? qobject_cast<QAbstractButton *>(control)
+                                                                            ? qobject_cast<QAbstractButton *>(control)->text()
+                                                                            : QString()
+                                                                      : control->accessibleName();
+            EXPECT_FALSE(label.isEmpty()) << name.toStdString() << " " << control->metaObject()->className();
+        }
         const QString folder = QDir::temp().filePath(QStringLiteral("qmd-inspector"));
         QDir().mkpath(folder);
         for (const bool dark : {false, true}) {
@@ -315,4 +333,36 @@ TEST_F(InspectorWindowTest, ANewStickyNoteIsListedInComments)
     ASSERT_TRUE(listed.available);
     EXPECT_TRUE(listed.output.contains("/Subtype /Text"));
     EXPECT_TRUE(listed.output.contains("Check the totals"));
+}
+
+// A line takes no frame from the fields: the canvas refuses with a beep, once per entry.
+TEST_F(InspectorWindowTest, ALineRefusesATypedWidthWithOneBeep)
+{
+    state().setSelectedTool(AnnotationTool::straightLine);
+    drag({300, 300}, {420, 300});
+    const auto line = only(PdfAnnotationKind::line);
+    ASSERT_TRUE(line);
+    const Rect before = line->bounds();
+    state().setSelectedTool(AnnotationTool::select);
+    click({360, 300});
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        drainMainQueue();
+        return shown<AnnotationInspector>() && shown<AnnotationInspector>()->positionSize();
+    }));
+    PositionSizeSection *frame = shown<AnnotationInspector>()->positionSize();
+    ASSERT_TRUE(frame->widthField()->isEnabled()) << "a line shows editable W and H";
+    BeepRecorder beeps;
+    QLineEdit *w = frame->widthField()->lineEdit();
+    QTest::mouseClick(w, Qt::LeftButton);
+    w->selectAll();
+    QTest::keyClicks(w, QStringLiteral("50"));
+    QTest::keyClick(w, Qt::Key_Return);
+    drainMainQueue();
+    EXPECT_EQ(beeps.count(), 1);
+    EXPECT_EQ(w->text(), QStringLiteral("50")) << "the typed text stays while editing";
+    canvas().setFocus();
+    drainMainQueue();
+    EXPECT_EQ(beeps.count(), 1) << "leaving the field asks no second time";
+    EXPECT_EQ(only(PdfAnnotationKind::line)->bounds(), before);
+    EXPECT_EQ(w->text(), PositionField::format(before.width()));
 }
