@@ -152,7 +152,7 @@ ImageInspectorSection::ImageInspectorSection(std::shared_ptr<AppState> state, QW
     cropButtons->addWidget(crop_, 0, 0);
     cropButtons->addWidget(resetCrop_, 0, 1);
     cropHint_ = new RoleLabel(QString(), smaller, Theme::textSecondary, body_);
-    cropHint_->setWordWrap(true);
+    cropHint_->setWraps(true);
     cropGroup->addWidget(cropHint_);
 
     // 5. Quality.
@@ -213,6 +213,11 @@ ImageInspectorSection::ImageInspectorSection(std::shared_ptr<AppState> state, QW
         connect(s, signal, this, &ImageInspectorSection::refresh);
     syncSliders();
     refresh();
+}
+
+QLabel *ImageInspectorSection::cropHint() const
+{
+    return cropHint_;
 }
 
 void ImageInspectorSection::changeEvent(QEvent *event)

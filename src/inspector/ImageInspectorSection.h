@@ -21,6 +21,7 @@ class QToolButton;
 namespace qmd {
 
 class AppState;
+class RoleLabel;
 
 class ImageInspectorSection : public QWidget {
     Q_OBJECT
@@ -48,7 +49,7 @@ public:
     QPushButton *flipVerticalButton() const { return flipV_; }
     QPushButton *cropButton() const { return crop_; }
     QPushButton *resetCropButton() const { return resetCrop_; }
-    QLabel *cropHint() const { return cropHint_; }
+    QLabel *cropHint() const;
     QComboBox *qualityMenu() const { return quality_; }
     QLabel *bytesLabel() const { return bytes_; }
     QPushButton *resetImageButton() const { return resetImage_; }
@@ -81,7 +82,7 @@ private:
     QPushButton *flipV_;
     QPushButton *crop_;
     QPushButton *resetCrop_;
-    QLabel *cropHint_;
+    RoleLabel *cropHint_;
     QComboBox *quality_;
     QLabel *bytes_;
     QPushButton *resetImage_;

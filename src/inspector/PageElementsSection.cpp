@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qmd {
 
 namespace {
@@ -121,7 +123,7 @@ PageElementsList::PageElementsList(std::shared_ptr<AppState> state, std::shared_
     auto *help = new RoleLabel(QStringLiteral("Every line, box and piece of text on this page. Click one to select it, "
                                               "then drag it, use its handles, change its colors, or press Delete."),
                                Theme::systemFont(11, QFont::Normal), Theme::textSecondary, this);
-    help->setWordWrap(true);
+    help->setWraps(true);
     stack->addWidget(help);
 
     auto *segments = new QHBoxLayout;
@@ -150,10 +152,9 @@ PageElementsList::PageElementsList(std::shared_ptr<AppState> state, std::shared_
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setMaximumHeight(340);
     hiddenScrollBackground(scroll_);
     stack->addWidget(scroll_);
-    empty_->setWordWrap(true);
+    empty_->setWraps(true);
     stack->addWidget(empty_);
     stack->addStretch(1);
 
@@ -167,6 +168,11 @@ ComponentEditingController *PageElementsList::controller() const
 {
     auto *canvas = qobject_cast<MarkupPDFView *>(state_->activePDFView());
     return canvas ? dynamic_cast<ComponentEditingController *>(canvas->componentEditing()) : nullptr;
+}
+
+QLabel *PageElementsList::emptyLine() const
+{
+    return empty_;
 }
 
 QList<QWidget *> PageElementsList::rows() const
@@ -214,9 +220,14 @@ void PageElementsList::reload()
             continue;
         if (shown++ == kRowLimit)
             break;
-        rowsLayout_->addWidget(makeRow(element, selected == element.id()));
+        QWidget *row = makeRow(element, selected == element.id());
+        rowsLayout_->addWidget(row);
+        // Shown now, so the height below counts it.
+        row->show();
     }
     rowsLayout_->addStretch(1);
+    // As high as its rows, up to 340 points; beyond that it scrolls.
+    scroll_->setFixedHeight(std::min(rowsHost_->sizeHint().height(), 340));
     scroll_->setVisible(shown > 0);
     empty_->setVisible(shown == 0);
     if (filter_ == Filter::text)

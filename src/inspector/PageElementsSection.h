@@ -20,6 +20,7 @@ namespace qmd {
 
 class AppState;
 class PDFTabDocument;
+class RoleLabel;
 
 class PageElementsList : public QWidget {
     Q_OBJECT
@@ -33,7 +34,7 @@ public:
 
     Filter filter() const { return filter_; }
     QToolButton *segment(Filter filter) const { return filter == Filter::shapes ? shapes_ : text_; }
-    QLabel *emptyLine() const { return empty_; }
+    QLabel *emptyLine() const;
     // The rows shown, in order; each row's button is named after the element's title.
     QList<QWidget *> rows() const;
     // Rebuilds now rather than on the next turn (tests read the list right after a change).
@@ -53,7 +54,7 @@ private:
     QScrollArea *scroll_;
     QWidget *rowsHost_;
     QVBoxLayout *rowsLayout_;
-    QLabel *empty_;
+    RoleLabel *empty_;
 };
 
 class PageElementsSection : public QWidget {

@@ -75,7 +75,7 @@ ShapeInspector::ShapeInspector(std::shared_ptr<AppState> state, const PageShapeS
         auto *note = new RoleLabel(
             QStringLiteral("A shape always keeps either a fill or a border, otherwise it would disappear."),
             Theme::captionFont(), Theme::textTertiary, content);
-        note->setWordWrap(true);
+        note->setWraps(true);
         rows->addWidget(note);
         appearance_ = new UxSection(QStringLiteral("Appearance"), content, this);
         stack->addWidget(appearance_);

@@ -185,6 +185,9 @@ TEST(PageElementsList, ListInLightAndDark)
     drainMainQueue();
     const auto [light, dark] = picturesInLightAndDark(w.section, QStringLiteral("page-elements"));
     ASSERT_FALSE(light.isNull());
+    // Every row is on screen in full: the list is as high as its rows.
+    for (QWidget *row : w.list()->rows())
+        EXPECT_EQ(row->visibleRegion().boundingRect().size(), row->size()) << w.rowButton(row)->text().toStdString();
     EXPECT_TRUE(pixelNear(light.pixel(2, light.height() - 3), Theme::surface.resolve(Theme::Appearance::light)));
 }
 
