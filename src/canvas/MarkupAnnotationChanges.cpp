@@ -132,13 +132,14 @@ void MarkupPDFView::didReplaceAnnotation(const std::shared_ptr<PdfAnnotation> &a
 
 void MarkupPDFView::replaceAnnotationWithUndo(const std::shared_ptr<PdfAnnotation> &oldAnnotationArgument,
                                               const std::shared_ptr<PdfAnnotation> &newAnnotation,
-                                              const QString &actionName)
+                                              const QString &actionName,
+                                              const std::shared_ptr<PdfPage> &pageArgument)
 {
-    if (!selectedAnnotationPage_ || !toolDelegate_)
-        return;
     // Callers may pass the selection itself, which changes below.
     const std::shared_ptr<PdfAnnotation> oldAnnotation = oldAnnotationArgument;
-    const std::shared_ptr<PdfPage> page = selectedAnnotationPage_;
+    const std::shared_ptr<PdfPage> page = pageArgument ? pageArgument : selectedAnnotationPage_;
+    if (!page || !toolDelegate_)
+        return;
     swapOnLivePage(page, oldAnnotation, newAnnotation);
     didReplaceAnnotation(newAnnotation, oldAnnotation, page);
     const auto step = [page, canvas = QPointer<MarkupPDFView>(this)](const std::shared_ptr<PdfAnnotation> &remove,

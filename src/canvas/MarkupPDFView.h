@@ -124,9 +124,11 @@ public:
     void fitTextBoxToText();
 
     // Undoable annotation changes (MarkupAnnotationChanges.cpp).
-    // Swaps `oldAnnotation` for `newAnnotation` on the selected annotation's page.
+    // Swaps `oldAnnotation` for `newAnnotation` on `page`, or on the selected annotation's page
+    // when none is given; the selection moves along only when it was the old annotation.
     void replaceAnnotationWithUndo(const std::shared_ptr<PdfAnnotation> &oldAnnotation,
-                                   const std::shared_ptr<PdfAnnotation> &newAnnotation, const QString &actionName);
+                                   const std::shared_ptr<PdfAnnotation> &newAnnotation, const QString &actionName,
+                                   const std::shared_ptr<PdfPage> &page = nullptr);
     // Replaces a text box by a new one with the new bounds and the same text and style.
     void rebuildFreeText(const std::shared_ptr<PdfAnnotation> &oldTextBox, const std::shared_ptr<PdfPage> &page,
                          const QString &actionName, const Rect &bounds);

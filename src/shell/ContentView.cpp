@@ -1,6 +1,7 @@
 #include "shell/ContentView.h"
 
 #include "canvas/PDFKitRepresentedView.h"
+#include "inspector/InspectorView.h"
 #include "panels/SearchPanelView.h"
 #include "panels/SidebarView.h"
 #include "panels/ThumbnailPanelView.h"
@@ -105,16 +106,15 @@ ContentView::ContentView(std::shared_ptr<AppState> appState, QWidget *window)
     connect(appState_.get(), &AppState::activeTabIDChanged, this, &ContentView::followActiveTab);
     connect(appState_.get(), &AppState::busyMessageChanged, this, &ContentView::showBusyMessage);
     for (auto signal : {&AppState::showThumbnailsPanelChanged, &AppState::showInspectorPanelChanged,
-                        &AppState::inspectorTabChanged, &AppState::layoutModeChanged, &AppState::openTabsChanged,
-                        &AppState::activeTabIDChanged})
+                        &AppState::openTabsChanged, &AppState::activeTabIDChanged})
         connect(appState_.get(), signal, this, &ContentView::followSidePanels);
     followActiveTab();
     followSidePanels();
     showBusyMessage();
 }
 
-// The pages panel is made anew each time it is included (in Pages mode); until the
-// inspector exists, the search panel alone takes the inspector's place on its Search tab.
+// The pages panel and the inspector are made anew each time they are included; the
+// inspector builds the search panel for its Search tab with the factory given here.
 void ContentView::followSidePanels()
 {
     const bool withDocument = appState_->activeTab() != nullptr;
@@ -127,18 +127,18 @@ void ContentView::followSidePanels()
         delete pagesPanel_;
         pagesPanel_ = nullptr;
     }
-    const bool search = withDocument && appState_->showInspectorPanel()
-                        && appState_->inspectorTab() == InspectorTab::search;
-    if (search && !searchPanel_) {
-        searchPanel_ = new SearchPanelView(appState_, this);
-        row_->addWidget(searchPanel_);
-        searchPanel_->show();
-    } else if (!search && searchPanel_) {
-        delete searchPanel_;
-        searchPanel_ = nullptr;
+    const bool inspector = withDocument && appState_->showInspectorPanel();
+    if (inspector && !inspector_) {
+        const std::shared_ptr<AppState> state = appState_;
+        inspector_ = new InspectorView(
+            appState_, [this, state](QWidget *parent) { return searchPanel_ = new SearchPanelView(state, parent); },
+            this);
+        row_->addWidget(inspector_);
+        inspector_->show();
+    } else if (!inspector && inspector_) {
+        delete inspector_;
+        inspector_ = nullptr;
     }
-    if (searchPanel_)
-        searchPanel_->setFixedWidth(appState_->layoutMode() == EditorLayoutMode::large ? 340 : 300);
     busy_->raise();
 }
 

@@ -12,8 +12,8 @@
 // Panels, bars and sheets that are not built yet are absent: their places stay
 // empty and the document column takes the room. Main thread only.
 
+#include "panels/SearchPanelView.h"
 #include "shell/WindowChrome.h"
-
 #include "workspace/ActiveSheet.h"
 
 #include <QMetaObject>
@@ -33,10 +33,10 @@ namespace qmd {
 class AppState;
 class EditingNotices;
 class HomeView;
+class InspectorView;
 class PDFKitRepresentedView;
 class PDFTabDocument;
 class SheetPresentation;
-class SearchPanelView;
 class SidebarView;
 class ThumbnailPanelView;
 
@@ -72,6 +72,8 @@ public:
     QDialog *activeSheetDialog() const;
     // Present while the workspace shows them with a document open.
     ThumbnailPanelView *pagesPanel() const { return pagesPanel_; }
+    InspectorView *inspector() const { return inspector_; }
+    // The inspector's Search tab while it is shown.
     SearchPanelView *searchPanel() const { return searchPanel_; }
     // The "Create PDF" sheet while the workspace asks for it, else null.
     QDialog *newPDFSheetDialog() const;
@@ -96,7 +98,8 @@ private:
     SidebarView *sidebar_ = nullptr;
     QHBoxLayout *row_ = nullptr;
     ThumbnailPanelView *pagesPanel_ = nullptr;
-    SearchPanelView *searchPanel_ = nullptr;
+    InspectorView *inspector_ = nullptr;
+    QPointer<SearchPanelView> searchPanel_;
     QVBoxLayout *documentColumn_ = nullptr;
     PDFKitRepresentedView *documentArea_ = nullptr;
     EditingNotices *notices_ = nullptr;

@@ -1,0 +1,43 @@
+#include "inspector/TextAppearanceSection.h"
+
+#include "inspector/TextBoxFormat.h"
+#include "inspector/ToggleColorRow.h"
+#include "theme/UxDebouncer.h"
+#include "workspace/AppState.h"
+
+#include <QVBoxLayout>
+
+namespace qmd {
+
+TextAppearanceSection::TextAppearanceSection(std::shared_ptr<AppState> state, QWidget *parent)
+    : UxSection(QStringLiteral("Appearance"), new QWidget, parent), state_(std::move(state)),
+      debounce_(new UxDebouncer(this)), fill_(new ToggleColorRow(QStringLiteral("Fill")))
+{
+    auto *stack = new QVBoxLayout(content());
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(fill_);
+    connect(fill_, &ToggleColorRow::colorPicked, this, [this](const QColor &picked) {
+        state_->setSelectedTextFill(picked);
+        debounce_->schedule(0.5, [this, picked, target = selectedTextBox(*state_)] {
+            if (target)
+                formatTextBox(*state_, *target, {.fill = picked});
+        });
+    });
+    connect(fill_, &ToggleColorRow::toggled, this, [this](bool on) {
+        const QColor fill = on ? state_->selectedTextFill().value_or(QColor(Qt::white)) : QColor(Qt::transparent);
+        state_->setSelectedTextFill(on ? std::optional<QColor>(fill) : std::nullopt);
+        if (const std::optional<TextBoxTarget> target = selectedTextBox(*state_))
+            formatTextBox(*state_, *target, {.fill = fill});
+    });
+    connect(state_.get(), &AppState::selectedTextFillChanged, this, &TextAppearanceSection::refresh);
+    refresh();
+}
+
+void TextAppearanceSection::refresh()
+{
+    const std::optional<QColor> fill = state_->selectedTextFill();
+    fill_->setOn(fill.has_value());
+    fill_->setColor(fill.value_or(QColor(Qt::white)));
+}
+
+} // namespace qmd

@@ -1,0 +1,85 @@
+#include "inspector/TextBoxFormat.h"
+
+#include "canvas/MarkupPDFView.h"
+#include "engine/StandardFontFamily.h"
+#include "platform/pdf/PdfPage.h"
+#include "workspace/AppState.h"
+#include "workspace/PageIdentity.h"
+
+#include <algorithm>
+
+namespace qmd {
+
+namespace {
+
+MarkupPDFView *pageCanvas(const AppState &state)
+{
+    auto *canvas = qobject_cast<MarkupPDFView *>(state.activePDFView());
+    return canvas && canvas->toolDelegate() ? canvas : nullptr;
+}
+
+bool isTextBox(const std::shared_ptr<PdfAnnotation> &annotation)
+{
+    return annotation && annotation->type() == QStringLiteral("FreeText");
+}
+
+bool sameBox(const PdfAnnotation &a, const PdfAnnotation &b)
+{
+    return a.fontName() == b.fontName() && a.fontSize() == b.fontSize() && a.fontColor() == b.fontColor()
+           && a.contents() == b.contents() && a.backgroundColor() == b.backgroundColor()
+           && a.alignment() == b.alignment() && a.userName() == b.userName() && a.border() == b.border();
+}
+
+} // namespace
+
+std::optional<TextBoxTarget> selectedTextBox(const AppState &state)
+{
+    MarkupPDFView *canvas = pageCanvas(state);
+    if (!canvas || !isTextBox(canvas->selectedAnnotation()) || !canvas->selectedAnnotationPage())
+        return std::nullopt;
+    return TextBoxTarget{canvas->selectedAnnotation(), canvas->selectedAnnotationPage()};
+}
+
+std::shared_ptr<PdfAnnotation> formattedTextBox(const PdfAnnotation &box, const TextBoxChange &change)
+{
+    // A box without a font reads as Helvetica at 14 points, neither bold nor italic.
+    StandardFontStyle style;
+    double size = 14;
+    if (!box.fontName().isEmpty()) {
+        style = styleOfPDFFont(box.fontName(), 0, 400);
+        if (box.fontSize() > 0)
+            size = box.fontSize();
+    }
+    auto replacement = std::make_shared<PdfAnnotation>(PdfAnnotationKind::freeText, box.bounds());
+    replacement->setFont(postScriptName(change.family.value_or(style.family), change.bold.value_or(style.bold),
+                                        change.italic.value_or(style.italic)),
+                         std::clamp(change.size.value_or(size), 6.0, 96.0));
+    const QColor fontColor = box.fontColor().isValid() ? box.fontColor() : QColor(Qt::black);
+    replacement->setFontColor(change.fontColor.value_or(fontColor));
+    replacement->setContents(change.contents.value_or(box.contents()));
+    replacement->setBackgroundColor(change.fill.value_or(box.backgroundColor()));
+    replacement->setUserName(box.userName());
+    replacement->setBorder(PdfBorder{0, PdfBorderStyle::solid, {}});
+    replacement->setAlignment(change.alignment.value_or(box.alignment()));
+    return replacement;
+}
+
+bool formatTextBox(const AppState &state, const TextBoxTarget &target, const TextBoxChange &change)
+{
+    MarkupPDFView *canvas = pageCanvas(state);
+    if (!canvas || !isTextBox(target.annotation) || !target.page)
+        return false;
+    const std::shared_ptr<PdfPage> page = livePage(target.page);
+    if (!page)
+        return false;
+    const std::vector<std::shared_ptr<PdfAnnotation>> onPage = page->annotations();
+    if (std::find(onPage.begin(), onPage.end(), target.annotation) == onPage.end())
+        return false;
+    const std::shared_ptr<PdfAnnotation> replacement = formattedTextBox(*target.annotation, change);
+    if (sameBox(*replacement, *target.annotation))
+        return false;
+    canvas->replaceAnnotationWithUndo(target.annotation, replacement, QStringLiteral("Format Text"), page);
+    return true;
+}
+
+} // namespace qmd

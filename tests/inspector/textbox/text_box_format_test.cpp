@@ -1,0 +1,385 @@
+// The text box editors of the inspector on a real canvas: every control formats the selected
+// box as one "Format Text" step (undoable, nothing recorded when nothing changes), colour
+// picks wait for the last one and land on the box they were picked for, and a saved file
+// shows the new look to pdftoppm.
+#include "inspector/EditorsWindow.h"
+
+#include "canvas/MarkupPDFView.h"
+#include "inspector/ColorWellButton.h"
+#include "inspector/FormatButton.h"
+#include "inspector/InspectorView.h"
+#include "inspector/TextAppearanceSection.h"
+#include "inspector/TextBoxFormat.h"
+#include "inspector/TextNoteSection.h"
+#include "inspector/ToggleColorRow.h"
+#include "theme/UxButtons.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace qmd;
+using namespace qmd::test;
+
+namespace {
+
+const Rect kBoxA(80, 680, 240, 60);
+const Rect kBoxB(80, 560, 240, 60);
+
+struct TextBoxWindow : EditorsWindow {
+    QWidget panel;
+    TextNoteSection *text;
+    TextAppearanceSection *appearance;
+
+    TextBoxWindow() : EditorsWindow(shapesPdf())
+    {
+        auto *stack = new QVBoxLayout(&panel);
+        stack->setContentsMargins(0, 0, 0, 0);
+        text = new TextNoteSection(state);
+        appearance = new TextAppearanceSection(state);
+        stack->addWidget(text);
+        stack->addWidget(appearance);
+        stack->addStretch(1);
+        panel.resize(340, 520);
+        panel.show();
+        drainMainQueue();
+    }
+    qint64 steps() const { return tab->history().changeIndex(); }
+    std::shared_ptr<PdfAnnotation> selected() const { return canvas().selectedAnnotation(); }
+    // The text box on the page whose words are `words`.
+    std::shared_ptr<PdfAnnotation> box(const QString &words) const
+    {
+        for (const auto &annotation : page()->annotations())
+            if (annotation->type() == QStringLiteral("FreeText") && annotation->contents() == words)
+                return annotation;
+        return nullptr;
+    }
+    void typeSize(const QString &value)
+    {
+        QLineEdit *field = text->sizeBox()->findChild<QLineEdit *>();
+        field->selectAll();
+        QTest::keyClicks(field, value);
+        QTest::keyClick(field, Qt::Key_Return);
+        drainMainQueue();
+    }
+    // Picks each colour in turn in the well's chooser, as dragging over the chooser does.
+    static void pick(ColorWellButton *well, std::initializer_list<QColor> colors)
+    {
+        QTest::mouseClick(well, Qt::LeftButton);
+        ASSERT_TRUE(well->chooser());
+        EXPECT_FALSE(well->chooser()->testOption(QColorDialog::ShowAlphaChannel));
+        for (const QColor &color : colors)
+            well->chooser()->setCurrentColor(color);
+        well->chooser()->reject();
+    }
+};
+
+} // namespace
+
+TEST(TextBoxFormat, EachControlFormatsTheSelectedBoxAsOneUndoableStep)
+{
+    TextBoxWindow w;
+    auto original = w.addTextBox(kBoxA, QStringLiteral("Hello box"), QStringLiteral("Helvetica-Oblique"), 14);
+    w.select(original);
+    ASSERT_EQ(w.selected(), original);
+    ASSERT_EQ(w.state->selectedObjectKind(), EditorObjectKind::text);
+    EXPECT_TRUE(w.state->selectedTextItalic());
+    EXPECT_EQ(w.text->draft(), QStringLiteral("Hello box"));
+
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        QString font;
+        double size;
+        PdfTextAlignment alignment;
+    } cases[] = {
+        // Typed sizes are clamped into 6...96.
+        {"size 200", [&] { w.typeSize(QStringLiteral("200")); }, "Helvetica-Oblique", 96, PdfTextAlignment::left},
+        {"size 2", [&] { w.typeSize(QStringLiteral("2")); }, "Helvetica-Oblique", 6, PdfTextAlignment::left},
+        {"size 18", [&] { w.typeSize(QStringLiteral("18")); }, "Helvetica-Oblique", 18, PdfTextAlignment::left},
+        // Bold on an italic box keeps it italic.
+        {"bold", [&] { QTest::mouseClick(w.text->boldButton(), Qt::LeftButton); }, "Helvetica-BoldOblique", 18,
+         PdfTextAlignment::left},
+        {"center", [&] { QTest::mouseClick(w.text->alignmentButton(Qt::AlignHCenter), Qt::LeftButton); },
+         "Helvetica-BoldOblique", 18, PdfTextAlignment::center},
+        // The style menu sets both traits at once.
+        {"regular",
+         [&] {
+             w.text->styleMenu()->setCurrentIndex(0);
+             emit w.text->styleMenu()->activated(0);
+         },
+         "Helvetica", 18, PdfTextAlignment::center},
+        {"family",
+         [&] {
+             const int times = w.text->familyMenu()->findText(QStringLiteral("Times"));
+             w.text->familyMenu()->setCurrentIndex(times);
+             emit w.text->familyMenu()->activated(times);
+         },
+         "Times-Roman", 18, PdfTextAlignment::center},
+        {"right", [&] { QTest::mouseClick(w.text->alignmentButton(Qt::AlignTrailing), Qt::LeftButton); },
+         "Times-Roman", 18, PdfTextAlignment::right},
+    };
+    std::vector<std::shared_ptr<PdfAnnotation>> history{original};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = w.steps();
+        c.act();
+        drainMainQueue();
+        EXPECT_EQ(w.steps(), before + 1);
+        EXPECT_EQ(w.undo().undoActionName(), QStringLiteral("Format Text"));
+        const auto box = w.selected();
+        ASSERT_TRUE(box);
+        EXPECT_NE(box, history.back());
+        EXPECT_EQ(box->fontName(), c.font);
+        EXPECT_DOUBLE_EQ(box->fontSize(), c.size);
+        EXPECT_EQ(box->alignment(), c.alignment);
+        EXPECT_EQ(box->contents(), QStringLiteral("Hello box"));
+        EXPECT_DOUBLE_EQ(w.state->selectedTextFontSize(), c.size);
+        history.push_back(box);
+    }
+    // The controls show the republished box.
+    EXPECT_TRUE(w.text->alignmentButton(Qt::AlignTrailing)->isOn());
+    EXPECT_FALSE(w.text->alignmentButton(Qt::AlignHCenter)->isOn());
+    EXPECT_EQ(w.text->sizeBox()->value(), 18);
+    EXPECT_EQ(w.text->familyMenu()->currentText(), QStringLiteral("Times"));
+
+    // Choosing what the box already has records nothing.
+    const qint64 before = w.steps();
+    QTest::mouseClick(w.text->alignmentButton(Qt::AlignTrailing), Qt::LeftButton);
+    w.typeSize(QStringLiteral("18"));
+    drainMainQueue();
+    EXPECT_EQ(w.steps(), before);
+
+    // Undo puts the previous box back on its page, selected.
+    ASSERT_TRUE(w.state->activeTab());
+    w.state->undo();
+    drainMainQueue();
+    const auto restored = history[history.size() - 2];
+    EXPECT_EQ(w.selected(), restored);
+    const auto onPage = w.page()->annotations();
+    EXPECT_NE(std::find(onPage.begin(), onPage.end(), restored), onPage.end());
+    EXPECT_EQ(std::find(onPage.begin(), onPage.end(), history.back()), onPage.end());
+}
+
+TEST(TextBoxFormat, TheReplacementCarriesTheOldBoxAndOnlyTheChange)
+{
+    const auto boxWith = [](const QString &font, double size, PdfTextAlignment alignment) {
+        auto box = std::make_shared<PdfAnnotation>(PdfAnnotationKind::freeText, kBoxA);
+        if (!font.isEmpty())
+            box->setFont(font, size);
+        box->setContents(QStringLiteral("Words"));
+        box->setFontColor(QColor(10, 20, 30));
+        box->setBackgroundColor(QColor(250, 240, 200));
+        box->setUserName(QStringLiteral("marker"));
+        box->setAlignment(alignment);
+        return box;
+    };
+    const struct {
+        const char *what;
+        std::shared_ptr<PdfAnnotation> box;
+        TextBoxChange change;
+        QString font;
+        double size;
+        PdfTextAlignment alignment;
+    } cases[] = {
+        // A box that was never given a font has the default Helvetica 12.
+        {"default font", boxWith({}, 0, PdfTextAlignment::left), {.contents = QStringLiteral("Words")}, "Helvetica",
+         12, PdfTextAlignment::left},
+        {"default font, bold", boxWith({}, 0, PdfTextAlignment::left), {.bold = true}, "Helvetica-Bold", 12,
+         PdfTextAlignment::left},
+        {"times bold, size", boxWith("Times-Bold", 11, PdfTextAlignment::center), {.size = 30}, "Times-Bold", 30,
+         PdfTextAlignment::center},
+        {"courier, italic", boxWith("Courier", 9, PdfTextAlignment::right), {.italic = true}, "Courier-Oblique", 9,
+         PdfTextAlignment::right},
+        {"align", boxWith("Helvetica", 12, PdfTextAlignment::right), {.alignment = PdfTextAlignment::left},
+         "Helvetica", 12, PdfTextAlignment::left},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto made = formattedTextBox(*c.box, c.change);
+        EXPECT_EQ(made->type(), QStringLiteral("FreeText"));
+        EXPECT_EQ(made->bounds(), c.box->bounds());
+        EXPECT_EQ(made->fontName(), c.font);
+        EXPECT_DOUBLE_EQ(made->fontSize(), c.size);
+        EXPECT_EQ(made->alignment(), c.alignment);
+        EXPECT_EQ(made->contents(), QStringLiteral("Words"));
+        EXPECT_EQ(made->fontColor(), QColor(10, 20, 30));
+        EXPECT_EQ(made->backgroundColor(), QColor(250, 240, 200));
+        EXPECT_EQ(made->userName(), QStringLiteral("marker"));
+        ASSERT_TRUE(made->border());
+        EXPECT_EQ(made->border()->lineWidth, 0);
+    }
+}
+
+TEST(TextBoxFormat, LeavingTheEditorWritesChangedWordsOnly)
+{
+    TextBoxWindow w;
+    auto box = w.addTextBox(kBoxA, QStringLiteral("First words"));
+    auto other = w.addTextBox(kBoxB, QStringLiteral("Other box"));
+    w.select(box);
+    QPlainTextEdit *editor = w.text->textEditor();
+    const auto typeAndLeave = [&](const QString &typed) {
+        editor->setFocus();
+        drainMainQueue();
+        editor->selectAll();
+        const QStringList lines = typed.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClicks(editor, lines[i]);
+        }
+        w.text->familyMenu()->setFocus();
+        drainMainQueue();
+    };
+    const qint64 start = w.steps();
+    // Only white space: the box's words come back and nothing is recorded.
+    typeAndLeave(QStringLiteral("  \n "));
+    EXPECT_EQ(w.text->draft().trimmed(), QStringLiteral("First words"));
+    EXPECT_EQ(w.steps(), start);
+    // The same words: nothing.
+    typeAndLeave(QStringLiteral("First words"));
+    EXPECT_EQ(w.steps(), start);
+    // New words, kept exactly as typed.
+    typeAndLeave(QStringLiteral("  New words "));
+    EXPECT_EQ(w.steps(), start + 1);
+    EXPECT_EQ(w.undo().undoActionName(), QStringLiteral("Format Text"));
+    EXPECT_EQ(w.selected()->contents(), QStringLiteral("  New words "));
+
+    // Words typed for one box and left by clicking another stay with the first box.
+    editor->setFocus();
+    drainMainQueue();
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("For the first"));
+    w.select(other);
+    w.text->familyMenu()->setFocus();
+    drainMainQueue();
+    EXPECT_TRUE(w.box(QStringLiteral("For the first")));
+    EXPECT_TRUE(w.box(QStringLiteral("Other box")));
+    EXPECT_EQ(w.text->draft(), QStringLiteral("Other box"));
+}
+
+TEST(TextBoxFormat, ColourPicksWaitForTheLastAndShowInTheSavedFile)
+{
+    TextBoxWindow w;
+    auto box = w.addTextBox(kBoxA, QStringLiteral("MMMMMMMM"), QStringLiteral("Helvetica-Bold"), 30);
+    w.select(box);
+    const qint64 start = w.steps();
+    TextBoxWindow::pick(w.text->colorWell(), {QColor(0, 200, 0), QColor(0, 0, 200), QColor(220, 0, 0)});
+    // The well shows the pick at once; the box changes only after the wait.
+    EXPECT_EQ(w.state->selectedTextColor(), QColor(220, 0, 0));
+    EXPECT_EQ(w.selected(), box);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.steps() > start; }, 3000));
+    drainMainQueue();
+    EXPECT_EQ(w.steps(), start + 1);
+    EXPECT_EQ(w.undo().undoActionName(), QStringLiteral("Format Text"));
+    EXPECT_EQ(w.selected()->fontColor(), QColor(220, 0, 0));
+
+    // The fill, the same way, once switched on.
+    EXPECT_FALSE(w.appearance->fillRow()->well()->isEnabled());
+    QTest::mouseClick(w.appearance->fillRow()->toggle(), Qt::LeftButton);
+    drainMainQueue();
+    ASSERT_TRUE(w.state->selectedTextFill());
+    EXPECT_EQ(w.selected()->backgroundColor(), QColor(Qt::white));
+    TextBoxWindow::pick(w.appearance->fillRow()->well(), {QColor(255, 255, 0)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.selected()->backgroundColor() == QColor(255, 255, 0); }, 3000));
+
+    const QImage page = EditorsWindow::rendered(w.save());
+    EXPECT_GT(EditorsWindow::pixelsNear(page, kBoxA, QColor(220, 0, 0)), 100);
+    EXPECT_GT(EditorsWindow::pixelsNear(page, kBoxA, QColor(255, 255, 0), 20), 1000);
+}
+
+TEST(TextBoxFormat, ADelayedPickLandsOnTheBoxItWasPickedForOrNowhere)
+{
+    TextBoxWindow w;
+    auto first = w.addTextBox(kBoxA, QStringLiteral("First"));
+    auto second = w.addTextBox(kBoxB, QStringLiteral("Second"));
+    w.select(first);
+    TextBoxWindow::pick(w.text->colorWell(), {QColor(0, 0, 255)});
+    w.select(second);
+    ASSERT_EQ(w.selected(), second);
+    const qint64 start = w.steps();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.steps() > start; }, 3000));
+    drainMainQueue();
+    EXPECT_EQ(w.box(QStringLiteral("First"))->fontColor(), QColor(0, 0, 255));
+    EXPECT_EQ(w.box(QStringLiteral("Second"))->fontColor(), QColor(Qt::black));
+    // The selection stays where the user put it.
+    EXPECT_EQ(w.selected(), second);
+
+    // A pick for a box deleted before the wait ends is dropped.
+    TextBoxWindow::pick(w.text->colorWell(), {QColor(0, 160, 0)});
+    w.canvas().deleteSelectedAnnotation();
+    drainMainQueue();
+    const qint64 afterDelete = w.steps();
+    QTest::qWait(800);
+    drainMainQueue();
+    EXPECT_EQ(w.steps(), afterDelete);
+    EXPECT_FALSE(w.box(QStringLiteral("Second")));
+}
+
+TEST(TextBoxFormat, TheFillSwitchStoresAClearColourAndShowsWhiteWhileOff)
+{
+    TextBoxWindow w;
+    auto box = w.addTextBox(kBoxA, QStringLiteral("Filled"));
+    box->setBackgroundColor(QColor(200, 220, 255));
+    w.select(box);
+    ToggleColorRow *fill = w.appearance->fillRow();
+    ASSERT_TRUE(fill->isOn());
+    EXPECT_EQ(fill->color(), QColor(200, 220, 255));
+    QTest::mouseClick(fill->toggle(), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(w.selected()->backgroundColor().alpha(), 0);
+    EXPECT_FALSE(w.state->selectedTextFill());
+    EXPECT_FALSE(fill->isOn());
+    EXPECT_FALSE(fill->toggle()->isChecked());
+    EXPECT_FALSE(fill->well()->isEnabled());
+    EXPECT_EQ(fill->color(), QColor(Qt::white));
+    EXPECT_EQ(w.undo().undoActionName(), QStringLiteral("Format Text"));
+}
+
+TEST(TextBoxFormat, SectionsInLightAndDark)
+{
+    TextBoxWindow w;
+    auto box = w.addTextBox(kBoxA, QStringLiteral("Quarterly note\nsecond line"), QStringLiteral("Helvetica-Bold"), 16);
+    box->setBackgroundColor(QColor(255, 240, 180));
+    w.select(box);
+    const auto [light, dark] = picturesInLightAndDark(w.panel, QStringLiteral("text-box-sections"));
+    ASSERT_FALSE(light.isNull());
+    EXPECT_TRUE(pixelNear(light.pixel(4, 4), Theme::surface.resolve(Theme::Appearance::light)));
+    EXPECT_TRUE(pixelNear(dark.pixel(4, 4), Theme::surface.resolve(Theme::Appearance::dark)));
+    EXPECT_TRUE(w.text->boldButton()->isOn());
+    EXPECT_TRUE(w.text->alignmentButton(Qt::AlignLeading)->isOn());
+}
+
+TEST(TextBoxFormat, TheInspectorPanelShowsTheSectionsForASelectedBox)
+{
+    EditorsWindow w(shapesPdf());
+    InspectorView panel(w.state, {});
+    panel.resize(340, 900);
+    panel.show();
+    auto box = w.addTextBox(kBoxA, QStringLiteral("MMMM"), QStringLiteral("Helvetica"), 30);
+    w.select(box);
+    auto *text = panel.current()->findChild<TextNoteSection *>();
+    auto *appearance = panel.current()->findChild<TextAppearanceSection *>();
+    ASSERT_TRUE(text && appearance);
+    QTest::mouseClick(text->alignmentButton(Qt::AlignHCenter), Qt::LeftButton);
+    QTest::mouseClick(text->boldButton(), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(w.undo().undoActionName(), QStringLiteral("Format Text"));
+    const auto formatted = w.canvas().selectedAnnotation();
+    EXPECT_EQ(formatted->fontName(), QStringLiteral("Helvetica-Bold"));
+    EXPECT_EQ(formatted->alignment(), PdfTextAlignment::center);
+    // The panel kept its sections across the replacement.
+    EXPECT_EQ(panel.current()->findChild<TextNoteSection *>(), text);
+
+    // Centred, the words sit nearer the middle of the box than its left edge.
+    const QImage page = EditorsWindow::rendered(w.save());
+    EXPECT_EQ(EditorsWindow::pixelsNear(page, Rect(kBoxA.minX(), kBoxA.minY(), 40, kBoxA.height()), Qt::black, 60), 0);
+    EXPECT_GT(EditorsWindow::pixelsNear(page, Rect(kBoxA.midX() - 40, kBoxA.minY(), 80, kBoxA.height()), Qt::black, 60),
+              100);
+}
