@@ -37,7 +37,9 @@ public:
     // The workspace of the first entry for `window`; null without one or when it is gone.
     std::shared_ptr<AppState> state(const QWidget *window) const;
 
-    std::shared_ptr<AppState> lastActiveState() const { return lastActiveState_.lock(); }
+    // The workspace most recently registered or made active, while its window is still
+    // registered and on screen: a closed window's workspace never receives files or commands.
+    std::shared_ptr<AppState> lastActiveState() const;
     void setLastActiveState(const std::shared_ptr<AppState> &state) { lastActiveState_ = state; }
 
     // Routes a file sent to the application (see above).
@@ -54,6 +56,8 @@ public:
     // Opens a new window; false when none could be opened. Installed by the application.
     using NewWindowRequester = std::function<bool()>;
     void setNewWindowRequester(NewWindowRequester requester) { newWindowRequester_ = std::move(requester); }
+    // Asks for a new window; beeps when none could be opened.
+    void requestNewWindow();
 
     // Forgets every entry and waiting file (tests start from a clean registry).
     void clear();

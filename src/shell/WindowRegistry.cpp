@@ -48,6 +48,18 @@ std::shared_ptr<AppState> WindowRegistry::state(const QWidget *window) const
     return nullptr;
 }
 
+std::shared_ptr<AppState> WindowRegistry::lastActiveState() const
+{
+    const auto last = lastActiveState_.lock();
+    if (!last)
+        return nullptr;
+    for (const Entry &entry : entries_) {
+        if (entry.window && entry.window->isVisible() && entry.state.lock() == last)
+            return last;
+    }
+    return nullptr;
+}
+
 std::shared_ptr<AppState> WindowRegistry::targetState() const
 {
     if (auto active = state(QApplication::activeWindow()))
@@ -79,6 +91,11 @@ void WindowRegistry::open(const QString &path)
     // During start-up no window is registered yet; the first one takes the file.
     if (live.empty())
         return;
+    requestNewWindow();
+}
+
+void WindowRegistry::requestNewWindow()
+{
     if (!newWindowRequester_ || !newWindowRequester_())
         beep();
 }
