@@ -1,6 +1,7 @@
 // The View menu (zoom, fit, page layout, the side panels, outlines of editable items) and
 // the Go menu (moving between pages).
 
+#include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfView.h"
 #include "shell/ActiveWindowRouter.h"
 #include "shell/MenuBuilder.h"

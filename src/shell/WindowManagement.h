@@ -32,7 +32,8 @@ public:
     // Adds the pair at the end, or gives an already registered window its new workspace in
     // place; either way the workspace becomes the last active one.
     void registerWindow(QWidget *window, const std::shared_ptr<AppState> &state);
-    // The pairs whose window and workspace are both alive, in registration order.
+    // The pairs whose window is on screen (a closed one counts as gone) and whose workspace
+    // is alive, in registration order.
     std::vector<std::pair<QWidget *, std::shared_ptr<AppState>>> liveEntries() const;
     // The workspace of the first entry for `window`; null without one or when it is gone.
     std::shared_ptr<AppState> state(const QWidget *window) const;
