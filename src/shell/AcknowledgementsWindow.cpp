@@ -17,6 +17,13 @@
 
 #include <optional>
 
+// The text is embedded in this folder's static library, whose resources are registered on
+// first use.
+static void initShellResources()
+{
+    Q_INIT_RESOURCE(ShellResources);
+}
+
 namespace qmd {
 
 namespace {
@@ -43,6 +50,8 @@ QPointer<QWidget> &windowHolder()
 
 QString &acknowledgementsResourcePath()
 {
+    static const bool registered = (initShellResources(), true);
+    (void)registered;
     static QString path = QStringLiteral(":/qmd/shell/Acknowledgements.txt");
     return path;
 }

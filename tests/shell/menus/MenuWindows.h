@@ -102,8 +102,10 @@ protected:
         QAction *found = nullptr;
         for (const QString &title : path) {
             found = nullptr;
+            // Titles that name something ("Undo Rotate Page") are found by their first word.
             for (QAction *action : actions) {
-                if (action->text().remove(QLatin1Char('&')) == title)
+                const QString text = action->text().remove(QLatin1Char('&'));
+                if (text == title || (!found && text.startsWith(title + QLatin1Char(' ')) && !title.contains(QLatin1Char(' '))))
                     found = action;
             }
             if (!found)

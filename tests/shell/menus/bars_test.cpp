@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <sys/stat.h>
@@ -156,7 +157,8 @@ TEST_F(BarsTest, SharingAnEditedDocumentSharesAPrivateCopy)
     EXPECT_TRUE(w->appState()->activeTab()->isDirty());
     const ToolResult info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), copy});
     ASSERT_TRUE(info.available);
-    EXPECT_TRUE(info.output.contains("Page    1 rot:  90")) << "the copy holds the edit: " << info.output.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(info.output).contains(QRegularExpression(QStringLiteral("Page +1 rot: +90"))))
+        << "the copy holds the edit: " << info.output.toStdString();
 
     shareMenu[0]->trigger(); // Open Containing Folder
     EXPECT_EQ(started.last(), (QStringList{"xdg-open", *folder}));

@@ -10,6 +10,8 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 
+#include <QRegularExpression>
+
 using namespace qmd;
 using namespace qmd::test;
 
@@ -135,7 +137,8 @@ TEST_F(MenuTest, SaveShortcutWritesTheFileAndClearsTheEditedMark)
     EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
     const ToolResult info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), path});
     ASSERT_TRUE(info.available);
-    EXPECT_TRUE(info.output.contains("Page    1 rot:  90")) << info.output.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(info.output).contains(QRegularExpression(QStringLiteral("Page +1 rot: +90"))))
+        << info.output.toStdString();
 }
 
 TEST_F(MenuTest, ViewAndGoItemsKeepToTheLimitsOfTheDocument)
