@@ -90,6 +90,7 @@ ViewerToolbarView::ViewerToolbarView(std::shared_ptr<AppState> appState, std::sh
     row_->addSpacing(8);
     row_->addWidget(group({pages, inspector}));
     setCompact(false);
+    tintTexts();
 
     connections_.push_back(connect(appState_.get(), &AppState::changed, this, &ViewerToolbarView::follow));
     connections_.push_back(connect(tab_.get(), &PDFTabDocument::changed, this, &ViewerToolbarView::follow));
@@ -148,6 +149,25 @@ void ViewerToolbarView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     fitVariant();
+}
+
+void ViewerToolbarView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        tintTexts();
+}
+
+// The zoom face and the page label in the primary text colour of the current appearance.
+void ViewerToolbarView::tintTexts()
+{
+    const QColor text = Theme::textPrimary.resolve(this);
+    for (QWidget *face : {static_cast<QWidget *>(zoomMenu_), static_cast<QWidget *>(pageLabel_)}) {
+        QPalette tinted = face->palette();
+        tinted.setColor(QPalette::ButtonText, text);
+        tinted.setColor(QPalette::WindowText, text);
+        face->setPalette(tinted);
+    }
 }
 
 void ViewerToolbarView::zoomBy(int direction)

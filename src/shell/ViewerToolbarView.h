@@ -42,11 +42,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QWidget *group(const std::vector<QWidget *> &items);
     void follow();
     void fitVariant();
+    void tintTexts();
 
     std::shared_ptr<AppState> appState_;
     std::shared_ptr<PDFTabDocument> tab_;
