@@ -72,14 +72,18 @@ AcknowledgementsView::AcknowledgementsView(const QString &text, QWidget *parent)
     stack->setSpacing(0);
     auto *heading = new QLabel(QStringLiteral("Acknowledgements"), this);
     heading->setFont(Theme::systemFont(22, QFont::Bold));
-    heading->setContentsMargins(20, 20, 20, 10);
-    stack->addWidget(heading);
+    auto *headingRow = new QVBoxLayout;
+    headingRow->setContentsMargins(20, 20, 20, 10);
+    headingRow->addWidget(heading);
+    stack->addLayout(headingRow);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     stack->addWidget(divider);
     text_ = new QPlainTextEdit(text, this);
     text_->setReadOnly(true);
+    // The text is laid out in lines of its own; a narrow window scrolls rather than rewraps.
+    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSize(11);

@@ -118,7 +118,9 @@ DocumentBarView::DocumentBarView(std::shared_ptr<AppState> appState, QWidget *pa
     connect(newOrOpenMenu_, &QMenu::aboutToShow, this, &DocumentBarView::fillNewOrOpenMenu);
     connect(newOrOpen_, &QAbstractButton::clicked, this,
             [this] { newOrOpenMenu_->popup(newOrOpen_->mapToGlobal(QPoint(0, newOrOpen_->height()))); });
-    leftRow->addWidget(roundedCardModifier(newOrOpen_, 12, 0, left_));
+    CardFrame *newOrOpenCard = roundedCardModifier(newOrOpen_, 12, 0, left_);
+    newOrOpenCard->setFixedSize(40, 40);
+    leftRow->addWidget(newOrOpenCard, 0, Qt::AlignVCenter);
     row->addWidget(left_);
     row->addStretch(1);
     row->addSpacing(8);

@@ -228,13 +228,16 @@ TEST_F(BarsTest, ToolbarFollowsTheDocumentAndKeepsToItsLimits)
 
 TEST_F(BarsTest, BarAndToolbarInLightAndDark)
 {
+    DocumentWindow *start = window();
     DocumentWindow *w = window();
     w->appState()->open(pdf(QStringLiteral("picture.pdf"), 3));
     w->appState()->rotateCurrentPage();
     drainMainQueue();
     for (const bool dark : {false, true}) {
         w->setPalette(appearancePalette(dark));
+        start->setPalette(appearancePalette(dark));
         drainMainQueue();
+        bar(start)->grab().save(QStringLiteral("%1/document-bar-start-%2.png").arg(picturesFolder(), dark ? "dark" : "light"));
         const QImage barPicture = bar(w)->grab().toImage();
         const QImage toolbarPicture = toolbar(w)->grab().toImage();
         const char *look = dark ? "dark" : "light";
@@ -263,6 +266,11 @@ TEST_F(BarsTest, AcknowledgementsWindowIsMadeOnceAndListsTheComponents)
         EXPECT_TRUE(text.contains(QLatin1String(component))) << component;
     EXPECT_TRUE(text.contains(QStringLiteral("Permission to use, copy, modify"))) << "the icon set's licence text";
     EXPECT_EQ(WindowRegistry::shared().state(first), nullptr) << "never a document window";
+    for (const bool dark : {false, true}) {
+        first->setPalette(appearancePalette(dark));
+        drainMainQueue();
+        first->grab().save(QStringLiteral("%1/acknowledgements-%2.png").arg(picturesFolder(), dark ? "dark" : "light"));
+    }
 
     const QString resource = acknowledgementsResourcePath();
     acknowledgementsResourcePath() = dir.filePath(QStringLiteral("missing.txt"));
