@@ -3,7 +3,11 @@
 #include "canvas/MarkupPDFView.h"
 #include "canvas/StampPreset.h"
 #include "tools/Links.h"
+#include "tools/OutputCopies.h"
+#include "tools/PagesAsImages.h"
 #include "tools/PageTools.h"
+#include "tools/ProtectedPrinting.h"
+#include "tools/ReadAloud.h"
 #include "tools/Redaction.h"
 #include "tools/Stamps.h"
 #include "workspace/AppState.h"
@@ -118,16 +122,21 @@ std::vector<SidebarRow> organizeSectionRows(SidebarView &s)
     };
 }
 
-// Waiting for their operations: the "Export As" sub-group (compressed, searchable and
-// flattened copies, pages as images, printing).
 std::vector<SidebarRow> convertSectionRows(SidebarView &s)
 {
+    const auto copy = [&s](int kind) { return std::function<void()>([&s, kind] { exportCopy(s.appState(), kind); }); };
     return {
         commandRow("doc.badge.plus", "New PDF", "Create a new blank PDF with the page size and style you choose.", [&s] { s.appState().setIsShowingNewPDFSheet(true); }),
+        subGroup("square.and.arrow.up", "Export As", "Save a compressed, searchable (OCR) or flattened copy, export pages as images, or print.", SidebarGroup::exportAs, {
+            {"Compressed Copy\u2026", "Saves a smaller copy of this PDF by lowering the quality of its pictures. Good for emailing. Your original file is not changed.", copy(0)},
+            {"Searchable Copy (OCR)\u2026", "Saves a copy in which scanned pages get hidden text, so you can search for words and copy them. Your original file is not changed.", copy(1)},
+            {"Flattened Copy\u2026", "Saves a copy in which your highlights, notes, shapes and pictures become part of the page itself. Every PDF viewer then shows them exactly the same, but they can no longer be moved or edited in that copy. Your original file is not changed.", copy(2)},
+            {"Pages as Images\u2026", "Saves every page as a PNG picture in a folder you choose.", run(s, &exportPagesAsImages)},
+            {"Print\u2026", "Prints this PDF.", run(s, &print)},
+        }),
     };
 }
 
-// Waiting for its operation's menu place: "Read Aloud".
 std::vector<SidebarRow> moreSectionRows(SidebarView &s)
 {
     using T = AnnotationTool;
@@ -147,6 +156,7 @@ std::vector<SidebarRow> moreSectionRows(SidebarView &s)
         commandRow("eye.slash", "Redact Selection", "Permanently remove the selected text by turning that page into a flat picture.", [&s] { redactSelection(s.appState(), true); }),
         commandRow("text.magnifyingglass", "Find & Redact\u2026", "Search for a word or phrase and permanently remove every place it appears.", run(s, &findAndRedact)),
         commandRow("link", "Add or Edit Link\u2026", "Select some words, then make them open a web address or an email.", run(s, &addOrEditLink)),
+        commandRow("speaker.wave.2", "Read Aloud", "Have your computer read the selected text, or the document from the current page. Nothing leaves your computer.", [&s] { toggleReadAloud(s.appState()); }, [&s] { return s.appState().isReadingAloud(); }),
         commandRow("doc.text.magnifyingglass", "Properties", "Show the document's details: title, author, number of pages and page size.", run(s, &AppState::showDocumentInfo)),
     };
 }

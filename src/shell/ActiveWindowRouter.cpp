@@ -48,6 +48,29 @@ void ActiveWindowRouter::handleWindowNotification(QWidget *window, bool willClos
     });
 }
 
+void ActiveWindowRouter::perform(const std::function<void(AppState &)> &operation) const
+{
+    if (state_)
+        operation(*state_);
+}
+
+void ActiveWindowRouter::showSheet(ActiveSheet sheet) const
+{
+    if (state_)
+        state_->setActiveSheet(sheet);
+}
+
+bool ActiveWindowRouter::flagValue(bool (AppState::*flag)() const, bool fallback) const
+{
+    return state_ ? (state_.get()->*flag)() : fallback;
+}
+
+void ActiveWindowRouter::setFlag(void (AppState::*setter)(bool), bool value) const
+{
+    if (state_)
+        (state_.get()->*setter)(value);
+}
+
 void ActiveWindowRouter::refresh()
 {
     const WindowRegistry &registry = WindowRegistry::shared();

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -14,6 +15,7 @@ class QWidget;
 namespace qmd {
 
 class AppState;
+enum class ActiveSheet;
 
 class ActiveWindowRouter : public QObject {
     Q_OBJECT
@@ -23,6 +25,14 @@ public:
     ~ActiveWindowRouter() override;
 
     const std::shared_ptr<AppState> &state() const { return state_; }
+
+    // What menu commands do with the active workspace; all of them do nothing without one.
+    void perform(const std::function<void(AppState &)> &operation) const;
+    void showSheet(ActiveSheet sheet) const;
+    // The flag's value in the active workspace, else `fallback`.
+    bool flagValue(bool (AppState::*flag)() const, bool fallback) const;
+    // Sets the flag through its setter, which also stores it where it persists.
+    void setFlag(void (AppState::*setter)(bool), bool value) const;
 
     // A window became active (`willClose` false) or is about to close.
     void handleWindowNotification(QWidget *window, bool willClose);

@@ -5,9 +5,11 @@
 #include "panels/SearchPanelView.h"
 #include "panels/SidebarView.h"
 #include "panels/ThumbnailPanelView.h"
+#include "shell/DocumentBarView.h"
 #include "shell/EditingNotices.h"
 #include "shell/HomeView.h"
 #include "shell/SheetPresentation.h"
+#include "shell/ViewerToolbarView.h"
 #include "theme/CardStyles.h"
 #include "theme/Theme.h"
 #include "workspace/AppState.h"
@@ -95,6 +97,8 @@ ContentView::ContentView(std::shared_ptr<AppState> appState, QWidget *window)
     documentColumn_ = new QVBoxLayout(column);
     documentColumn_->setContentsMargins(0, 0, 0, 0);
     documentColumn_->setSpacing(0);
+    documentBar_ = new DocumentBarView(appState_, column);
+    documentColumn_->addWidget(documentBar_);
     row->addWidget(column, 1);
 
     busy_ = new BusyOverlay(this);
@@ -160,11 +164,15 @@ void ContentView::followActiveTab()
             delete home_;
             home_ = nullptr;
         }
+        // The toolbar shows the document it was made for: a new document gets a new one.
+        dropViewerToolbar();
+        viewerToolbar_ = new ViewerToolbarView(appState_, tab, {50, 75, 100, 125, 150, 200}, this);
+        documentColumn_->insertWidget(documentColumn_->indexOf(documentBar_) + 1, viewerToolbar_);
+        viewerToolbar_->show();
         if (documentArea_) {
             documentArea_->setTab(tab);
         } else {
-            // The notices and the hint strip stack between the viewer toolbar (once it
-            // exists) and the canvas.
+            // The notices and the hint strip stack between the viewer toolbar and the canvas.
             notices_ = new EditingNotices(appState_, this);
             documentColumn_->addWidget(notices_);
             notices_->show();
@@ -174,6 +182,7 @@ void ContentView::followActiveTab()
         }
         tabConnection_ = connect(tab.get(), &PDFTabDocument::changed, this, &ContentView::refreshChrome);
     } else {
+        dropViewerToolbar();
         if (documentArea_) {
             documentColumn_->removeWidget(documentArea_);
             delete documentArea_;
@@ -190,6 +199,17 @@ void ContentView::followActiveTab()
     }
     busy_->raise();
     refreshChrome();
+}
+
+// One of its buttons may be running: it goes on a later turn.
+void ContentView::dropViewerToolbar()
+{
+    if (!viewerToolbar_)
+        return;
+    documentColumn_->removeWidget(viewerToolbar_);
+    viewerToolbar_->hide();
+    viewerToolbar_->deleteLater();
+    viewerToolbar_ = nullptr;
 }
 
 void ContentView::refreshChrome()

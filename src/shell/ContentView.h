@@ -31,6 +31,7 @@ class QVBoxLayout;
 namespace qmd {
 
 class AppState;
+class DocumentBarView;
 class EditingNotices;
 class HomeView;
 class InspectorView;
@@ -39,6 +40,7 @@ class PDFTabDocument;
 class SheetPresentation;
 class SidebarView;
 class ThumbnailPanelView;
+class ViewerToolbarView;
 
 // The dimming layer and the busy card over the whole window content; it takes every click.
 class BusyOverlay : public QWidget {
@@ -65,6 +67,9 @@ public:
     // The document area's canvas host while a document is shown, else null.
     PDFKitRepresentedView *documentArea() const { return documentArea_; }
     HomeView *homeView() const { return home_; }
+    DocumentBarView *documentBar() const { return documentBar_; }
+    // The toolbar over the canvas while a document is shown, else null.
+    ViewerToolbarView *viewerToolbar() const { return viewerToolbar_; }
     SidebarView *sidebar() const { return sidebar_; }
     // The notices and hint strip over the canvas while a document is shown, else null.
     EditingNotices *notices() const { return notices_; }
@@ -87,6 +92,7 @@ protected:
 
 private:
     void followActiveTab();
+    void dropViewerToolbar();
     void showBusyMessage();
     void refreshChrome();
     void presentActiveSheet();
@@ -103,6 +109,8 @@ private:
     QVBoxLayout *documentColumn_ = nullptr;
     PDFKitRepresentedView *documentArea_ = nullptr;
     EditingNotices *notices_ = nullptr;
+    DocumentBarView *documentBar_ = nullptr;
+    ViewerToolbarView *viewerToolbar_ = nullptr;
     SheetPresentation *activeSheetPresentation_ = nullptr;
     std::optional<ActiveSheet> presentedSheet_;
     SheetPresentation *newPDFPresentation_ = nullptr;

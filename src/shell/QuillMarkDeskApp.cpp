@@ -4,12 +4,14 @@
 #include "shell/ActiveWindowRouter.h"
 #include "shell/DocumentWindow.h"
 #include "shell/HomeView.h"
+#include "shell/MenuBuilder.h"
 #include "shell/SingleInstance.h"
 #include "shell/WindowManagement.h"
 #include "theme/BrandLogoView.h"
 #include "workspace/AppState.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QSessionManager>
@@ -38,26 +40,52 @@ void AppDelegate::terminate()
     QApplication::quit();
 }
 
+bool AppDelegate::sessionCommitData(bool allowsInteraction)
+{
+    // A new question: what was agreed for an earlier logout no longer counts.
+    sessionAgreed_ = false;
+    if (!allowsInteraction)
+        return true;
+    sessionAgreed_ = applicationShouldTerminate();
+    return sessionAgreed_;
+}
+
+void AppDelegate::quitRequested()
+{
+    if (sessionAgreed_)
+        DocumentWindow::setQuitConfirmed(true);
+}
+
 QuillMarkDeskApp::QuillMarkDeskApp() : router_(std::make_unique<ActiveWindowRouter>())
 {
     // Logging out asks like quitting; a cancel there keeps the session.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
-        if (!manager.allowsInteraction())
-            return;
-        const bool agreed = delegate_.applicationShouldTerminate();
+        const bool agreed = delegate_.sessionCommitData(manager.allowsInteraction());
         manager.release();
-        if (agreed)
-            DocumentWindow::setQuitConfirmed(true);
-        else
+        if (!agreed)
             manager.cancel();
     });
+    // The quit request reaches the application before it closes the windows.
+    qApp->installEventFilter(this);
 }
 
-QuillMarkDeskApp::~QuillMarkDeskApp() = default;
+bool QuillMarkDeskApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit)
+        delegate_.quitRequested();
+    return QObject::eventFilter(watched, event);
+}
+
+QuillMarkDeskApp::~QuillMarkDeskApp()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
 
 DocumentWindow *QuillMarkDeskApp::openNewWindow()
 {
     auto *window = new DocumentWindow;
+    window->setMenuBar(makeMenuBar(*router_, [this] { delegate_.terminate(); }, window));
     window->show();
     return window;
 }
@@ -65,7 +93,7 @@ DocumentWindow *QuillMarkDeskApp::openNewWindow()
 DocumentWindow *QuillMarkDeskApp::start(const QStringList &files)
 {
     ComponentEditingController::install();
-    WindowRegistry::shared().setNewWindowRequester([] { return openNewWindow() != nullptr; });
+    WindowRegistry::shared().setNewWindowRequester([this] { return openNewWindow() != nullptr; });
     DocumentWindow *first = openNewWindow();
     delegate_.openURLs(files);
     return first;

@@ -27,6 +27,18 @@ public:
     bool applicationShouldTerminate();
     // Quits after every window agreed; a cancel keeps everything as it was.
     void terminate();
+
+    // The session asks before logging out (or only checkpoints): the windows with changed
+    // documents are asked as for quitting. An agreement lets the windows close without a
+    // second question only when the application is then really told to quit; a logout that
+    // is cancelled, or a checkpoint, leaves every later close asking as usual. False
+    // when the user cancelled.
+    bool sessionCommitData(bool allowsInteraction);
+    // The application is told to quit (by the session or the desktop).
+    void quitRequested();
+
+private:
+    bool sessionAgreed_ = false;
 };
 
 class QuillMarkDeskApp : public QObject {
@@ -45,8 +57,11 @@ public:
     // window that shows the last of them comes to the front (without files, the last
     // active window does).
     void receiveHandedFiles(const QStringList &paths);
-    // Opens a new window with a fresh workspace.
-    static DocumentWindow *openNewWindow();
+    // Opens a new window with a fresh workspace and its menu bar.
+    DocumentWindow *openNewWindow();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     AppDelegate delegate_;

@@ -32,12 +32,15 @@ public:
     // Adds the pair at the end, or gives an already registered window its new workspace in
     // place; either way the workspace becomes the last active one.
     void registerWindow(QWidget *window, const std::shared_ptr<AppState> &state);
-    // The pairs whose window and workspace are both alive, in registration order.
+    // The pairs whose window is on screen (a closed one counts as gone) and whose workspace
+    // is alive, in registration order.
     std::vector<std::pair<QWidget *, std::shared_ptr<AppState>>> liveEntries() const;
     // The workspace of the first entry for `window`; null without one or when it is gone.
     std::shared_ptr<AppState> state(const QWidget *window) const;
 
-    std::shared_ptr<AppState> lastActiveState() const { return lastActiveState_.lock(); }
+    // The workspace most recently registered or made active, while its window is still
+    // registered and on screen: a closed window's workspace never receives files or commands.
+    std::shared_ptr<AppState> lastActiveState() const;
     void setLastActiveState(const std::shared_ptr<AppState> &state) { lastActiveState_ = state; }
 
     // Routes a file sent to the application (see above).
@@ -54,6 +57,8 @@ public:
     // Opens a new window; false when none could be opened. Installed by the application.
     using NewWindowRequester = std::function<bool()>;
     void setNewWindowRequester(NewWindowRequester requester) { newWindowRequester_ = std::move(requester); }
+    // Asks for a new window; beeps when none could be opened.
+    void requestNewWindow();
 
     // Forgets every entry and waiting file (tests start from a clean registry).
     void clear();

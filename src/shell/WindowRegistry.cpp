@@ -9,6 +9,17 @@
 
 namespace qmd {
 
+namespace {
+
+// A closed window may wait a moment for its deletion; it counts as gone at once.
+template <typename Entry>
+bool isOnScreen(const Entry &entry)
+{
+    return entry.window && entry.window->isVisible();
+}
+
+} // namespace
+
 WindowRegistry &WindowRegistry::shared()
 {
     static WindowRegistry registry;
@@ -31,7 +42,7 @@ std::vector<std::pair<QWidget *, std::shared_ptr<AppState>>> WindowRegistry::liv
 {
     std::vector<std::pair<QWidget *, std::shared_ptr<AppState>>> live;
     for (const Entry &entry : entries_) {
-        if (auto state = entry.state.lock(); state && entry.window)
+        if (auto state = entry.state.lock(); state && isOnScreen(entry))
             live.emplace_back(entry.window.data(), std::move(state));
     }
     return live;
@@ -44,6 +55,18 @@ std::shared_ptr<AppState> WindowRegistry::state(const QWidget *window) const
     for (const Entry &entry : entries_) {
         if (entry.window == window)
             return entry.state.lock();
+    }
+    return nullptr;
+}
+
+std::shared_ptr<AppState> WindowRegistry::lastActiveState() const
+{
+    const auto last = lastActiveState_.lock();
+    if (!last)
+        return nullptr;
+    for (const Entry &entry : entries_) {
+        if (isOnScreen(entry) && entry.state.lock() == last)
+            return last;
     }
     return nullptr;
 }
@@ -79,6 +102,11 @@ void WindowRegistry::open(const QString &path)
     // During start-up no window is registered yet; the first one takes the file.
     if (live.empty())
         return;
+    requestNewWindow();
+}
+
+void WindowRegistry::requestNewWindow()
+{
     if (!newWindowRequester_ || !newWindowRequester_())
         beep();
 }

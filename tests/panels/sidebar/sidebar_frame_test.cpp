@@ -48,8 +48,8 @@ const QStringList kRegularRows = {
     "Home",
     "Edit Text", "Add Text", "Add Image", "Draw", "Shapes", "Sign", "Stamps", "Sticky Note",
     "Pages", "Merge PDF", "Split PDF", "Rotate Pages", "Reorder Pages", "Delete Pages", "Extract Pages",
-    "New PDF",
-    "Annotate", "Stamp Pages", "Protect", "Redact Selection", "Find & Redact\u2026", "Add or Edit Link\u2026", "Properties",
+    "New PDF", "Export As",
+    "Annotate", "Stamp Pages", "Protect", "Redact Selection", "Find & Redact\u2026", "Add or Edit Link\u2026", "Read Aloud", "Properties",
 };
 
 } // namespace
