@@ -11,6 +11,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QConicalGradient>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,18 +68,6 @@ QString sizeText(double value)
     return QLocale().toString(std::round(value * 100) / 100, 'g', 12);
 }
 
-// Text in a theme role that keeps its full width or, with `wraps`, wraps within the row.
-QLabel *roleText(const QString &text, const QFont &font, Theme::DynamicColor role, bool wraps, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setWordWrap(wraps);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, role.resolve(parent));
-    label->setPalette(palette);
-    return label;
-}
-
 QLabel *iconTile(const QString &symbol, const QColor &colour, int side, int radius, int symbolSize, QWidget *parent)
 {
     auto *tile = new QLabel(parent);
@@ -106,7 +95,7 @@ QWidget *optionSection(const QString &title, const QString &subtitle, const QStr
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(new ThemedText(title, Theme::systemFont(15, QFont::DemiBold), Theme::textPrimary, false, content));
-    titles->addWidget(roleText(subtitle, Theme::systemFont(12, QFont::Normal), Theme::textSecondary, true, content));
+    titles->addWidget(new ThemedText(subtitle, Theme::systemFont(12, QFont::Normal), Theme::textSecondary, true, content));
     header->addLayout(titles);
     header->addSpacing(8);
     header->addStretch(1);
@@ -266,6 +255,20 @@ QString NewPDFSheetView::marginTitle(Config::MarginPreset preset)
     return {};
 }
 
+void NewPDFSheetView::followAppearance(std::function<void()> apply)
+{
+    apply();
+    appearance_.push_back(std::move(apply));
+}
+
+void NewPDFSheetView::changeEvent(QEvent *event)
+{
+    SheetDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        for (const auto &apply : appearance_)
+            apply();
+}
+
 NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDialog(parent), appState_(appState)
 {
     setFixedSize(kWidth, kHeight);
@@ -278,8 +281,9 @@ NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDia
     header->addWidget(iconTile(QStringLiteral("doc.badge.plus"), Theme::accent.resolve(this), 54, 15, 26, this));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
-    titles->addWidget(roleText(QStringLiteral("Create PDF"), Theme::systemFont(24, QFont::Bold), Theme::textPrimary, false, this));
-    titles->addWidget(roleText(QStringLiteral("Customize your page settings and preview in real time."),
+    titles->addWidget(new ThemedText(QStringLiteral("Create PDF"), Theme::systemFont(24, QFont::Bold), Theme::textPrimary,
+                                     false, this));
+    titles->addWidget(new ThemedText(QStringLiteral("Customize your page settings and preview in real time."),
                                Theme::systemFont(13, QFont::Normal), Theme::textSecondary, false, this));
     header->addLayout(titles);
     header->addStretch(1);
@@ -288,7 +292,9 @@ NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDia
     close_->setToolTip(QStringLiteral("Close"));
     close_->setAutoRaise(true);
     close_->setFixedSize(32, 32);
-    close_->setIcon(QIcon(symbolPixmap(QStringLiteral("xmark"), 14, Theme::textSecondary.resolve(this), devicePixelRatioF())));
+    followAppearance([this] {
+        close_->setIcon(QIcon(symbolPixmap(QStringLiteral("xmark"), 14, Theme::textSecondary.resolve(this), devicePixelRatioF())));
+    });
     connect(close_, &QAbstractButton::clicked, this, &SheetDialog::dismiss);
     header->addWidget(close_);
     stack()->addLayout(header);
@@ -314,9 +320,11 @@ NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDia
     auto *rule = new QFrame(this);
     rule->setFixedHeight(1);
     rule->setAutoFillBackground(true);
-    QPalette rulePalette = rule->palette();
-    rulePalette.setColor(QPalette::Window, Theme::divider.resolve(this));
-    rule->setPalette(rulePalette);
+    followAppearance([this, rule] {
+        QPalette rulePalette = rule->palette();
+        rulePalette.setColor(QPalette::Window, Theme::divider.resolve(this));
+        rule->setPalette(rulePalette);
+    });
     stack()->addWidget(rule);
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(24, 14, 24, 14);
@@ -417,8 +425,9 @@ QWidget *NewPDFSheetView::orientationSection()
         auto *button = new QToolButton(buttons);
         button->setText(QString::fromLatin1(faces[i].second));
         button->setAccessibleName(button->text());
-        button->setIcon(QIcon(symbolPixmap(QString::fromLatin1(faces[i].first), 14, Theme::textPrimary.resolve(this),
-                                           devicePixelRatioF())));
+        followAppearance([this, button, symbol = QString::fromLatin1(faces[i].first)] {
+            button->setIcon(QIcon(symbolPixmap(symbol, 14, Theme::textPrimary.resolve(this), devicePixelRatioF())));
+        });
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setCheckable(true);
         button->setAutoRaise(true);
@@ -444,7 +453,9 @@ QWidget *NewPDFSheetView::pagesSection()
         auto *button = new QToolButton(stepper);
         button->setAccessibleName(symbol == QStringLiteral("plus") ? QStringLiteral("More pages")
                                                                    : QStringLiteral("Fewer pages"));
-        button->setIcon(QIcon(symbolPixmap(symbol, 14, Theme::textPrimary.resolve(this), devicePixelRatioF())));
+        followAppearance([this, button, symbol] {
+            button->setIcon(QIcon(symbolPixmap(symbol, 14, Theme::textPrimary.resolve(this), devicePixelRatioF())));
+        });
         button->setAutoRaise(true);
         button->setFixedSize(34, 34);
         connect(button, &QAbstractButton::clicked, this, [this, delta] { setPageCount(configuration_.pageCount + delta); });
