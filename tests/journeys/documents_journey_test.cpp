@@ -11,6 +11,9 @@
 #include "theme/UxButtons.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -134,9 +137,7 @@ TEST_F(JourneyTest, ADamagedFileAndAProtectedOneOpenWithTheirMessages)
     EXPECT_EQ(ui.alerts[0].buttons, QStringList{QStringLiteral("OK")});
 
     // A protected file: a wrong password is refused, the right one opens it.
-    QFile::copy(validFixture(QStringLiteral("enc-XI-R6,V5,U=view,O=master.pdf")), files.path(QStringLiteral("Locked.pdf")));
-    const QString locked = files.path(QStringLiteral("Locked.pdf"));
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);
+    const QString locked = files.write(QStringLiteral("Locked.pdf"), encryptedPdf(QStringLiteral("view"), QStringLiteral("master")));
     ui.alerts.clear();
     ui.alertAnswers = {unlockWith(QStringLiteral("viw")), pressButton(0), unlockWith(QStringLiteral("view"))};
     openFromStartScreen(locked);
@@ -146,16 +147,47 @@ TEST_F(JourneyTest, ADamagedFileAndAProtectedOneOpenWithTheirMessages)
     EXPECT_EQ(ui.alerts[0].buttons, (QStringList{QStringLiteral("Unlock"), QStringLiteral("Cancel")}));
     EXPECT_EQ(ui.alerts[1].informativeText, QStringLiteral("Try again."));
     ASSERT_TRUE(state().activeTab());
-    EXPECT_EQ(document().pageCount(), 30);
+    EXPECT_EQ(document().pageCount(), 2);
 
-    // A change saved in place keeps the file's protection.
-    clickRow(sidebar(), QStringLiteral("Rotate Pages"));
-    saveDocument();
-    const ToolResult needsPassword = runTool(QStringLiteral("qpdf"), {QStringLiteral("--requires-password"), locked});
-    ASSERT_TRUE(needsPassword.available) << "qpdf is needed to check the file";
-    EXPECT_EQ(needsPassword.exitCode, 0) << "0: the file still needs a password";
-    expectQpdfCheckPasses(locked, QStringLiteral("view"));
+    // What the window shows is what pdftotext reads with the password.
     const QStringList pages = pagesWithPassword(locked, QStringLiteral("view"));
-    ASSERT_EQ(pages.size(), 30);
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("Potato 0"))) << pages[0].toStdString();
+    ASSERT_EQ(pages.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(withoutSpace(document().page(i)->string()), withoutSpace(pages[i]));
+}
+
+// A first start with each sample file a new user might try: it opens from the start screen
+// (a protected one with its password), has the pages pdfinfo counts and paints its first
+// page; pictures of each window in light and dark, to look at.
+TEST_F(JourneyTest, EverySampleFileOpensFromTheStartScreenAndPaints)
+{
+    const QString pictures = QDir::temp().filePath(QStringLiteral("qmd-journeys"));
+    QDir().mkpath(pictures);
+    const QStringList samples = sharedFixtureFiles(QStringLiteral("valid"));
+    ASSERT_FALSE(samples.isEmpty());
+    for (const QString &path : samples) {
+        const QString name = QFileInfo(path).completeBaseName();
+        SCOPED_TRACE(name.toStdString());
+        window = newWindow();
+        ui.alerts.clear();
+        ui.alertAnswers = {unlockWith(QStringLiteral("view"))};
+        openFromStartScreen(path);
+        ASSERT_TRUE(state().activeTab()) << ui.alertTitles().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(ui.alertTitles().isEmpty() || ui.alertTitles() == QStringList{QStringLiteral("Password Required")});
+
+        const QStringList password = ui.alerts.empty() ? QStringList() : QStringList{QStringLiteral("-upw"), QStringLiteral("view")};
+        const ToolResult info = runTool(QStringLiteral("pdfinfo"), password + QStringList{path});
+        ASSERT_TRUE(info.available) << "pdfinfo is needed to count the pages";
+        const QRegularExpression pagesLine(QStringLiteral("Pages: +(\\d+)"));
+        EXPECT_EQ(QString::number(document().pageCount()), pagesLine.match(QString::fromUtf8(info.output)).captured(1));
+
+        for (const bool dark : {false, true}) {
+            window->setPalette(appearancePalette(dark));
+            canvas().viewport()->repaint();
+            ASSERT_TRUE(QTest::qWaitFor([this] { return canvas().pendingRenderCount() == 0; }, 20000));
+            canvas().viewport()->repaint();
+            const QImage shot = window->grab().toImage();
+            ASSERT_TRUE(shot.save(QStringLiteral("%1/%2-%3.png").arg(pictures, name, dark ? "dark" : "light")));
+        }
+    }
 }

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTextEdit>
 
 using namespace qmd;
@@ -58,14 +59,25 @@ TEST_F(JourneyTest, FixATypoHighlightAddANoteAndSave)
 
     // The typo, in place: Edit Text, a double-click on the line, the line typed again, Return.
     clickRow(sidebar(), QStringLiteral("Edit Text"));
-    const QRectF line = wordsOnCanvas(QStringLiteral("Thank you for returning teh atlas"));
-    QTest::mouseDClick(canvas().viewport(), Qt::LeftButton, {}, line.center().toPoint());
-    drainMainQueue();
     auto *editor = dynamic_cast<ComponentEditingController *>(canvas().componentEditing());
-    ASSERT_TRUE(editor && editor->textEditor()) << "the double-click opens the line for editing";
+    ASSERT_TRUE(editor);
+    const QPoint line = wordsOnCanvas(QStringLiteral("Thank you for returning teh atlas")).center().toPoint();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QTest::mouseMove(canvas().viewport(), line);
+        return editor->hover().has_value();
+    })) << "the line shows as editable under the pointer";
+    QTest::mouseDClick(canvas().viewport(), Qt::LeftButton, {}, line);
+    drainMainQueue();
+    ASSERT_TRUE(editor->textEditor()) << "the double-click opens the line for editing";
+    // In the field, a double-click on the misspelt word selects it and the right one replaces it.
     QTextEdit *field = editor->textEditor()->textView();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, QStringLiteral("Thank you for returning the atlas of coastal charts."));
+    const QTextCursor typo = field->document()->find(QStringLiteral("teh"));
+    ASSERT_FALSE(typo.isNull()) << field->toPlainText().toStdString();
+    QTextCursor inWord(field->document());
+    inWord.setPosition(typo.selectionStart() + 1);
+    QTest::mouseDClick(field->viewport(), Qt::LeftButton, {}, field->cursorRect(inWord).center());
+    ASSERT_EQ(field->textCursor().selectedText(), QStringLiteral("teh"));
+    QTest::keyClicks(field, QStringLiteral("the"));
     QTest::keyClick(field, Qt::Key_Return);
     drainMainQueue();
     EXPECT_FALSE(state().coverModeNotice()) << "the page's own font writes the fix";
