@@ -95,7 +95,7 @@ QWidget *optionSection(const QString &title, const QString &subtitle, const QStr
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(new ThemedText(title, Theme::systemFont(15, QFont::DemiBold), Theme::textPrimary, false, content));
-    titles->addWidget(new ThemedText(subtitle, Theme::systemFont(12, QFont::Normal), Theme::textSecondary, true, content));
+    titles->addWidget(roleText(subtitle, Theme::systemFont(12, QFont::Normal), Theme::textSecondary, true, content));
     header->addLayout(titles);
     header->addSpacing(8);
     header->addStretch(1);
@@ -264,9 +264,11 @@ void NewPDFSheetView::followAppearance(std::function<void()> apply)
 void NewPDFSheetView::changeEvent(QEvent *event)
 {
     SheetDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        for (const auto &apply : appearance_)
-            apply();
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    for (const auto &apply : appearance_)
+        apply();
+    recolourRoleTexts(this);
 }
 
 NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDialog(parent), appState_(appState)
@@ -281,9 +283,8 @@ NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDia
     header->addWidget(iconTile(QStringLiteral("doc.badge.plus"), Theme::accent.resolve(this), 54, 15, 26, this));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
-    titles->addWidget(new ThemedText(QStringLiteral("Create PDF"), Theme::systemFont(24, QFont::Bold), Theme::textPrimary,
-                                     false, this));
-    titles->addWidget(new ThemedText(QStringLiteral("Customize your page settings and preview in real time."),
+    titles->addWidget(roleText(QStringLiteral("Create PDF"), Theme::systemFont(24, QFont::Bold), Theme::textPrimary, false, this));
+    titles->addWidget(roleText(QStringLiteral("Customize your page settings and preview in real time."),
                                Theme::systemFont(13, QFont::Normal), Theme::textSecondary, false, this));
     header->addLayout(titles);
     header->addStretch(1);
