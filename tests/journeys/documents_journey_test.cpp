@@ -154,6 +154,23 @@ TEST_F(JourneyTest, ADamagedFileAndAProtectedOneOpenWithTheirMessages)
     ASSERT_EQ(pages.size(), 2);
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(withoutSpace(document().page(i)->string()), withoutSpace(pages[i]));
+
+    // A page turned once the window has settled (its editor has read the document) and saved
+    // in place: the file stays protected and holds the turn.
+    QTest::qWait(500);
+    clickRow(sidebar(), QStringLiteral("Rotate Pages"));
+    ui.alerts.clear();
+    saveDocument();
+    EXPECT_TRUE(ui.alerts.empty()) << (ui.alerts.empty() ? std::string() : ui.alerts[0].informativeText.toStdString());
+    EXPECT_FALSE(state().activeTab()->isDirty());
+    const ToolResult needsPassword = runTool(QStringLiteral("qpdf"), {QStringLiteral("--requires-password"), locked});
+    ASSERT_TRUE(needsPassword.available) << "qpdf is needed to check the file";
+    EXPECT_EQ(needsPassword.exitCode, 0) << "0: the file still needs a password";
+    expectQpdfCheckPasses(locked, QStringLiteral("view"));
+    const ToolResult turned = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-upw"), QStringLiteral("view"),
+                                                                 QStringLiteral("-l"), QStringLiteral("1"), locked});
+    EXPECT_TRUE(QString::fromUtf8(turned.output).contains(QRegularExpression(QStringLiteral("Page +1 rot: +90\\b"))))
+        << turned.output.toStdString();
 }
 
 // A first start with each sample file a new user might try: it opens from the start screen
