@@ -42,7 +42,7 @@ run: stage
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: stage
 	$(BUILD)/bench/qmd_bench
 
 fuzz:

@@ -319,4 +319,29 @@ DecimalField::DecimalField(const QString &label, double value, int width, QWidge
     });
 }
 
+QLabel *roleText(const QString &text, const QFont &font, Theme::DynamicColor role, bool wraps, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setWordWrap(wraps);
+    label->setProperty("roleLight", role.light);
+    label->setProperty("roleDark", role.dark);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, role.resolve(parent));
+    label->setPalette(palette);
+    return label;
+}
+
+void recolourRoleTexts(QWidget *root)
+{
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->property("roleLight").isValid())
+            continue;
+        const Theme::DynamicColor role{label->property("roleLight").toUInt(), label->property("roleDark").toUInt()};
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, role.resolve(root));
+        label->setPalette(palette);
+    }
+}
+
 } // namespace qmd

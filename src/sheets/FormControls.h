@@ -4,6 +4,8 @@
 // colour well without opacity and a decimal number field read in the user's locale. Each
 // control's accessible name is its label. Main thread only.
 
+#include "theme/Theme.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -137,5 +139,11 @@ private:
     double value_;
     QLineEdit *edit_;
 };
+
+// Text in a theme role that keeps its full width or, with `wraps`, wraps within the row. The
+// label carries its role, so recolourRoleTexts colours it again after a palette change.
+QLabel *roleText(const QString &text, const QFont &font, Theme::DynamicColor role, bool wraps, QWidget *parent);
+// Every role text under `root` in its role's colour for root's palette.
+void recolourRoleTexts(QWidget *root);
 
 } // namespace qmd

@@ -1,6 +1,7 @@
 #include "sheets/NewPDFPreview.h"
 
 #include "platform/pdf/PdfPage.h"
+#include "sheets/FormControls.h"
 #include "theme/CardStyles.h"
 #include "theme/Theme.h"
 
@@ -100,12 +101,7 @@ NewPDFPreview::NewPDFPreview(QWidget *parent) : QWidget(parent)
     column->setSpacing(12);
 
     auto *header = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Preview"), this);
-    title->setFont(Theme::systemFont(17, QFont::Bold));
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Theme::textPrimary.resolve(this));
-    title->setPalette(titlePalette);
-    header->addWidget(title);
+    header->addWidget(roleText(QStringLiteral("Preview"), Theme::systemFont(17, QFont::Bold), Theme::textPrimary, false, this));
     header->addStretch(1);
     auto *toggle = new QWidget(this);
     auto *toggleRow = new QHBoxLayout(toggle);

@@ -11,6 +11,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QConicalGradient>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,18 +66,6 @@ QString styleTitle(Config::BackgroundStyle style)
 QString sizeText(double value)
 {
     return QLocale().toString(std::round(value * 100) / 100, 'g', 12);
-}
-
-// Text in a theme role that keeps its full width or, with `wraps`, wraps within the row.
-QLabel *roleText(const QString &text, const QFont &font, Theme::DynamicColor role, bool wraps, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setWordWrap(wraps);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, role.resolve(parent));
-    label->setPalette(palette);
-    return label;
 }
 
 QLabel *iconTile(const QString &symbol, const QColor &colour, int side, int radius, int symbolSize, QWidget *parent)
@@ -266,6 +255,22 @@ QString NewPDFSheetView::marginTitle(Config::MarginPreset preset)
     return {};
 }
 
+void NewPDFSheetView::followAppearance(std::function<void()> apply)
+{
+    apply();
+    appearance_.push_back(std::move(apply));
+}
+
+void NewPDFSheetView::changeEvent(QEvent *event)
+{
+    SheetDialog::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    for (const auto &apply : appearance_)
+        apply();
+    recolourRoleTexts(this);
+}
+
 NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDialog(parent), appState_(appState)
 {
     setFixedSize(kWidth, kHeight);
@@ -288,7 +293,9 @@ NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDia
     close_->setToolTip(QStringLiteral("Close"));
     close_->setAutoRaise(true);
     close_->setFixedSize(32, 32);
-    close_->setIcon(QIcon(symbolPixmap(QStringLiteral("xmark"), 14, Theme::textSecondary.resolve(this), devicePixelRatioF())));
+    followAppearance([this] {
+        close_->setIcon(QIcon(symbolPixmap(QStringLiteral("xmark"), 14, Theme::textSecondary.resolve(this), devicePixelRatioF())));
+    });
     connect(close_, &QAbstractButton::clicked, this, &SheetDialog::dismiss);
     header->addWidget(close_);
     stack()->addLayout(header);
@@ -314,9 +321,11 @@ NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDia
     auto *rule = new QFrame(this);
     rule->setFixedHeight(1);
     rule->setAutoFillBackground(true);
-    QPalette rulePalette = rule->palette();
-    rulePalette.setColor(QPalette::Window, Theme::divider.resolve(this));
-    rule->setPalette(rulePalette);
+    followAppearance([this, rule] {
+        QPalette rulePalette = rule->palette();
+        rulePalette.setColor(QPalette::Window, Theme::divider.resolve(this));
+        rule->setPalette(rulePalette);
+    });
     stack()->addWidget(rule);
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(24, 14, 24, 14);
@@ -417,8 +426,9 @@ QWidget *NewPDFSheetView::orientationSection()
         auto *button = new QToolButton(buttons);
         button->setText(QString::fromLatin1(faces[i].second));
         button->setAccessibleName(button->text());
-        button->setIcon(QIcon(symbolPixmap(QString::fromLatin1(faces[i].first), 14, Theme::textPrimary.resolve(this),
-                                           devicePixelRatioF())));
+        followAppearance([this, button, symbol = QString::fromLatin1(faces[i].first)] {
+            button->setIcon(QIcon(symbolPixmap(symbol, 14, Theme::textPrimary.resolve(this), devicePixelRatioF())));
+        });
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setCheckable(true);
         button->setAutoRaise(true);
@@ -444,7 +454,9 @@ QWidget *NewPDFSheetView::pagesSection()
         auto *button = new QToolButton(stepper);
         button->setAccessibleName(symbol == QStringLiteral("plus") ? QStringLiteral("More pages")
                                                                    : QStringLiteral("Fewer pages"));
-        button->setIcon(QIcon(symbolPixmap(symbol, 14, Theme::textPrimary.resolve(this), devicePixelRatioF())));
+        followAppearance([this, button, symbol] {
+            button->setIcon(QIcon(symbolPixmap(symbol, 14, Theme::textPrimary.resolve(this), devicePixelRatioF())));
+        });
         button->setAutoRaise(true);
         button->setFixedSize(34, 34);
         connect(button, &QAbstractButton::clicked, this, [this, delta] { setPageCount(configuration_.pageCount + delta); });

@@ -10,6 +10,9 @@
 
 #include <QColor>
 
+#include <functional>
+#include <vector>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -73,7 +76,13 @@ public:
     UxSecondaryButtonStyle *resetButton() const { return reset_; }
     UxPrimaryButtonStyle *createButton() const { return create_; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // Runs `apply` now and again on every palette change, for colours the sheet draws into
+    // icons and palettes itself, so a switch between light and dark reaches them.
+    void followAppearance(std::function<void()> apply);
     void showOptions();
     QWidget *buildOptions();
     QWidget *pageSizeSection();
@@ -117,6 +126,7 @@ private:
     QToolButton *close_ = nullptr;
     UxSecondaryButtonStyle *reset_ = nullptr;
     UxPrimaryButtonStyle *create_ = nullptr;
+    std::vector<std::function<void()>> appearance_;
 };
 
 } // namespace qmd

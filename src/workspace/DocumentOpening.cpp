@@ -1,6 +1,7 @@
 // Putting a document into a window and taking it out: the Open panel, opening a file with
 // its password, the save prompt, creating a blank document and closing.
 
+#include "platform/loader/StartupTimes.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/OpenPanel.h"
@@ -77,6 +78,7 @@ void AppState::open(const QString &path)
     setRewriteNotice(false);
     noteRecentDocument(absolutePath);
     refreshRecents();
+    startup::mark("opened");
 }
 
 void AppState::createNewDocument(int pageCount, const DocumentBuilder &makeDocument)

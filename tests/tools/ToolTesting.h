@@ -63,9 +63,9 @@ struct CanvasWorkspace : ToolWorkspace {
 
 // qpdf's fully decompressed form of the file (every stream in the clear, no object streams),
 // for byte searches; empty, with a failure, when qpdf cannot make it.
-inline QByteArray decompressedPdf(const ToolWorkspace &w, const QString &path)
+inline QByteArray decompressedPdf(const WorkspaceFiles &files, const QString &path)
 {
-    const QString out = w.files.path(QStringLiteral("decompressed.pdf"));
+    const QString out = files.path(QStringLiteral("decompressed.pdf"));
     const ToolResult result = runTool(QStringLiteral("qpdf"),
                                       {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, out});
     EXPECT_TRUE(result.available) << "qpdf is needed to read written files";

@@ -1,5 +1,6 @@
 #include "platform/pdf/PdfView.h"
 
+#include "platform/loader/StartupTimes.h"
 #include "platform/pdf/PdfInternal.h"
 #include "platform/pdf/PdfTextPage.h"
 #include "platform/pdf/PdfViewRenderer.h"
@@ -1216,6 +1217,7 @@ void PdfView::paintPage(QPainter &painter, int index, const QRectF &rect)
     const double wanted = renderScaleFor(index);
     const bool exact = picture && picture->generation == entry.generation && sameScale(picture->scale, wanted);
     if (picture) {
+        startup::firstPagePainted();
         if (exact) {
             // Drawn pixel for pixel (the picture's size may differ from the rect's by rounding).
             const QSizeF size = QSizeF(picture->image.size()) * (layout_.params().scale / picture->scale);

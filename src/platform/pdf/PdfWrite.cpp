@@ -231,12 +231,14 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
         final.permissions = permissionBits(options.permissions);
     }
 
-    // First pass: the live document as it is, without collection.
+    // First pass: the live document as it is, without collection. A protected document keeps
+    // its encryption here even for an open copy: writing the live document without it drops
+    // the protection from the document itself, and a later save in place could not keep it.
     pdf_write_options plain = pdf_default_write_options;
-    plain.do_encrypt = keep ? PDF_ENCRYPT_KEEP : PDF_ENCRYPT_NONE;
+    plain.do_encrypt = d.wasEncrypted ? PDF_ENCRYPT_KEEP : PDF_ENCRYPT_NONE;
     PdfOwned<fz_buffer> copy(serialise(ctx, d.raw->doc, plain));
     PdfOwned<pdf_document> scratch(copy ? openBuffer(ctx, copy.get()) : nullptr);
-    if (scratch && keep) {
+    if (scratch && d.wasEncrypted) {
         const QByteArray password = d.password.toUtf8();
         int granted = 0;
         pdfTry(ctx, [&] { granted = pdf_authenticate_password(ctx, scratch.get(), password.constData()); });

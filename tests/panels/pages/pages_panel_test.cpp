@@ -75,11 +75,15 @@ TEST(PagesPanel, AClickGoesToThePageAndTheListFollowsTheCurrentPage)
 
     // Going to a far page scrolls it to the middle of the list.
     w.state->goToPage(10);
+    // Centred and at rest: under load the scroll can still be a pixel short when centred.
+    int scrolled = -1;
     ASSERT_TRUE(QTest::qWaitFor([&] {
+        const int before = list.verticalScrollBar()->value();
+        QTest::qWait(50);
+        scrolled = list.verticalScrollBar()->value();
         const QRect face = list.faceRect(10);
-        return std::abs(face.center().y() - list.viewport()->height() / 2) <= 1;
+        return scrolled == before && std::abs(face.center().y() - list.viewport()->height() / 2) <= 1;
     }));
-    const int scrolled = list.verticalScrollBar()->value();
     EXPECT_GT(scrolled, 0);
     clickThumbnail(list, 10);
     QTest::qWait(200);

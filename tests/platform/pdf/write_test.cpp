@@ -181,6 +181,14 @@ TEST(PdfWrite, DocumentOpenedWithAPasswordWritesItselfProtectedAgain)
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->isEncrypted());
     EXPECT_EQ(plain->pageCount(), 2);
+    // Making that copy leaves the document protected: a later save keeps the protection (the
+    // copy used to take it from the document, so a save in place failed its check).
+    const QString after = writeTemp(QByteArray(), QStringLiteral("kept-after-plain.pdf"));
+    ASSERT_TRUE(doc->write(after));
+    EXPECT_EQ(runTool(QStringLiteral("qpdf"), {QStringLiteral("--requires-password"), after}).exitCode, 0);
+    auto afterReopened = PdfDocument::open(after).document;
+    ASSERT_TRUE(afterReopened && afterReopened->unlock(QStringLiteral("user")));
+    EXPECT_EQ(afterReopened->pageCount(), 2);
 
     // The AES-256 file with user "view" and owner "master" keeps both after a save.
     auto shared = PdfDocument::open(validFixture(QStringLiteral("enc-XI-R6,V5,U=view,O=master.pdf"))).document;

@@ -151,6 +151,14 @@ TEST_F(NewPDFWindowTest, RendersInLightAndDark)
         picture.save(QStringLiteral("%1/new-pdf-%2.png").arg(picturesFolder(), dark ? "dark" : "light"));
         const Theme::Appearance look = dark ? Theme::Appearance::dark : Theme::Appearance::light;
         EXPECT_TRUE(pixelNear(picture.pixel(3, picture.height() / 2), Theme::panelBackground.resolve(look)));
+        // The sheet's own symbols follow the palette too (they used to stay light).
+        const QImage symbol = shown->closeButton()->icon().pixmap(QSize(14, 14)).toImage();
+        QRgb ink = 0;
+        for (int y = 0; y < symbol.height(); ++y)
+            for (int x = 0; x < symbol.width(); ++x)
+                if (qAlpha(symbol.pixel(x, y)) > qAlpha(ink))
+                    ink = symbol.pixel(x, y);
+        EXPECT_TRUE(pixelNear(ink, Theme::textSecondary.resolve(look), 8));
         QTest::keyClick(shown, Qt::Key_Escape);
         drainMainQueue();
         ASSERT_EQ(newPDFSheet(), nullptr);

@@ -109,7 +109,7 @@ TEST(PrivacyCleanup, CleansTheFixtureSoNoDetailIsLeftInTheSavedFile)
 
     const QString path = w.save(QStringLiteral("cleaned.pdf"));
     const QString text = pdfTextPages(path).join(QLatin1Char('\n'));
-    const QByteArray bytes = decompressedPdf(w, path);
+    const QByteArray bytes = decompressedPdf(w.files, path);
     const QByteArray json = qpdfJson(path);
     ASSERT_FALSE(bytes.isEmpty());
     for (const char *secret : kPersonalFixtureSecrets) {
@@ -202,7 +202,7 @@ TEST(DocumentInfoRemoval, ClearsTheEntriesAndTheMetadataAndUndoRestoresThem)
     EXPECT_TRUE(w.tab->isDirty());
 
     const QString path = w.save(QStringLiteral("no-info.pdf"));
-    const QByteArray bytes = decompressedPdf(w, path);
+    const QByteArray bytes = decompressedPdf(w.files, path);
     const QByteArray json = qpdfJson(path);
     for (const char *gone : {"Margot Vellacourt", "Quarterly Lanterns", "Ledger Writer", "lanterns, ledgers"}) {
         EXPECT_FALSE(bytes.contains(gone)) << gone;

@@ -222,7 +222,7 @@ TEST(Redaction, ASavedRedactionLeavesNoTraceOfTheReplacedPagesAndUndoBringsThemB
     }
     w.document->setOutlineRoot(outline);
     const QString before = w.save(QStringLiteral("before.pdf"));
-    ASSERT_TRUE(decompressedPdf(w, before).contains("Confidential memo")) << "the fixture holds what must go";
+    ASSERT_TRUE(decompressedPdf(w.files, before).contains("Confidential memo")) << "the fixture holds what must go";
 
     w.ui.alertAnswers = {findMatches(QStringLiteral("harbour"), false), pressButton(0)};
     findAndRedact(*w.state);
@@ -233,7 +233,7 @@ TEST(Redaction, ASavedRedactionLeavesNoTraceOfTheReplacedPagesAndUndoBringsThemB
     ASSERT_EQ(text.size(), 4);
     EXPECT_FALSE(text.join(QString()).contains(QStringLiteral("Harbour"), Qt::CaseInsensitive));
     EXPECT_EQ(text[3].trimmed(), QStringLiteral("Index page"));
-    const QByteArray bytes = decompressedPdf(w, path);
+    const QByteArray bytes = decompressedPdf(w.files, path);
     ASSERT_FALSE(bytes.isEmpty());
     for (const char *gone : {"Harbour", "Confidential memo"})
         EXPECT_FALSE(bytes.contains(gone)) << gone << " survived the save";
