@@ -54,6 +54,15 @@ void NavRowLabel::setSelected(bool selected)
     update();
 }
 
+void NavRowLabel::setTitle(const QString &title)
+{
+    if (title == title_)
+        return;
+    title_ = title;
+    updateGeometry();
+    update();
+}
+
 void NavRowLabel::setTrailingChevron(std::optional<QString> chevron)
 {
     trailingChevron_ = std::move(chevron);

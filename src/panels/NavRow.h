@@ -30,6 +30,7 @@ public:
     bool isCompact() const { return isCompact_; }
     const std::optional<QString> &trailingChevron() const { return trailingChevron_; }
     void setSelected(bool selected);
+    void setTitle(const QString &title);
     void setTrailingChevron(std::optional<QString> chevron);
 
     QSize sizeHint() const override;

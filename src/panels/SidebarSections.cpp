@@ -22,6 +22,12 @@ SidebarRow commandRow(const QString &icon, const QString &title, const QString &
     return {icon, title, info, std::move(isSelected), std::move(action), std::nullopt, {}};
 }
 
+SidebarRow retitledWhileSelected(SidebarRow row, const QString &selectedTitle)
+{
+    row.selectedTitle = selectedTitle;
+    return row;
+}
+
 SidebarRow subGroup(const QString &icon, const QString &title, const QString &info, SidebarGroup group,
                     std::vector<SidebarAction> entries, std::function<bool()> isSelected = {})
 {
@@ -156,7 +162,7 @@ std::vector<SidebarRow> moreSectionRows(SidebarView &s)
         commandRow("eye.slash", "Redact Selection", "Permanently remove the selected text by turning that page into a flat picture.", [&s] { redactSelection(s.appState(), true); }),
         commandRow("text.magnifyingglass", "Find & Redact\u2026", "Search for a word or phrase and permanently remove every place it appears.", run(s, &findAndRedact)),
         commandRow("link", "Add or Edit Link\u2026", "Select some words, then make them open a web address or an email.", run(s, &addOrEditLink)),
-        commandRow("speaker.wave.2", "Read Aloud", "Have your computer read the selected text, or the document from the current page. Nothing leaves your computer.", [&s] { toggleReadAloud(s.appState()); }, [&s] { return s.appState().isReadingAloud(); }),
+        retitledWhileSelected(commandRow("speaker.wave.2", "Read Aloud", "Have your computer read the selected text, or the document from the current page. Nothing leaves your computer.", [&s] { toggleReadAloud(s.appState()); }, [&s] { return s.appState().isReadingAloud(); }), "Stop Reading"),
         commandRow("doc.text.magnifyingglass", "Properties", "Show the document's details: title, author, number of pages and page size.", run(s, &AppState::showDocumentInfo)),
     };
 }

@@ -14,6 +14,7 @@
 #include "workspace/AppState.h"
 #include "workspace/PDFTabDocument.h"
 
+#include <QAbstractButton>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -243,9 +244,10 @@ QWidget *SidebarView::makeRow(const SidebarRow &row)
     if (row.group)
         return isCompact() ? makeCompactSubGroup(row) : makeRegularSubGroup(row);
     const bool selected = row.isSelected && row.isSelected();
-    auto *navRow = new NavRow(row.icon, row.title, row.info, selected, isCompact(), row.action);
+    const QString title = selected && !row.selectedTitle.isEmpty() ? row.selectedTitle : row.title;
+    auto *navRow = new NavRow(row.icon, title, row.info, selected, isCompact(), row.action);
     if (row.isSelected)
-        selectable_.push_back({navRow->label(), row.isSelected});
+        selectable_.push_back({navRow->label(), row.isSelected, row.title, row.selectedTitle});
     return navRow;
 }
 
@@ -319,8 +321,16 @@ void SidebarView::toggleExpanded(SidebarGroup group)
 void SidebarView::refreshSelection()
 {
     for (const SelectableLabel &entry : selectable_) {
-        if (entry.label)
-            entry.label->setSelected(entry.isSelected());
+        if (!entry.label)
+            continue;
+        const bool selected = entry.isSelected();
+        entry.label->setSelected(selected);
+        if (!entry.selectedTitle.isEmpty()) {
+            const QString title = selected ? entry.selectedTitle : entry.title;
+            entry.label->setTitle(title);
+            if (auto *button = qobject_cast<QAbstractButton *>(entry.label->parentWidget()))
+                button->setAccessibleName(title);
+        }
     }
 }
 

@@ -53,6 +53,8 @@ struct SidebarRow {
     std::function<void()> action;
     std::optional<SidebarGroup> group;
     std::vector<SidebarAction> entries;
+    // The title while the row is selected, when it differs ("Stop Reading").
+    QString selectedTitle;
 };
 
 class SidebarView : public QWidget {
@@ -108,6 +110,8 @@ private:
     struct SelectableLabel {
         QPointer<NavRowLabel> label;
         std::function<bool()> isSelected;
+        QString title;
+        QString selectedTitle;
     };
 
     void buildHeader();

@@ -1,25 +1,48 @@
 #pragma once
 // A real document window, offscreen, driven as a person drives it: files come in through the
 // start screen's open button, tools through the sidebar's rows and sheets, words through the
-// canvas with mouse and keys. Steps whose only way in is a menu command go through the one
-// helper per command below, which does what that command does.
+// canvas with mouse and keys, and commands through the window's menu bar, by shortcut where
+// the command has one.
 #include "shell/sheets/SheetsWindow.h"
 
 #include "canvas/MarkupPDFView.h"
 #include "canvas/PDFKitRepresentedView.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfSelection.h"
+#include "shell/ActiveWindowRouter.h"
 #include "shell/HomeView.h"
+#include "shell/MenuBuilder.h"
 #include "tools/OutputCopies.h"
 #include "tools/ToolTesting.h"
 
+#include <QAction>
 #include <QFile>
+#include <QMenuBar>
 
 namespace qmd::test {
 
 class JourneyTest : public SheetsWindowTest {
 protected:
     MarkupPDFView &canvas() const { return *content().documentArea()->canvas(); }
+
+    // A document window with its menu bar, as the application makes one, made active.
+    DocumentWindow *menuWindow()
+    {
+        DocumentWindow *w = newWindow();
+        w->setMenuBar(makeMenuBar(router, [] {}, w));
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        drainMainQueue();
+        return w;
+    }
+
+    // A shortcut pressed in the window, wherever its focus is.
+    void pressKeys(const QKeySequence &keys)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QTest::keySequence(target, keys);
+        drainMainQueue();
+    }
 
     // The start screen's open button with `path` chosen in the open panel.
     void openFromStartScreen(const QString &path)
@@ -69,22 +92,27 @@ protected:
         drainMainQueue();
     }
 
-    // until the menu exists: File › Save, Ctrl+S
-    void saveDocument() { state().save(); }
+    // File › Save.
+    void saveDocument() { pressKeys(QKeySequence(QStringLiteral("Ctrl+S"))); }
 
-    // until the menu exists: Go › Last Page, Ctrl+Alt+]
-    void goToLastPage() { state().goToPage(document().pageCount() - 1); }
+    // Go › Last Page.
+    void goToLastPage() { pressKeys(QKeySequence(QStringLiteral("Ctrl+Alt+]"))); }
 
-    // until the menu exists: File › Export › Searchable Copy (OCR)…
-    // The copy is made in the background; this waits for its closing alert.
+    // File › Export › Searchable Copy (OCR)…, chosen in the menu. The copy is made in the
+    // background; this waits for its closing alert.
     void exportSearchableCopy(const QString &destination)
     {
+        QAction *item = menuItem(*window->menuBar(), {QStringLiteral("File"), QStringLiteral("Export"),
+                                                      QStringLiteral("Searchable Copy (OCR)…")});
+        ASSERT_TRUE(item && item->isEnabled());
         ui.savePanelAnswers = {destination};
         const size_t alertsBefore = ui.alerts.size();
-        exportCopy(state(), 1);
+        item->trigger();
         ASSERT_TRUE(QTest::qWaitFor([&] { return ui.alerts.size() > alertsBefore && !isCopyRunning(state()); },
                                     120000));
     }
+
+    ActiveWindowRouter router;
 };
 
 } // namespace qmd::test

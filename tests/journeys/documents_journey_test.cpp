@@ -38,7 +38,7 @@ QStringList pagesWithPassword(const QString &path, const QString &password)
 
 TEST_F(JourneyTest, MergeReorderNumberWatermarkAndSaveAProtectedCopy)
 {
-    window = newWindow();
+    window = menuWindow();
     const QString alpha = files.write(QStringLiteral("Alpha.pdf"), numberedPdf(2, QStringLiteral("Alpha")));
     const QString beta = files.write(QStringLiteral("Beta.pdf"), numberedPdf(1, QStringLiteral("Beta")));
     const QString merged = files.path(QStringLiteral("Merged.pdf"));
@@ -107,7 +107,7 @@ TEST_F(JourneyTest, MergeReorderNumberWatermarkAndSaveAProtectedCopy)
 
 TEST_F(JourneyTest, AScannedPageGetsASearchableCopy)
 {
-    window = newWindow();
+    window = menuWindow();
     const QString scan = files.write(QStringLiteral("Scan.pdf"),
                                      scannedPagePdf({QStringLiteral("HARBOUR STREET LIBRARY"),
                                                      QStringLiteral("OPENING HOURS TUESDAY")}));
@@ -127,7 +127,7 @@ TEST_F(JourneyTest, AScannedPageGetsASearchableCopy)
 
 TEST_F(JourneyTest, ADamagedFileAndAProtectedOneOpenWithTheirMessages)
 {
-    window = newWindow();
+    window = menuWindow();
     const QString damaged = files.write(QStringLiteral("Damaged.pdf"), truncatedPdf());
     openFromStartScreen(damaged);
     EXPECT_FALSE(state().activeTab());
@@ -185,7 +185,7 @@ TEST_F(JourneyTest, EverySampleFileOpensFromTheStartScreenAndPaints)
     for (const QString &path : samples) {
         const QString name = QFileInfo(path).completeBaseName();
         SCOPED_TRACE(name.toStdString());
-        window = newWindow();
+        window = menuWindow();
         ui.alerts.clear();
         ui.alertAnswers = {unlockWith(QStringLiteral("view"))};
         openFromStartScreen(path);

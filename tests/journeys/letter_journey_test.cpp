@@ -50,7 +50,7 @@ QStringList marksInJson(const QByteArray &json)
 
 TEST_F(JourneyTest, FixATypoHighlightAddANoteAndSave)
 {
-    window = newWindow();
+    window = menuWindow();
     const QString letter = files.write(QStringLiteral("Letter.pdf"), letterWithATypo());
     openFromStartScreen(letter);
     ASSERT_TRUE(state().activeTab());
@@ -125,7 +125,7 @@ TEST_F(JourneyTest, FixATypoHighlightAddANoteAndSave)
 
 TEST_F(JourneyTest, RedactANameOnThreePagesAndSave)
 {
-    window = newWindow();
+    window = menuWindow();
     QList<PageSpec> pages;
     for (const QString &line : {QStringLiteral("Visitor: Amara Okafor, reading room"),
                                 QStringLiteral("Loan of the atlas to Okafor renewed"),

@@ -1,7 +1,10 @@
 #include "support/WidgetTesting.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <cstdlib>
 
@@ -36,6 +39,27 @@ QPalette appearancePalette(bool dark)
         palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
     }
     return palette;
+}
+
+QAction *menuItem(const QMenuBar &bar, const QStringList &path)
+{
+    QList<QAction *> actions = bar.actions();
+    QAction *found = nullptr;
+    for (const QString &title : path) {
+        found = nullptr;
+        for (QAction *action : actions) {
+            const QString text = action->text().remove(QLatin1Char('&'));
+            if (text == title || (!found && text.startsWith(title + QLatin1Char(' ')) && !title.contains(QLatin1Char(' '))))
+                found = action;
+        }
+        if (!found)
+            return nullptr;
+        if (found->menu()) {
+            emit found->menu()->aboutToShow();
+            actions = found->menu()->actions();
+        }
+    }
+    return found;
 }
 
 } // namespace qmd::test

@@ -3,8 +3,12 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QStringList>
 
 #include <gtest/gtest.h>
+
+class QAction;
+class QMenuBar;
 
 namespace qmd::test {
 
@@ -17,5 +21,10 @@ void drainMainQueue();
 
 // The application's palette, or a dark one, for pictures of widgets in light and dark.
 QPalette appearancePalette(bool dark);
+
+// The item of a menu bar at the path, e.g. {"File", "Export", "Flattened Copy…"}; each
+// submenu on the way is told it is about to show, as menus that fill themselves need.
+// Titles that name something ("Undo Rotate Page") are found by their first word.
+QAction *menuItem(const QMenuBar &bar, const QStringList &path);
 
 } // namespace qmd::test

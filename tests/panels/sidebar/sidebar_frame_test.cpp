@@ -150,6 +150,14 @@ TEST_F(SidebarFrameTest, SelectedLookFollowsTheCurrentTool)
         EXPECT_EQ(selectedRows(), QStringList{"Draw"});
         state->setSelectedTool(AnnotationTool::select);
         EXPECT_TRUE(selected(QStringLiteral("Home")));
+
+        // Reading aloud retitles its row while it is under way, in either presentation.
+        state->setIsReadingAloud(true);
+        EXPECT_TRUE(selected(QStringLiteral("Stop Reading")));
+        EXPECT_TRUE(rowTitles(*sidebar).contains("Stop Reading"));
+        state->setIsReadingAloud(false);
+        EXPECT_FALSE(selected(QStringLiteral("Read Aloud")));
+        EXPECT_FALSE(rowTitles(*sidebar).contains("Stop Reading"));
     }
 }
 

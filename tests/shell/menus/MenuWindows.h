@@ -91,32 +91,12 @@ protected:
         drainMainQueue();
     }
 
-    // The item of the window's menu bar at the path, e.g. {"File", "Export", "Flattened Copy…"}.
+    // The item of the window's menu bar at the path (menuItem).
     static QAction *item(QWidget *w, const QStringList &path)
     {
         return item(static_cast<DocumentWindow *>(w)->menuBar(), path);
     }
-    static QAction *item(QMenuBar *bar, const QStringList &path)
-    {
-        QList<QAction *> actions = bar->actions();
-        QAction *found = nullptr;
-        for (const QString &title : path) {
-            found = nullptr;
-            // Titles that name something ("Undo Rotate Page") are found by their first word.
-            for (QAction *action : actions) {
-                const QString text = action->text().remove(QLatin1Char('&'));
-                if (text == title || (!found && text.startsWith(title + QLatin1Char(' ')) && !title.contains(QLatin1Char(' '))))
-                    found = action;
-            }
-            if (!found)
-                return nullptr;
-            if (found->menu()) {
-                emit found->menu()->aboutToShow(); // a submenu fills itself when it opens
-                actions = found->menu()->actions();
-            }
-        }
-        return found;
-    }
+    static QAction *item(QMenuBar *bar, const QStringList &path) { return menuItem(*bar, path); }
 
     ActiveWindowRouter router;
     QTemporaryDir dir;
