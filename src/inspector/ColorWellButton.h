@@ -1,13 +1,13 @@
 #pragma once
-// The inspector's colour well: a swatch of the colour on a recessed rounded square that opens
-// the colour chooser, without an opacity channel, when clicked. Every colour the chooser
-// moves to is a pick; the owner decides what a pick changes.
+// The inspector's colour well: a swatch of the colour on a recessed rounded card that opens
+// the colour chooser when clicked. The chooser stays open beside the window like a colour
+// panel, and every colour it moves to is a pick; the owner decides what a pick changes.
+// Only wells of colours that carry an opacity show the chooser's opacity channel.
 
 #include <QAbstractButton>
-#include <QColorDialog>
 #include <QColor>
+#include <QColorDialog>
 #include <QPointer>
-
 
 namespace qmd {
 
@@ -15,10 +15,10 @@ class ColorWellButton : public QAbstractButton {
     Q_OBJECT
 public:
     // `title` names the chooser and is the well's accessible name.
-    ColorWellButton(const QString &title, int side, QWidget *parent = nullptr);
+    ColorWellButton(const QString &title, QSize size, bool withOpacity = false, QWidget *parent = nullptr);
 
     QColor color() const { return color_; }
-    // Shows the colour; emits nothing.
+    // Shows the colour (and moves an open chooser to it); emits nothing.
     void setColor(const QColor &color);
     // The open chooser, if any.
     QColorDialog *chooser() const { return chooser_; }
@@ -35,7 +35,8 @@ private:
     void openChooser();
 
     QColor color_ = Qt::white;
-    int side_;
+    QSize size_;
+    bool withOpacity_;
     QPointer<QColorDialog> chooser_;
 };
 

@@ -1,8 +1,7 @@
 #include "inspector/GeneralInspector.h"
 
-#include "inspector/PageElementsSection.h"
-
 #include "engine/PDFiumLibrary.h"
+#include "inspector/ColorWellButton.h"
 #include "inspector/CommentsSection.h"
 #include "inspector/DocumentInfo.h"
 #include "inspector/PageElementsSection.h"
@@ -15,7 +14,6 @@
 #include "workspace/PDFTabDocument.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QSlider>
@@ -93,70 +91,6 @@ private:
 };
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------
-// Colour well
-
-SettingColorWell::SettingColorWell(const QString &label, QColor colour, std::function<void(const QColor &)> onChange,
-                     QWidget *parent)
-    : QAbstractButton(parent), colour_(colour), onChange_(std::move(onChange))
-{
-    setAccessibleName(label);
-    setToolTip(label);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::clicked, this, &SettingColorWell::choose);
-}
-
-void SettingColorWell::setColour(const QColor &colour)
-{
-    colour_ = colour;
-    if (chooser_ && chooser_->currentColor() != colour)
-        chooser_->setCurrentColor(colour);
-    update();
-}
-
-QSize SettingColorWell::sizeHint() const
-{
-    return {44, 24};
-}
-
-void SettingColorWell::choose()
-{
-    if (!chooser_) {
-        chooser_ = new QColorDialog(colour_, this);
-        chooser_->setOption(QColorDialog::ShowAlphaChannel);
-        chooser_->setOption(QColorDialog::NoButtons);
-        chooser_->setWindowTitle(accessibleName());
-        chooser_->setAttribute(Qt::WA_DeleteOnClose);
-        // The property follows the chooser as it moves, like the desktop's colour panel.
-        connect(chooser_, &QColorDialog::currentColorChanged, this, [this](const QColor &chosen) {
-            if (chosen.isValid() && chosen != colour_)
-                onChange_(chosen);
-        });
-    }
-    chooser_->show();
-    chooser_->raise();
-}
-
-void SettingColorWell::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Theme::Appearance appearance = Theme::appearanceOf(this);
-    const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    paintCardFill(painter, outer, 6, Theme::surfacePressed.resolve(appearance));
-    const QRectF swatch = outer.adjusted(4, 4, -4, -4);
-    // A see-through colour shows over a light and a dark half.
-    if (colour_.alpha() < 255) {
-        QRectF half = swatch;
-        half.setWidth(swatch.width() / 2);
-        paintCardFill(painter, swatch, 3, Qt::white);
-        painter.fillRect(half.translated(swatch.width() / 2, 0), Qt::black);
-    }
-    paintCardFill(painter, swatch, 3, colour_);
-    paintCardOutline(painter, outer, 6, (hasFocus() ? Theme::accent : Theme::border).resolve(appearance));
-}
 
 // ---------------------------------------------------------------------------------------
 // Slider
@@ -306,10 +240,13 @@ QWidget *GeneralInspector::colorRow(const QString &label, const QColor &(AppStat
     layout->addWidget(caption);
     layout->addStretch(1);
     AppState *state = appState_.get();
-    auto *well = new SettingColorWell(label, (state->*read)(), [state, write](const QColor &c) { (state->*write)(c); });
+    // These colours carry the opacity the tools draw with.
+    auto *well = new ColorWellButton(label, QSize(44, 24), true);
+    well->setColor((state->*read)());
+    connect(well, &ColorWellButton::colorPicked, state, [state, write](const QColor &c) { (state->*write)(c); });
     caption->setBuddy(well);
     layout->addWidget(well);
-    connect(state, changed, well, [well, state, read] { well->setColour((state->*read)()); });
+    connect(state, changed, well, [well, state, read] { well->setColor((state->*read)()); });
     return row;
 }
 

@@ -5,8 +5,6 @@
 // row of settings, so tools that share settings share the section and its expanded state.
 
 #include <QAbstractButton>
-#include <QColorDialog>
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -24,30 +22,6 @@ class PDFTabDocument;
 class PdfDocument;
 class RoleLabel;
 class UxSection;
-
-// A swatch of a colour; a click opens the desktop's colour chooser, opacity included.
-class SettingColorWell : public QAbstractButton {
-    Q_OBJECT
-public:
-    SettingColorWell(const QString &label, QColor colour, std::function<void(const QColor &)> onChange,
-              QWidget *parent = nullptr);
-    QColor colour() const { return colour_; }
-    void setColour(const QColor &colour);
-    // The open chooser, if any.
-    QColorDialog *chooser() const { return chooser_; }
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void choose();
-
-    QColor colour_;
-    std::function<void(const QColor &)> onChange_;
-    QPointer<QColorDialog> chooser_;
-};
 
 // A caption over a continuous slider: the slider moves in fine integer steps of a
 // thousandth, and the caption shows the value that will be applied.

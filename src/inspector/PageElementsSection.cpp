@@ -10,7 +10,6 @@
 #include "workspace/PDFTabDocument.h"
 
 #include <QAbstractButton>
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -112,8 +111,9 @@ QString PageElementsList::rawValue(Filter filter)
 
 PageElementsList::PageElementsList(std::shared_ptr<AppState> state, std::shared_ptr<PDFTabDocument> tab,
                                    QWidget *parent)
-    : QWidget(parent), state_(std::move(state)), tab_(std::move(tab)), shapes_(new QToolButton(this)),
-      text_(new QToolButton(this)), scroll_(new QScrollArea(this)), rowsHost_(new QWidget),
+    : QWidget(parent), state_(std::move(state)), tab_(std::move(tab)), filterPicker_(new SegmentedPicker(QStringLiteral("Show"), {rawValue(Filter::shapes), rawValue(Filter::text)},
+                                        0, this)),
+      scroll_(new QScrollArea(this)), rowsHost_(new QWidget),
       rowsLayout_(new QVBoxLayout(rowsHost_)),
       empty_(new RoleLabel(QString(), Theme::systemFont(11, QFont::Normal), Theme::textSecondary, this))
 {
@@ -126,25 +126,11 @@ PageElementsList::PageElementsList(std::shared_ptr<AppState> state, std::shared_
     help->setWraps(true);
     stack->addWidget(help);
 
-    auto *segments = new QHBoxLayout;
-    segments->setSpacing(0);
-    auto *group = new QButtonGroup(this);
-    for (QToolButton *segment : {shapes_, text_}) {
-        segment->setCheckable(true);
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        group->addButton(segment);
-        segments->addWidget(segment);
-    }
-    shapes_->setChecked(true);
-    connect(shapes_, &QToolButton::clicked, this, [this] {
-        filter_ = Filter::shapes;
+    connect(filterPicker_, &SegmentedPicker::selectedChanged, this, [this](int index) {
+        filter_ = index == 0 ? Filter::shapes : Filter::text;
         reload();
     });
-    connect(text_, &QToolButton::clicked, this, [this] {
-        filter_ = Filter::text;
-        reload();
-    });
-    stack->addLayout(segments);
+    stack->addWidget(filterPicker_);
 
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(2);
@@ -206,8 +192,8 @@ void PageElementsList::reload()
     int shapeCount = 0;
     for (const PageElement &element : elements)
         shapeCount += element.isShape() ? 1 : 0;
-    shapes_->setText(QStringLiteral("%1 (%2)").arg(rawValue(Filter::shapes)).arg(shapeCount));
-    text_->setText(QStringLiteral("%1 (%2)").arg(rawValue(Filter::text)).arg(elements.size() - shapeCount));
+    segment(Filter::shapes)->setText(QStringLiteral("%1 (%2)").arg(rawValue(Filter::shapes)).arg(shapeCount));
+    segment(Filter::text)->setText(QStringLiteral("%1 (%2)").arg(rawValue(Filter::text)).arg(elements.size() - shapeCount));
 
     while (QLayoutItem *item = rowsLayout_->takeAt(0)) {
         delete item->widget();

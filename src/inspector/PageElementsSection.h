@@ -5,6 +5,7 @@
 // own: it asks the editor afresh whenever the window or the document changes.
 
 #include "editing/ComponentEditingController.h"
+#include "theme/SegmentedPicker.h"
 
 #include <QWidget>
 
@@ -33,7 +34,7 @@ public:
     PageElementsList(std::shared_ptr<AppState> state, std::shared_ptr<PDFTabDocument> tab, QWidget *parent = nullptr);
 
     Filter filter() const { return filter_; }
-    QToolButton *segment(Filter filter) const { return filter == Filter::shapes ? shapes_ : text_; }
+    QToolButton *segment(Filter filter) const { return filterPicker_->segment(filter == Filter::shapes ? 0 : 1); }
     QLabel *emptyLine() const;
     // The rows shown, in order; each row's button is named after the element's title.
     QList<QWidget *> rows() const;
@@ -49,8 +50,7 @@ private:
     std::shared_ptr<PDFTabDocument> tab_;
     Filter filter_ = Filter::shapes;
     bool reloadScheduled_ = false;
-    QToolButton *shapes_;
-    QToolButton *text_;
+    SegmentedPicker *filterPicker_;
     QScrollArea *scroll_;
     QWidget *rowsHost_;
     QVBoxLayout *rowsLayout_;

@@ -87,7 +87,7 @@ std::optional<TextNoteSection::Style> TextNoteSection::styleFromRawValue(const Q
 TextNoteSection::TextNoteSection(std::shared_ptr<AppState> state, QWidget *parent)
     : UxSection(QStringLiteral("Text"), new QWidget, parent), state_(std::move(state)),
       debounce_(new UxDebouncer(this)), editor_(new QPlainTextEdit), family_(new QComboBox), style_(new QComboBox),
-      size_(new QSpinBox), color_(new ColorWellButton(QStringLiteral("Text color"), 36))
+      size_(new QSpinBox), color_(new ColorWellButton(QStringLiteral("Text color"), QSize(36, 36)))
 {
     auto *stack = new QVBoxLayout(content());
     stack->setContentsMargins(0, 0, 0, 0);

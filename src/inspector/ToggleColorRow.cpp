@@ -13,7 +13,7 @@ namespace qmd {
 
 ToggleColorRow::ToggleColorRow(const QString &title, QWidget *trailing, QWidget *parent)
     : QWidget(parent), toggle_(new QCheckBox(this)), title_(new RoleLabel(title, Theme::bodyFont(), Theme::textPrimary, this)),
-      well_(new ColorWellButton(title + QStringLiteral(" color"), 28, this)), dim_(new QGraphicsOpacityEffect(well_))
+      well_(new ColorWellButton(title + QStringLiteral(" color"), QSize(28, 28), false, this)), dim_(new QGraphicsOpacityEffect(well_))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -5,7 +5,6 @@
 #include "theme/SymbolImage.h"
 #include "theme/Theme.h"
 
-#include <QButtonGroup>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QEvent>
@@ -142,64 +141,6 @@ ThemedText *captionNote(const QString &text, int width)
 }
 
 // ---------------------------------------------------------------------------------------
-
-SegmentedPicker::SegmentedPicker(const QString &label, const QStringList &titles, int selected, QWidget *parent)
-    : QWidget(parent), group_(new QButtonGroup(this))
-{
-    setAccessibleName(label);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    for (int i = 0; i < titles.size(); ++i) {
-        auto *segment = new QToolButton(this);
-        segment->setText(titles[i]);
-        segment->setAccessibleName(titles[i]);
-        segment->setCheckable(true);
-        segment->setFont(Theme::systemFont(12, QFont::Normal));
-        segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        group_->addButton(segment, i);
-        row->addWidget(segment);
-    }
-    group_->setExclusive(true);
-    setSelected(selected);
-    restyle();
-    connect(group_, &QButtonGroup::idClicked, this, &SegmentedPicker::selectedChanged);
-}
-
-int SegmentedPicker::selected() const
-{
-    return group_->checkedId();
-}
-
-void SegmentedPicker::setSelected(int index)
-{
-    if (QAbstractButton *button = group_->button(index))
-        button->setChecked(true);
-}
-
-void SegmentedPicker::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        restyle();
-}
-
-// The chosen segment in the accent colour, the others on the well colour, in the look of
-// the widget's own palette.
-void SegmentedPicker::restyle()
-{
-    const QString sheet = QStringLiteral(
-        "QToolButton { background: %1; color: %2; border: 1px solid %3; padding: 3px 8px; }"
-        "QToolButton:checked { background: %4; color: white; border-color: %4; }");
-    setStyleSheet(sheet.arg(Theme::surfacePressed.resolve(this).name(), Theme::textPrimary.resolve(this).name(),
-                            Theme::border.resolve(this).name(), Theme::accent.resolve(this).name()));
-}
-
-QToolButton *SegmentedPicker::segment(int index) const
-{
-    return qobject_cast<QToolButton *>(group_->button(index));
-}
 
 QComboBox *popupPicker(const QString &label, const QStringList &titles, int selected)
 {

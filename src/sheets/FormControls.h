@@ -1,9 +1,10 @@
 #pragma once
 // The controls of the sheets' forms: the grouped form (titled sections of rows on raised
-// cards), a labelled row, a segmented picker, a stepper whose label shows its value, a
-// colour well without opacity and a decimal number field read in the user's locale. Each
-// control's accessible name is its label. Main thread only.
+// cards), a labelled row, a stepper whose label shows its value, a colour well without
+// opacity and a decimal number field read in the user's locale (the segmented picker
+// comes from the theme). Each control's accessible name is its label. Main thread only.
 
+#include "theme/SegmentedPicker.h"
 #include "theme/Theme.h"
 
 #include <QColor>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <vector>
 
-class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -45,28 +45,6 @@ private:
 QWidget *labeledRow(const QString &label, QWidget *control);
 // A row of one caption in the secondary colour, wrapped at `width` and as tall as it needs.
 ThemedText *captionNote(const QString &text, int width);
-
-// A picker shown as a row of joined, checkable segments; `selected` is the index.
-class SegmentedPicker : public QWidget {
-    Q_OBJECT
-public:
-    SegmentedPicker(const QString &label, const QStringList &titles, int selected, QWidget *parent = nullptr);
-
-    int selected() const;
-    void setSelected(int index);
-    QToolButton *segment(int index) const;
-
-signals:
-    void selectedChanged(int index);
-
-protected:
-    void changeEvent(QEvent *event) override;
-
-private:
-    void restyle();
-
-    QButtonGroup *group_;
-};
 
 // A pop-up picker of `titles` with `selected` chosen.
 QComboBox *popupPicker(const QString &label, const QStringList &titles, int selected);

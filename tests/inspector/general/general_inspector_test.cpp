@@ -1,6 +1,7 @@
 // The no-selection inspector on its own, offscreen: the tool section each tool gets, the
 // drawing settings bound to the workspace, the engine line, and the document sections
 // (comments and facts) while a document is active.
+#include "inspector/ColorWellButton.h"
 #include "inspector/CommentsSection.h"
 #include "inspector/DocumentInfo.h"
 #include "inspector/GeneralInspector.h"
@@ -172,7 +173,7 @@ TEST(GeneralInspector, ColourWellsWriteTheSharedColour)
 {
     Inspector in;
     in.state->setSelectedTool(AnnotationTool::textBox);
-    SettingColorWell *text = in.find<SettingColorWell>(QStringLiteral("Text color"));
+    ColorWellButton *text = in.find<ColorWellButton>(QStringLiteral("Text color"));
     ASSERT_TRUE(text);
     QTest::mouseClick(text, Qt::LeftButton);
     ASSERT_TRUE(text->chooser());
@@ -181,13 +182,13 @@ TEST(GeneralInspector, ColourWellsWriteTheSharedColour)
     text->chooser()->setCurrentColor(chosen);
     EXPECT_EQ(in.state->drawColor(), chosen);
     in.state->setSelectedTool(AnnotationTool::rectangle);
-    SettingColorWell *draw = in.find<SettingColorWell>(QStringLiteral("Color"));
+    ColorWellButton *draw = in.find<ColorWellButton>(QStringLiteral("Color"));
     ASSERT_TRUE(draw);
-    EXPECT_EQ(draw->colour(), chosen);
+    EXPECT_EQ(draw->color(), chosen);
 
     // Underline and strike change one colour.
     in.state->setSelectedTool(AnnotationTool::strike);
-    SettingColorWell *strike = in.find<SettingColorWell>(QStringLiteral("Color"));
+    ColorWellButton *strike = in.find<ColorWellButton>(QStringLiteral("Color"));
     ASSERT_TRUE(strike);
     QTest::mouseClick(strike, Qt::LeftButton);
     strike->chooser()->setCurrentColor(QColor(0, 200, 0));

@@ -1,5 +1,6 @@
-// The shared buttons and the collapsible section, shown offscreen: their sizes, the
+// The shared buttons, the segmented picker and the collapsible section, shown offscreen: their sizes, the
 // colours of their states in both appearances, and how they take clicks.
+#include "theme/SegmentedPicker.h"
 #include "theme/SymbolImage.h"
 #include "theme/Theme.h"
 #include "theme/UxButtons.h"
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -429,3 +431,28 @@ TEST(UxSection, ToggledBeforeBeingShownTakesEffectAtOnce)
 }
 
 } // namespace
+
+// The chosen segment is the accent, the others the well colour of the appearance the picker
+// is shown in, also after the appearance changes under it; a click chooses.
+TEST(SegmentedPicker, SegmentsFollowTheAppearanceAndAClickChooses)
+{
+    Host host(Appearance::light);
+    auto *picker = host.add(new qmd::SegmentedPicker(QStringLiteral("Show"), {QStringLiteral("One"), QStringLiteral("Two")}, 0));
+    host.show();
+    int chosen = -1;
+    QObject::connect(picker, &qmd::SegmentedPicker::selectedChanged, [&chosen](int index) { chosen = index; });
+    for (const Appearance appearance : {Appearance::light, Appearance::dark, Appearance::light}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        host.setAppearance(appearance);
+        qmd::test::drainMainQueue();
+        QToolButton *other = picker->segment(1);
+        EXPECT_TRUE(qmd::test::pixelNear(host.pixel(other, other->width() / 2, 3),
+                                         qmd::Theme::surfacePressed.resolve(appearance), 3));
+        QToolButton *first = picker->segment(0);
+        EXPECT_TRUE(qmd::test::pixelNear(host.pixel(first, first->width() / 2, 3),
+                                         qmd::Theme::accent.resolve(appearance), 3));
+    }
+    QTest::mouseClick(picker->segment(1), Qt::LeftButton);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(picker->selected(), 1);
+}
