@@ -12,6 +12,8 @@
 #include "shell/ViewerToolbarView.h"
 #include "theme/CardStyles.h"
 #include "theme/Theme.h"
+#include "theme/UxButtons.h"
+#include "tools/OutputCopies.h"
 #include "workspace/AppState.h"
 #include "workspace/PDFTabDocument.h"
 
@@ -45,8 +47,18 @@ BusyOverlay::BusyOverlay(QWidget *parent) : QWidget(parent)
     text_->setFont(Theme::systemFont(13, QFont::Normal));
     text_->setAlignment(Qt::AlignCenter);
     text_->setWordWrap(true);
-    text_->setMaximumWidth(260);
+    // A fixed width lets the card grow to every wrapped line of a long message.
+    text_->setFixedWidth(240);
     stack->addWidget(text_, 0, Qt::AlignHCenter);
+    cancel_ = new UxSecondaryButtonStyle(QStringLiteral("Cancel"), Theme::textPrimary, inner);
+    cancel_->setAccessibleName(QStringLiteral("Cancel"));
+    cancel_->setFixedWidth(120);
+    cancel_->hide();
+    connect(cancel_, &QAbstractButton::clicked, this, [this] {
+        if (const auto cancel = cancelAction_)
+            cancel();
+    });
+    stack->addWidget(cancel_, 0, Qt::AlignHCenter);
     card_ = roundedCardModifier(inner, 14, 24, this);
     auto *shadow = new QGraphicsDropShadowEffect(card_);
     shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.18f));
@@ -68,6 +80,17 @@ void BusyOverlay::setMessage(const QString &message)
 QString BusyOverlay::message() const
 {
     return text_->text();
+}
+
+void BusyOverlay::setCancel(std::function<void()> cancel)
+{
+    cancelAction_ = std::move(cancel);
+    cancel_->setVisible(bool(cancelAction_));
+}
+
+QAbstractButton *BusyOverlay::cancelButton() const
+{
+    return cancel_;
 }
 
 void BusyOverlay::paintEvent(QPaintEvent *)
@@ -265,6 +288,11 @@ void ContentView::showBusyMessage()
     const std::optional<QString> &message = appState_->busyMessage();
     if (message) {
         busy_->setMessage(*message);
+        // A copy being written can be stopped; other long work runs to its end.
+        if (isCopyRunning(*appState_))
+            busy_->setCancel([state = appState_.get()] { cancelCopy(*state); });
+        else
+            busy_->setCancel({});
         busy_->setGeometry(rect());
         busy_->raise();
         busy_->show();

@@ -20,9 +20,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QDialog;
 class QHBoxLayout;
 class QLabel;
@@ -49,6 +51,10 @@ public:
     explicit BusyOverlay(QWidget *parent = nullptr);
     void setMessage(const QString &message);
     QString message() const;
+    // Work that can be stopped shows a "Cancel" button on the card that runs `cancel`;
+    // without it the button is hidden.
+    void setCancel(std::function<void()> cancel);
+    QAbstractButton *cancelButton() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -56,6 +62,8 @@ protected:
 private:
     QWidget *card_ = nullptr;
     QLabel *text_ = nullptr;
+    QAbstractButton *cancel_ = nullptr;
+    std::function<void()> cancelAction_;
 };
 
 class ContentView : public QWidget {

@@ -217,9 +217,10 @@ void exportCopy(AppState &state, int commandKind)
     }
     const int pageCount = tab->pdfDocument()->pageCount();
     const qint64 snapshotSize = snapshot->size();
-    state.setBusyMessage(copyKindRow(kind).busyMessage);
     auto job = std::make_shared<CopyJob>();
+    // Running before the busy card shows, so the card offers to stop it from the start.
     runningCopies()[&state] = job;
+    state.setBusyMessage(copyKindRow(kind).busyMessage);
     // A window that goes away stops its copy: nobody is left to receive it.
     QObject::connect(&state, &QObject::destroyed, [job] {
         job->cancelled.store(true);

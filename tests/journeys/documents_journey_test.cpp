@@ -5,6 +5,7 @@
 #include "journeys/JourneyWindow.h"
 
 #include "panels/PasswordForm.h"
+#include "shell/ContentView.h"
 #include "sheets/DecorationSheetView.h"
 #include "support/AnalysisFixtures.h"
 #include "support/SharedFixtures.h"
@@ -13,8 +14,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QThreadPool>
 #include <QPushButton>
 
 using namespace qmd;
@@ -207,4 +209,46 @@ TEST_F(JourneyTest, EverySampleFileOpensFromTheStartScreenAndPaints)
             ASSERT_TRUE(shot.save(QStringLiteral("%1/%2-%3.png").arg(pictures, name, dark ? "dark" : "light")));
         }
     }
+}
+
+// A searchable copy of many scanned pages takes a while: the busy card counts the pages and
+// its Cancel button stops the copy with nothing written and the document as it was.
+TEST_F(JourneyTest, ALongCopyStopsFromItsBusyCard)
+{
+    window = menuWindow();
+    const std::shared_ptr<PdfDocument> scans = PdfDocument::create();
+    const std::shared_ptr<PdfDocument> scan =
+        PdfDocument::fromData(scannedPagePdf({QStringLiteral("A SCANNED LINE OF TEXT")})).document;
+    for (int i = 0; i < 12; ++i)
+        scans->insertPage(scan->page(0), i);
+    const QString path = files.write(QStringLiteral("Scans.pdf"), *scans->dataRepresentation());
+    openFromStartScreen(path);
+    ASSERT_TRUE(state().activeTab());
+
+    const QString destination = files.path(QStringLiteral("Scans (searchable).pdf"));
+    QAction *item = menuItem(*window->menuBar(), {QStringLiteral("File"), QStringLiteral("Export"),
+                                                  QStringLiteral("Searchable Copy (OCR)\u2026")});
+    ASSERT_TRUE(item && item->isEnabled());
+    ui.savePanelAnswers = {destination};
+    item->trigger();
+    BusyOverlay *busy = content().busyOverlay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return busy->message().endsWith(QStringLiteral("Page 2 of 12")); }, 120000))
+        << busy->message().toStdString();
+    ASSERT_TRUE(busy->isVisible());
+    ASSERT_TRUE(busy->cancelButton()->isVisible());
+    QTest::mouseClick(busy->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_FALSE(isCopyRunning(state()));
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainQueue();
+    EXPECT_FALSE(busy->isVisible()) << "no progress after the stop";
+    EXPECT_TRUE(ui.alerts.empty());
+    EXPECT_FALSE(QFileInfo::exists(destination));
+    EXPECT_FALSE(state().activeTab()->isDirty());
+
+    // Other long work has no button to stop it.
+    state().setBusyMessage(QStringLiteral("Compressing\u2026"));
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_FALSE(busy->cancelButton()->isVisible());
+    state().setBusyMessage(std::nullopt);
 }
