@@ -104,7 +104,8 @@ void MultiSelectionInspector::setCount(int count)
         count_ = count;
         // The section's title is fixed when it is made: a new count makes a new heading.
         UxSection *fresh = makeSummary();
-        layout()->replaceWidget(summary_, fresh);
+        // The layout hands back the old section's item, which is ours to delete.
+        delete layout()->replaceWidget(summary_, fresh);
         delete summary_;
         summary_ = fresh;
     }
