@@ -11,6 +11,19 @@ function(qmd_folder_library name)
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  # Qt's code generation reruns only when a file it already knows changes: when a file
+  # joins or leaves the folder, an existing build would lack a new class's generated code.
+  # A changed list of files removes its stamp, so it runs again.
+  # A build made before this list existed runs it once as well.
+  set(file_list ${CMAKE_CURRENT_BINARY_DIR}/${name}_files.txt)
+  set(listed_before "")
+  if(EXISTS ${file_list})
+    file(READ ${file_list} listed_before)
+  endif()
+  if(NOT listed_before STREQUAL "${srcs}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+    file(WRITE ${file_list} "${srcs}")
+  endif()
 endfunction()
 
 # One test executable per folder under tests/<folder>/<sub>/ (or tests/<folder>/ when it
