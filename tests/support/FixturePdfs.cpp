@@ -6,8 +6,12 @@
 #include "platform/pdf/PdfDocument.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
@@ -163,6 +167,18 @@ QList<PageSpec> numberedPages(int count, const QString &linePrefix)
 }
 
 } // namespace
+
+QString writeNamedPagesPdf(const QString &folder, const QString &name, int pages)
+{
+    QList<PageSpec> specs;
+    for (int i = 0; i < pages; ++i)
+        specs << PageSpec{612, 792, 0, 0, 0, 0, 0, {name + QStringLiteral(" page %1").arg(i + 1)}};
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(textPdf(specs));
+    return path;
+}
 
 QByteArray textPdf(const QList<PageSpec> &pages)
 {

@@ -27,6 +27,9 @@ struct PageSpec {
 
 // Text in the standard 14 fonts, one page per spec. Characters outside Latin-1 become "?".
 QByteArray textPdf(const QList<PageSpec> &pages);
+// A US Letter textPdf written as `name` into `folder`, page n reading "<name> page n";
+// returns its path.
+QString writeNamedPagesPdf(const QString &folder, const QString &name, int pages = 1);
 // One US Letter page with "Hello embedded font" in an embedded TrueType font (DejaVu Sans),
 // baseline at (72, 720), size 24.
 QByteArray embeddedFontPdf();

@@ -63,17 +63,7 @@ protected:
     }
 
     // A one-page-per-name PDF in the test's folder.
-    QString pdf(const QString &name, int pages = 1)
-    {
-        QList<PageSpec> specs;
-        for (int i = 0; i < pages; ++i)
-            specs << PageSpec{612, 792, 0, 0, 0, 0, 0, {name + QStringLiteral(" page %1").arg(i + 1)}};
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(textPdf(specs));
-        return path;
-    }
+    QString pdf(const QString &name, int pages = 1) { return writeNamedPagesPdf(dir.path(), name, pages); }
 
     DocumentWindow *window()
     {
