@@ -17,6 +17,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/ui/Beep.h"
+#include "shell/WindowClosing.h"
 #include "shell/ContentView.h"
 #include "shell/DocumentWindow.h"
 #include "shell/WindowManagement.h"
@@ -87,12 +88,7 @@ protected:
     }
     void TearDown() override
     {
-        DocumentWindow::setQuitConfirmed(true);
-        window->close();
-        delete window;
-        drainMainQueue();
-        DocumentWindow::setQuitConfirmed(false);
-        WindowRegistry::shared().clear();
+        closeWindowsAsAtQuit({window});
         ComponentEditing::installFactory({});
     }
 

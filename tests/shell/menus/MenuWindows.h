@@ -6,6 +6,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Beep.h"
 #include "sheets/WelcomeSheetView.h"
+#include "shell/WindowClosing.h"
 #include "shell/ActiveWindowRouter.h"
 #include "shell/ContentView.h"
 #include "shell/DesktopPrograms.h"
@@ -51,14 +52,9 @@ protected:
     }
     void TearDown() override
     {
-        DocumentWindow::setQuitConfirmed(true);
-        for (QWidget *window : QApplication::topLevelWidgets())
-            window->close();
-        drainMainQueue();
-        DocumentWindow::setQuitConfirmed(false);
+        closeWindowsAsAtQuit();
         Alert::setResponderForTesting({});
         setDesktopProgramStarterForTesting({});
-        WindowRegistry::shared().clear();
         WindowRegistry::shared().setNewWindowRequester({});
     }
 

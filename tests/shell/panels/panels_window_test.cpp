@@ -13,6 +13,7 @@
 #include "platform/pdf/PdfOutline.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfView.h"
+#include "shell/WindowClosing.h"
 #include "shell/ContentView.h"
 #include "shell/DocumentWindow.h"
 #include "shell/WindowManagement.h"
@@ -109,12 +110,7 @@ protected:
     }
     void TearDown() override
     {
-        DocumentWindow::setQuitConfirmed(true);
-        window->close();
-        delete window;
-        drainMainQueue();
-        DocumentWindow::setQuitConfirmed(false);
-        WindowRegistry::shared().clear();
+        closeWindowsAsAtQuit({window});
     }
 
     AppState &state() const { return *window->appState(); }

@@ -8,6 +8,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/pdf/PdfDocument.h"
 #include "sheets/WelcomeSheetView.h"
+#include "shell/WindowClosing.h"
 #include "shell/ContentView.h"
 #include "shell/DocumentWindow.h"
 #include "shell/WindowManagement.h"
@@ -30,14 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        DocumentWindow::setQuitConfirmed(true);
-        for (DocumentWindow *window : windows) {
-            window->close();
-            delete window;
-        }
-        drainMainQueue();
-        DocumentWindow::setQuitConfirmed(false);
-        WindowRegistry::shared().clear();
+        closeWindowsAsAtQuit(QList<QWidget *>(windows.begin(), windows.end()));
         ComponentEditing::installFactory({});
     }
 

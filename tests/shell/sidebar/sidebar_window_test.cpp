@@ -7,6 +7,7 @@
 #include "panels/PasswordForm.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "shell/WindowClosing.h"
 #include "shell/ContentView.h"
 #include "shell/DocumentWindow.h"
 #include "sheets/WelcomeSheetView.h"
@@ -47,12 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        DocumentWindow::setQuitConfirmed(true);
-        window->close();
-        delete window;
-        drainMainQueue();
-        DocumentWindow::setQuitConfirmed(false);
-        WindowRegistry::shared().clear();
+        closeWindowsAsAtQuit({window});
     }
 
     AppState &state() const { return *window->appState(); }

@@ -7,6 +7,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Beep.h"
 #include "platform/ui/OpenPanel.h"
+#include "shell/WindowClosing.h"
 #include "shell/ActiveWindowRouter.h"
 #include "shell/ContentView.h"
 #include "shell/DocumentWindow.h"
@@ -52,14 +53,9 @@ protected:
     }
     void TearDown() override
     {
-        DocumentWindow::setQuitConfirmed(true);
-        for (QWidget *window : QApplication::topLevelWidgets())
-            window->close();
-        drainMainQueue();
-        DocumentWindow::setQuitConfirmed(false);
+        closeWindowsAsAtQuit();
         Alert::setResponderForTesting({});
         OpenPanel::setResponderForTesting({});
-        WindowRegistry::shared().clear();
         WindowRegistry::shared().setNewWindowRequester({});
     }
 
