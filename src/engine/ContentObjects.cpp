@@ -153,6 +153,8 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
     std::vector<GraphicsState> stack;
     GraphicsState gs;
     ContentMatrix tm, tlm;
+    // Written again as they were, the line operators give a reader the very same numbers.
+    QByteArray lineOperators;
     bool tmKnown = true;
     bool hasPath = false;
     QList<int> openText; // drawings of the current text object, to close with its ET
@@ -171,6 +173,7 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
                                   number(op, 3), number(op, 4), number(op, 5)};
             gs.ctm = m * gs.ctm;
         } else if (o == "BT") {
+            lineOperators.clear();
             tm = tlm = ContentMatrix();
             tmKnown = true;
             openText.clear();
@@ -201,7 +204,9 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
             tlm = ContentMatrix{1, 0, 0, 1, number(op, 0), number(op, 1)} * tlm;
             tm = tlm;
             tmKnown = true;
+            lineOperators += raw(op) + '\n';
         } else if (o == "Tm" && op.operands.size() == 6) {
+            lineOperators = raw(op) + '\n';
             tm = tlm = ContentMatrix{number(op, 0), number(op, 1), number(op, 2),
                                      number(op, 3), number(op, 4), number(op, 5)};
             tmKnown = true;
@@ -209,6 +214,7 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
             tlm = ContentMatrix{1, 0, 0, 1, 0, -gs.text.leading} * tlm;
             tm = tlm;
             tmKnown = true;
+            lineOperators += contentNumber(gs.text.leading) + " TL T*\n";
         } else if (isShowOperator(o)) {
             if (o == "\"") {
                 gs.text.wordSpacing = number(op, 0);
@@ -218,6 +224,7 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
                 tlm = ContentMatrix{1, 0, 0, 1, 0, -gs.text.leading} * tlm;
                 tm = tlm;
                 tmKnown = true;
+                lineOperators += contentNumber(gs.text.leading) + " TL T*\n";
             }
             const PdfPageFont *font = fonts ? fonts(gs.text.font) : nullptr;
             const double advance = font ? showAdvance(op, gs.text, *font) : 0;
@@ -229,6 +236,7 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
                 drawing.text = gs.text;
                 drawing.textMatrix = tm;
                 drawing.lineMatrix = tlm;
+                drawing.lineOperators = lineOperators;
                 drawing.textMatrixKnown = tmKnown;
                 drawing.advance = advance;
                 drawing.advanceKnown = font != nullptr;

@@ -41,6 +41,7 @@ struct ContentDrawing {
     ContentTextState text;
     ContentMatrix textMatrix;    // where the operation starts showing (after a ' or " line move)
     ContentMatrix lineMatrix;    // the start of its line
+    QByteArray lineOperators;    // the operators that set lineMatrix in its text object, as written
     bool textMatrixKnown = false; // false after glyphs of a font whose widths couldn't be read
     double advance = 0;          // text space advance of the whole operation, when known
     bool advanceKnown = false;

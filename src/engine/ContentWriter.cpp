@@ -1,5 +1,7 @@
 #include "engine/ContentWriter.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -121,7 +123,7 @@ void ContentWriter::insertAfter(int drawing, const QByteArray &content, const Co
     const bool inText = d.kind == ContentDrawing::Kind::text && d.textObjectEnd >= 0;
     QByteArray reopen;
     if (inText) {
-        reopen = "BT\n" + d.lineMatrix.operands() + " Tm\n";
+        reopen = "BT\n" + d.lineOperators + contentNumber(d.text.leading) + " TL\n";
         const std::optional<ContentMatrix> line = d.lineMatrix.inverted();
         const double unit = d.text.size * d.text.scale / 100.0;
         if (d.advanceNeeded) {
@@ -161,19 +163,25 @@ std::optional<QByteArray> ContentWriter::replayText(int drawing, const ContentMa
 
 std::optional<QByteArray> ContentWriter::encode(const PdfPageFont &font, const QString &text) const
 {
-    // Longest text first, so a ligature the font carries is used for its letters.
+    // The first drawable code for each text; the longest text first, so a ligature the font
+    // carries is used for its letters.
+    QHash<QString, const PdfFontCode *> byText;
+    qsizetype longest = 1;
+    for (const PdfFontCode &code : font.codes) {
+        if (!code.drawable || code.text.isEmpty() || byText.contains(code.text))
+            continue;
+        byText.insert(code.text, &code);
+        longest = std::max(longest, code.text.size());
+    }
     QByteArray out = "[";
     bool inString = false;
     qsizetype i = 0;
     while (i < text.size()) {
         const PdfFontCode *best = nullptr;
-        for (const PdfFontCode &code : font.codes) {
-            if (!code.drawable || code.text.isEmpty() || (best && best->text.size() >= code.text.size()))
-                continue;
-            if (QStringView(text).mid(i).startsWith(code.text))
-                best = &code;
-        }
+        for (qsizetype length = std::min(longest, text.size() - i); length > 0 && !best; --length)
+            best = byText.value(text.mid(i, length), nullptr);
         if (!best && text.at(i) == QLatin1Char(' ')) {
+            // A font without a space glyph: the gap its producer would have left.
             if (inString)
                 out += "> ";
             out += contentNumber(-kSpaceGap) + ' ';

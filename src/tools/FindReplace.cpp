@@ -81,36 +81,47 @@ std::optional<QList<QList<PDFiumTextRef>>> refsByLine(const EditableComponent &b
     return byLine;
 }
 
-// One job per line that holds a match, so the block's other lines stay exactly as they were;
-// one job for the whole block when its objects can't be told apart by line.
-void addJobs(std::vector<ReplaceJob> &jobs, int pageIndex, const EditableComponent &block,
-             const ReplacedLines &replaced, const QString &find, Qt::CaseSensitivity sensitivity)
+// The text of one line of a block from its objects: a space goes between two objects that
+// stand apart by more than a sixth of the size with no space of their own at the join.
+QString lineText(const QList<PDFiumTextRef> &refs, double fontSize)
 {
-    const QStringList oldLines = block.text.split(QLatin1Char('\n'));
+    QString text;
+    for (qsizetype i = 0; i < refs.size(); ++i) {
+        if (i > 0 && refs[i].bounds.minX() - refs[i - 1].bounds.maxX() > fontSize / 6 && !text.endsWith(QLatin1Char(' '))
+            && !refs[i].text.startsWith(QLatin1Char(' ')))
+            text += QLatin1Char(' ');
+        text += refs[i].text;
+    }
+    return text;
+}
+
+// One job per line that holds a match, so the block's other lines stay exactly as they were,
+// also in a paragraph whose words wrap from line to line (a match across a line break stays);
+// one job for the whole block when its objects can't be told apart by line.
+void addJobs(std::vector<ReplaceJob> &jobs, int pageIndex, const EditableComponent &block, const QString &find,
+             const QString &replacement, Qt::CaseSensitivity sensitivity)
+{
     const std::optional<QList<QList<PDFiumTextRef>>> byLine = refsByLine(block);
-    if (!byLine || byLine->size() != replaced.lines.size() || oldLines.size() != replaced.lines.size()) {
-        jobs.push_back(ReplaceJob{pageIndex, block, replaced.lines, replaced.occurrences});
-        return;
-    }
-    for (qsizetype i = 0; i < replaced.lines.size(); ++i) {
-        const int occurrences = countOccurrences(oldLines[i], find, sensitivity);
+    const QStringList textLines = block.text.split(QLatin1Char('\n'));
+    std::vector<ReplaceJob> lineJobs;
+    bool perLine = byLine.has_value();
+    for (qsizetype i = 0; perLine && i < byLine->size(); ++i) {
+        QString text = textLines.size() == byLine->size() ? textLines[i] : lineText((*byLine)[i], block.fontSize);
+        const int occurrences = countOccurrences(text, find, sensitivity);
         if (occurrences == 0)
             continue;
-        if ((*byLine)[i].isEmpty()) {
-            jobs.push_back(ReplaceJob{pageIndex, block, replaced.lines, replaced.occurrences});
-            return;
-        }
-    }
-    for (qsizetype i = 0; i < replaced.lines.size(); ++i) {
-        const int occurrences = countOccurrences(oldLines[i], find, sensitivity);
-        if (occurrences == 0)
-            continue;
+        perLine = !(*byLine)[i].isEmpty();
         EditableComponent line = block;
         line.pdfiumRefs = (*byLine)[i];
         line.bounds = block.lines[i];
         line.baselineY.reset();
         line.linePitch.reset();
-        jobs.push_back(ReplaceJob{pageIndex, line, {replaced.lines[i]}, occurrences});
+        lineJobs.push_back(ReplaceJob{pageIndex, line, {text.replace(find, replacement, sensitivity)}, occurrences});
+    }
+    if (perLine) {
+        jobs.insert(jobs.end(), lineJobs.begin(), lineJobs.end());
+    } else if (std::optional<ReplacedLines> replaced = replacedLines(block, find, replacement, sensitivity)) {
+        jobs.push_back(ReplaceJob{pageIndex, block, std::move(replaced->lines), replaced->occurrences});
     }
 }
 
@@ -136,8 +147,8 @@ Collection collectJobs(const PDFiumDocument &engine, const PdfDocument &document
             if (item.kind() != EditableComponentKind::text || item.pdfiumRefs.isEmpty())
                 continue;
             bounds << item.bounds;
-            if (std::optional<ReplacedLines> replaced = replacedLines(item, find, replacement, sensitivity))
-                addJobs(collection.jobs, index, item, *replaced, find, sensitivity);
+            if (item.text.contains(find, sensitivity))
+                addJobs(collection.jobs, index, item, find, replacement, sensitivity);
         }
         if (collection.jobs.size() > std::size_t(kMaxReplaceJobs)) {
             collection.stoppedAfterPage = index;

@@ -109,6 +109,8 @@ QStringList outsideFonts(const QByteArray &pdf)
         const QString emb = cells[cells.size() - 5];
         rows << name + QLatin1Char(' ') + emb;
     }
+    // A font object copied along with its page is the same font.
+    rows.removeDuplicates();
     rows.sort();
     return rows;
 }

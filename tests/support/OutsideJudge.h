@@ -25,7 +25,7 @@ QString outsideTextIn(const QByteArray &pdf, int pageIndex, const Rect &area, do
 // y up, in points); every pixel when the sizes differ.
 int changedPixelsOutside(const QImage &before, const QImage &after, const QList<Rect> &keep);
 
-// pdffonts' rows, each "name type emb": the embedded state and type of every font.
+// The fonts pdffonts lists, each "name emb" once, sorted.
 QStringList outsideFonts(const QByteArray &pdf);
 
 // The words of a text as a list, runs of white space and line ends between them dropped.
