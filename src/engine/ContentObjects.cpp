@@ -137,7 +137,7 @@ double showAdvance(const ContentOperation &operation, const ContentTextState &st
     return advance;
 }
 
-std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, const ContentFontLookup &fonts)
+std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, const ContentResources &resources)
 {
     ContentPage page;
     for (int i = 0; i < streams.size(); ++i) {
@@ -186,6 +186,10 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
         } else if (o == "Tf" && op.operands.size() == 2) {
             gs.text.font = op.operands[0].text;
             gs.text.size = number(op, 1);
+            gs.text.fontFromGraphicsState = false;
+        } else if (o == "gs" && !op.operands.isEmpty()) {
+            if (!resources.graphicsStateSetsFont || resources.graphicsStateSetsFont(op.operands[0].text))
+                gs.text.fontFromGraphicsState = true;
         } else if (o == "Tc") {
             gs.text.charSpacing = number(op, 0);
         } else if (o == "Tw") {
@@ -226,7 +230,8 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
                 tmKnown = true;
                 lineOperators += contentNumber(gs.text.leading) + " TL T*\n";
             }
-            const PdfPageFont *font = fonts ? fonts(gs.text.font) : nullptr;
+            const PdfPageFont *font =
+                resources.font && !gs.text.fontFromGraphicsState ? resources.font(gs.text.font) : nullptr;
             const double advance = font ? showAdvance(op, gs.text, *font) : 0;
             if (showsGlyphs(op)) {
                 ContentDrawing drawing;

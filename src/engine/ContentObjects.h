@@ -30,6 +30,7 @@ struct ContentTextState {
     QByteArray font;
     double size = 0, charSpacing = 0, wordSpacing = 0, scale = 100, leading = 0, rise = 0;
     int render = 0;
+    bool fontFromGraphicsState = false; // a gs after the last Tf may have set another font
 };
 
 struct ContentDrawing {
@@ -57,10 +58,14 @@ struct ContentPage {
     ContentMatrix finalCtm;      // in effect after the last operation
 };
 
-using ContentFontLookup = std::function<const PdfPageFont *(const QByteArray &name)>;
+// What the interpreter asks of the page's resources, by resource name.
+struct ContentResources {
+    std::function<const PdfPageFont *(const QByteArray &name)> font; // null when it can't be read
+    std::function<bool(const QByteArray &name)> graphicsStateSetsFont;
+};
 
 // Nothing when a stream can't be split into operations.
-std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, const ContentFontLookup &fonts);
+std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, const ContentResources &resources);
 
 // The text space advance of a text-showing operation's operands in the given state and font.
 double showAdvance(const ContentOperation &operation, const ContentTextState &state, const PdfPageFont &font);

@@ -28,9 +28,11 @@ bool kindMatches(ContentDrawing::Kind kind, int engineType)
     return false;
 }
 
+// The font is left as it is when a graphics state may have set it.
 QByteArray textStateOperators(const ContentTextState &t)
 {
-    return '/' + t.font + ' ' + contentNumber(t.size) + " Tf " + contentNumber(t.charSpacing) + " Tc "
+    const QByteArray font = t.fontFromGraphicsState ? QByteArray() : '/' + t.font + ' ' + contentNumber(t.size) + " Tf ";
+    return font + contentNumber(t.charSpacing) + " Tc "
         + contentNumber(t.wordSpacing) + " Tw " + contentNumber(t.scale) + " Tz " + contentNumber(t.leading)
         + " TL " + contentNumber(t.rise) + " Ts " + QByteArray::number(t.render) + " Tr\n";
 }
@@ -57,8 +59,12 @@ std::unique_ptr<ContentWriter> ContentWriter::open(const QByteArray &pdf, int pa
     writer->streams_ = streams->mid(0, own);
     writer->appended_ = streams->mid(own);
     ContentWriter *self = writer.get();
-    std::optional<ContentPage> page =
-        readContentPage(writer->streams_, [self](const QByteArray &name) { return self->font(name); });
+    ContentResources resources;
+    resources.font = [self](const QByteArray &name) { return self->font(name); };
+    resources.graphicsStateSetsFont = [self](const QByteArray &name) {
+        return self->content_->graphicsStateSetsFont(name);
+    };
+    std::optional<ContentPage> page = readContentPage(writer->streams_, resources);
     if (!page)
         return nullptr;
     writer->page_ = std::move(*page);
@@ -205,7 +211,7 @@ std::optional<QByteArray> ContentWriter::encode(const PdfPageFont &font, const Q
 std::optional<double> ContentWriter::widthInOwnFont(int drawing, const QString &text) const
 {
     const ContentDrawing &d = page_.drawings[drawing];
-    const PdfPageFont *f = font(d.text.font);
+    const PdfPageFont *f = d.text.fontFromGraphicsState ? nullptr : font(d.text.font);
     if (!f)
         return std::nullopt;
     const std::optional<QByteArray> encoded = encode(*f, text);
@@ -222,7 +228,8 @@ std::optional<double> ContentWriter::widthInOwnFont(int drawing, const QString &
 std::optional<QByteArray> ContentWriter::textInOwnFont(int drawing, const QList<Line> &lines) const
 {
     const ContentDrawing &d = page_.drawings[drawing];
-    const PdfPageFont *f = d.kind == ContentDrawing::Kind::text ? font(d.text.font) : nullptr;
+    const PdfPageFont *f =
+        d.kind == ContentDrawing::Kind::text && !d.text.fontFromGraphicsState ? font(d.text.font) : nullptr;
     const std::optional<ContentMatrix> inverse = d.ctm.inverted();
     if (!f || !inverse)
         return std::nullopt;

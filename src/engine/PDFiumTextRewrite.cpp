@@ -299,6 +299,80 @@ std::optional<QList<int>> matchedDrawings(const QByteArray &bytes, int pageIndex
     return indices;
 }
 
+namespace {
+
+QString withoutSpace(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            out += c;
+    }
+    return out;
+}
+
+// The references split into lines in reading order: a line ends where the next object's
+// middle lies below the current object's box.
+QList<QList<int>> referenceLines(const QList<PDFiumTextRef> &refs)
+{
+    QList<QList<int>> lines;
+    for (int i = 0; i < refs.size(); ++i) {
+        if (lines.isEmpty() || refs[i].bounds.midY() < refs[lines.back().back()].bounds.minY())
+            lines.append(QList<int>());
+        lines.back().append(i);
+    }
+    return lines;
+}
+
+// In the block's own font, lines whose words stay as they were are left exactly as written
+// (with their producer's kerning); each changed line is set again where it started. Nothing
+// when the lines can't be told apart or a changed line can't be set in its own font.
+bool rewriteChangedLines(ContentWriter &writer, const QList<int> &indices, const PDFiumEditRequest &request)
+{
+    const QList<QList<int>> lines = referenceLines(request.refs);
+    if (lines.size() != request.lines.size())
+        return false;
+    struct Change {
+        QList<int> drawings;
+        QByteArray content;
+    };
+    QList<Change> changes;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        QString old;
+        Change change;
+        for (const int r : lines[k]) {
+            old += request.refs[r].text;
+            change.drawings.append(indices[r]);
+        }
+        const QString line = trimmedLine(request.lines[k]);
+        if (withoutSpace(old) == withoutSpace(line))
+            continue;
+        const int lead = change.drawings.front();
+        const std::optional<std::pair<double, double>> start = writer.textOrigin(lead);
+        if (!start)
+            return false;
+        if (!line.isEmpty()) {
+            const std::optional<QByteArray> content = writer.textInOwnFont(lead, {{line, start->first, start->second}});
+            if (!content)
+                return false;
+            change.content = *content;
+        }
+        changes.append(change);
+    }
+    for (const Change &change : changes) {
+        for (const int drawing : change.drawings) {
+            if (!writer.removeText(drawing))
+                return false;
+        }
+        if (!change.content.isEmpty())
+            writer.insertAfter(*std::min_element(change.drawings.begin(), change.drawings.end()), change.content,
+                               ContentMatrix());
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request)
 {
     const std::optional<QList<int>> indices = matchedDrawings(bytes, request.pageIndex, request.refs);
@@ -309,6 +383,15 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
     std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
     if (!writer)
         return std::nullopt;
+    const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
+    if (request.keepOwnFont && hasText(request.lines) && horizontal != Qt::AlignRight
+        && horizontal != Qt::AlignHCenter) {
+        if (rewriteChangedLines(*writer, *indices, request))
+            return writer->write();
+        writer = ContentWriter::open(bytes, request.pageIndex);
+        if (!writer)
+            return std::nullopt;
+    }
     std::optional<QByteArray> content;
     ContentMatrix contentCtm;
     if (hasText(request.lines) && request.keepOwnFont) {

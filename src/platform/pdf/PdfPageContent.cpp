@@ -177,6 +177,18 @@ std::optional<PdfPageFont> PdfPageContent::font(const QByteArray &name) const
     return result;
 }
 
+bool PdfPageContent::graphicsStateSetsFont(const QByteArray &name) const
+{
+    fz_context *ctx = pdfContext();
+    bool sets = true;
+    pdfTry(ctx, [&] {
+        pdf_obj *resources = pdf_dict_get_inheritable(ctx, d_->page, PDF_NAME(Resources));
+        pdf_obj *state = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(ExtGState)), name.constData());
+        sets = !pdf_is_dict(ctx, state) || pdf_dict_get(ctx, state, PDF_NAME(Font)) != nullptr;
+    });
+    return sets;
+}
+
 std::optional<QByteArray> PdfPageContent::writeWithStreams(const QList<PdfContentStreamEdit> &streams) const
 {
     fz_context *ctx = pdfContext();

@@ -55,6 +55,9 @@ public:
     // can't be loaded.
     std::optional<PdfPageFont> font(const QByteArray &name) const;
 
+    // Whether the page's graphics state resource `name` sets a font (or can't be read).
+    bool graphicsStateSetsFont(const QByteArray &name) const;
+
     // The document's bytes with the page's /Contents replaced by `streams`; nothing on failure.
     std::optional<QByteArray> writeWithStreams(const QList<PdfContentStreamEdit> &streams) const;
 
