@@ -349,7 +349,9 @@ TEST_F(UnfinishedEditsTest, AFileOpenInOneWindowIsBroughtForwardFromEveryWayIn)
         {"the start screen",
          [&] {
              ui.openPanelAnswers = {QStringList{QFileInfo(file).dir().filePath(QStringLiteral("./Shared.pdf"))}};
-             press(other->content()->homeView()->openButton());
+             HomeView *home = other->content()->homeView();
+             ASSERT_TRUE(home) << "the other window still shows its start screen";
+             press(home->openButton());
          }},
         {"a hand-over from another launch", [&] { WindowRegistry::shared().open(sameFile); }},
     };
