@@ -71,10 +71,26 @@ ComponentEditing *MarkupPDFView::componentEditing()
 void MarkupPDFView::setDocument(const std::shared_ptr<PdfDocument> &document)
 {
     const std::shared_ptr<PdfDocument> previous = this->document();
+    // What was typed on the old document goes into it, with its history, before it leaves; a
+    // box that refused its text cannot follow to a page of another document.
+    if (previous && previous != document) {
+        endLiveEdits();
+        finishInlineTextBox(false);
+    }
     PdfView::setDocument(document);
     if (ComponentEditing *editing = componentEditing())
         editing->reset(previous);
     scheduleInitialFit();
+}
+
+void MarkupPDFView::endLiveEdits()
+{
+    if (ComponentEditing *editing = componentEditing())
+        editing->endEditing(true);
+    finishInlineTextBox(true);
+    if (noteEditor_)
+        noteEditor_->commit();
+    commitLiveImageEditInProgress();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -90,8 +90,13 @@ public:
     DrawingOverlayView &overlay() const { return *overlay_; }
 
     // Takes the new document, resets the in-place editor with the old one and schedules
-    // the initial fit.
+    // the initial fit. Edits under way end first, on the document they were made on.
     void setDocument(const std::shared_ptr<PdfDocument> &document) override;
+
+    // Ends every edit under way here: the in-place text editor, the inline text box and the
+    // note editor apply what was typed; a picture shown with the edits of a held slider takes
+    // them as its step. The workspace runs it before anything reads the document.
+    void endLiveEdits();
 
     // The in-place editor, made on first use from the installed factory and kept for the
     // canvas's lifetime; null when the application installed none.
@@ -210,6 +215,8 @@ public:
     void commitLiveImageEdit(const QString &actionName);
     // Puts the picture back unchanged; the live edits are dropped.
     void endLiveImageEdit(bool reload);
+    // Commits the live edits as their step (opacity or rotation, whichever they changed).
+    void commitLiveImageEditInProgress();
     const std::optional<LiveImageSession> &liveImage() const { return liveImage_; }
 
     // Inline text boxes (MarkupInlineText.cpp).

@@ -177,6 +177,14 @@ void MarkupPDFView::commitLiveImageEdit(const QString &actionName)
     replaceAnnotationWithUndo(session->image, session->image->withEdits(session->edits), actionName);
 }
 
+void MarkupPDFView::commitLiveImageEditInProgress()
+{
+    if (!liveImage_)
+        return;
+    const bool opacityChanged = liveImage_->edits.opacity != liveImage_->image->edits().opacity;
+    commitLiveImageEdit(opacityChanged ? QStringLiteral("Image Opacity") : QStringLiteral("Rotate Image"));
+}
+
 void MarkupPDFView::endLiveImageEdit(bool reload)
 {
     // The live edits are dropped; the picture goes back as it was.

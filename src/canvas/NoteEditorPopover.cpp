@@ -134,6 +134,13 @@ void NoteEditorPopover::doneClicked()
     popover_->close();
 }
 
+void NoteEditorPopover::commit()
+{
+    // Hiding commits; a pop-up that was not on screen commits all the same (once).
+    popover_->hide();
+    popoverDidClose();
+}
+
 void NoteEditorPopover::deleteClicked()
 {
     deleteRequested_ = true;

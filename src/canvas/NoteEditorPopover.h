@@ -37,6 +37,8 @@ public:
     // Shows the pop-up at the note with the text field focused.
     void show();
     void doneClicked();
+    // Closes the pop-up and commits its text now, as "Done" does.
+    void commit();
     void deleteClicked();
     // The canvas is going away: close without committing.
     void abandon();

@@ -6,6 +6,7 @@
 #include "engine/StandardFontFamily.h"
 #include "platform/pdf/PdfAnnotation.h"
 #include "workspace/AppState.h"
+#include "workspace/LiveEdits.h"
 #include "workspace/PDFTabDocument.h"
 
 #include <QApplication>
@@ -331,6 +332,11 @@ MarkupPDFView *PDFKitRepresentedView::makeCanvas()
     canvas->setToolDelegate(coordinator_.get());
     coordinator_->setPdfView(canvas);
     coordinator_->installObservers(canvas);
+    // Whatever reads the window's document first ends what is under way on the canvas.
+    LiveEdits::of(*appState_).add(canvas, [weak = QPointer<MarkupPDFView>(canvas)] {
+        if (weak)
+            weak->endLiveEdits();
+    });
     dispatchMainAsync([state = std::weak_ptr<AppState>(appState_), weak = QPointer<MarkupPDFView>(canvas)] {
         const auto appState = state.lock();
         if (!appState || !weak)

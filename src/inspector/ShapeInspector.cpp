@@ -9,8 +9,10 @@
 #include "theme/UxDebouncer.h"
 #include "theme/UxSection.h"
 #include "workspace/AppState.h"
+#include "workspace/LiveEdits.h"
 
 #include <QDoubleSpinBox>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -47,7 +49,7 @@ public:
 } // namespace
 
 ShapeInspector::ShapeInspector(std::shared_ptr<AppState> state, const PageShapeStyle &shape, QWidget *parent)
-    : QWidget(parent), state_(std::move(state)), shape_(shape), debounce_(new UxDebouncer(this))
+    : QWidget(parent), state_(std::move(state)), shape_(shape), debounce_(new UxDebouncer(this, &LiveEdits::of(*state_)))
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -237,10 +239,11 @@ void ShapeInspector::schedule(const ShapeChange &change, const QString &actionNa
     if (!editor || !editor->selectedShape())
         return;
     const QUuid shapeID = editor->selectedShape()->shape.id;
-    debounce_->schedule(kDelay, [this, change, actionName, shapeID] {
+    // The wait may outlast this inspector; it holds the inspector weakly.
+    debounce_->schedule(kDelay, [self = QPointer<ShapeInspector>(this), change, actionName, shapeID] {
         // The change belongs to the shape it was made for; another shape selected since, or
         // none, gets nothing.
-        ComponentEditingController *editor = controller();
+        ComponentEditingController *editor = self ? self->controller() : nullptr;
         if (!editor || !editor->selectedShape() || editor->selectedShape()->shape.id != shapeID)
             return;
         editor->applyShapeChange(change, std::nullopt, actionName, 12);

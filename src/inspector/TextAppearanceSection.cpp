@@ -4,6 +4,7 @@
 #include "inspector/ToggleColorRow.h"
 #include "theme/UxDebouncer.h"
 #include "workspace/AppState.h"
+#include "workspace/LiveEdits.h"
 
 #include <QVBoxLayout>
 
@@ -11,16 +12,18 @@ namespace qmd {
 
 TextAppearanceSection::TextAppearanceSection(std::shared_ptr<AppState> state, QWidget *parent)
     : UxSection(QStringLiteral("Appearance"), new QWidget, parent), state_(std::move(state)),
-      debounce_(new UxDebouncer(this)), fill_(new ToggleColorRow(QStringLiteral("Fill")))
+      debounce_(new UxDebouncer(this, &LiveEdits::of(*state_))), fill_(new ToggleColorRow(QStringLiteral("Fill")))
 {
     auto *stack = new QVBoxLayout(content());
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(fill_);
     connect(fill_, &ToggleColorRow::colorPicked, this, [this](const QColor &picked) {
         state_->setSelectedTextFill(picked);
-        debounce_->schedule(0.5, [this, picked, target = selectedTextBox(*state_)] {
-            if (target)
-                formatTextBox(*state_, *target, {.fill = picked});
+        // Runs also when this section has gone with the selection: only the window is held.
+        debounce_->schedule(0.5, [window = std::weak_ptr<AppState>(state_), picked, target = selectedTextBox(*state_)] {
+            const auto state = window.lock();
+            if (state && target)
+                formatTextBox(*state, *target, {.fill = picked});
         });
     });
     connect(fill_, &ToggleColorRow::toggled, this, [this](bool on) {

@@ -1,7 +1,7 @@
 #pragma once
 // The "Appearance" section for a selected text box: its fill switched on or off and the fill
 // colour, picked in the well and applied 0.5 seconds after the last pick to the box it was
-// picked for.
+// picked for, even when the section has gone meanwhile (sooner when the document is read).
 
 #include "theme/UxSection.h"
 

@@ -9,6 +9,7 @@
 #include "theme/UxButtons.h"
 #include "theme/UxDebouncer.h"
 #include "workspace/AppState.h"
+#include "workspace/LiveEdits.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -86,7 +87,7 @@ std::optional<TextNoteSection::Style> TextNoteSection::styleFromRawValue(const Q
 
 TextNoteSection::TextNoteSection(std::shared_ptr<AppState> state, QWidget *parent)
     : UxSection(QStringLiteral("Text"), new QWidget, parent), state_(std::move(state)),
-      debounce_(new UxDebouncer(this)), editor_(new QPlainTextEdit), family_(new QComboBox), style_(new QComboBox),
+      debounce_(new UxDebouncer(this, &LiveEdits::of(*state_))), editor_(new QPlainTextEdit), family_(new QComboBox), style_(new QComboBox),
       size_(new QSpinBox), color_(new ColorWellButton(QStringLiteral("Text color"), QSize(36, 36)))
 {
     auto *stack = new QVBoxLayout(content());
@@ -159,9 +160,11 @@ TextNoteSection::TextNoteSection(std::shared_ptr<AppState> state, QWidget *paren
     colorRow->layout()->addWidget(color_);
     connect(color_, &ColorWellButton::colorPicked, this, [this](const QColor &picked) {
         state_->setSelectedTextColor(picked);
-        debounce_->schedule(0.5, [this, picked, target = selectedTextBox(*state_)] {
-            if (target)
-                formatTextBox(*state_, *target, {.fontColor = picked});
+        // Runs also when this section has gone with the selection: only the window is held.
+        debounce_->schedule(0.5, [window = std::weak_ptr<AppState>(state_), picked, target = selectedTextBox(*state_)] {
+            const auto state = window.lock();
+            if (state && target)
+                formatTextBox(*state, *target, {.fontColor = picked});
         });
     });
     QWidget *alignmentGroup = row(nullptr, 0);
@@ -210,6 +213,12 @@ TextNoteSection::TextNoteSection(std::shared_ptr<AppState> state, QWidget *paren
         // While the user types, the selection's words leave the draft alone.
         if (!editor_->hasFocus())
             syncDraft();
+    });
+    // Words typed and not yet applied (the editor keeps its focus through Ctrl+S or the close
+    // button) go to their box before the document is read.
+    LiveEdits::of(*state_).add(this, [this] {
+        if (draftTarget_)
+            commitDraft();
     });
     syncDraft();
     refresh();

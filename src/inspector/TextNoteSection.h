@@ -2,7 +2,9 @@
 // The "Text" section for a text box selected on the canvas: its words, font family, style,
 // size, text colour and alignment, and shrinking the box to its text. Every control shows the
 // window's selection mirror in AppState; every edit replaces the box (TextBoxFormat.h). Colour
-// picks wait 0.5 seconds for the next one and then land on the box they were picked for.
+// picks wait 0.5 seconds for the next one and then land on the box they were picked for, even
+// when the section has gone meanwhile. Typed words reach their box when the editor loses focus
+// or the window's document is about to be read.
 
 #include "inspector/TextBoxFormat.h"
 #include "theme/UxSection.h"

@@ -56,8 +56,7 @@ void DocumentWindow::openPendingURL()
     const QString path = WindowRegistry::shared().takePendingURL();
     if (path.isEmpty())
         return;
-    if (appState_->confirmSaveChanges(QStringLiteral("open a new file")))
-        appState_->open(path);
+    appState_->openChosenFile(path);
 }
 
 void DocumentWindow::closeEvent(QCloseEvent *event)

@@ -20,10 +20,7 @@ namespace {
 
 void openRecentFile(MenuBuilder &menus, const QString &path)
 {
-    menus.router().perform([&path](AppState &state) {
-        if (state.confirmSaveChanges(QStringLiteral("open a new file")))
-            state.open(path);
-    });
+    menus.router().perform([&path](AppState &state) { state.openChosenFile(path); });
 }
 
 // The recent list is shared by all windows; only this window's copy is refreshed now.

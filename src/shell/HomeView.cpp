@@ -121,8 +121,7 @@ HomeView::HomeView(std::shared_ptr<AppState> appState, QWidget *parent)
 
 void HomeView::openRecentDocument(AppState &state, const QString &path)
 {
-    if (state.confirmSaveChanges(QStringLiteral("open a new file")))
-        state.open(path);
+    state.openChosenFile(path);
 }
 
 QList<RecentRow *> HomeView::recentRows() const

@@ -40,7 +40,7 @@ public:
 
     explicit HomeView(std::shared_ptr<AppState> appState, QWidget *parent = nullptr);
 
-    // Asks to save a changed document ("open a new file"), then opens the file.
+    // Opens the file as AppState::openChosenFile does (a window already showing it comes forward).
     static void openRecentDocument(AppState &state, const QString &path);
 
     // The recent rows shown, in order (for tests and accessibility).

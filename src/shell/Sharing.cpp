@@ -3,6 +3,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "shell/DesktopPrograms.h"
 #include "workspace/AppState.h"
+#include "workspace/LiveEdits.h"
 #include "workspace/PDFTabDocument.h"
 #include "workspace/SafeWrite.h"
 
@@ -17,6 +18,7 @@ namespace qmd {
 
 std::optional<QString> ShareFiles::fileToShare(AppState &state)
 {
+    endLiveEdits(state);
     const auto tab = state.activeTab();
     if (!tab || !tab->pdfDocument())
         return std::nullopt;

@@ -8,6 +8,9 @@
 // for, which takes the oldest waiting file when it comes on screen. Quitting walks the
 // windows with changed documents in registration order and stops at the first cancel.
 //
+// A file that a registered window already shows (the same file under its canonical path)
+// never opens a second time: that window comes to the front instead.
+//
 // The desktop has no separate "main" window beside the key (active) window, so the active
 // window stands for both. Main thread only.
 
@@ -45,6 +48,8 @@ public:
 
     // Routes a file sent to the application (see above).
     void open(const QString &path);
+    // Brings the window on screen that shows `path` to the front; false when none shows it.
+    bool bringForwardWindowShowing(const QString &path) const;
     // Files waiting for a new window, oldest first.
     const QStringList &pendingURLs() const { return pendingURLs_; }
     // Removes and returns the oldest waiting file; empty when none waits.

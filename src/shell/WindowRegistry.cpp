@@ -2,8 +2,10 @@
 
 #include "platform/ui/Beep.h"
 #include "workspace/AppState.h"
+#include "workspace/LiveEdits.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -18,11 +20,27 @@ bool isOnScreen(const Entry &entry)
     return entry.window && entry.window->isVisible();
 }
 
+// One file under its links and relative parts; empty for a file that does not exist.
+QString canonicalPath(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+bool isSameFile(const QString &canonical, const QString &path)
+{
+    return !canonical.isEmpty() && canonicalPath(path) == canonical;
+}
+
 } // namespace
 
 WindowRegistry &WindowRegistry::shared()
 {
     static WindowRegistry registry;
+    static const bool finderInstalled = [] {
+        AppState::setWindowShowingFile([](const QString &path) { return registry.bringForwardWindowShowing(path); });
+        return true;
+    }();
+    (void)finderInstalled;
     return registry;
 }
 
@@ -80,13 +98,30 @@ std::shared_ptr<AppState> WindowRegistry::targetState() const
 
 bool WindowRegistry::offerTo(AppState &target, const QString &path)
 {
-    if (target.confirmSaveChanges(QStringLiteral("open a new file")))
-        target.open(path);
+    target.openChosenFile(path);
     return true;
+}
+
+bool WindowRegistry::bringForwardWindowShowing(const QString &path) const
+{
+    const QString canonical = canonicalPath(path);
+    for (const auto &[window, state] : liveEntries()) {
+        const auto tab = state->activeTab();
+        if (!tab || !tab->fileURL() || !isSameFile(canonical, *tab->fileURL()))
+            continue;
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return true;
+    }
+    return false;
 }
 
 void WindowRegistry::open(const QString &path)
 {
+    if (bringForwardWindowShowing(path))
+        return;
     const auto live = liveEntries();
     if (const auto target = targetState(); target && !target->activeTab()) {
         offerTo(*target, path);
@@ -98,7 +133,12 @@ void WindowRegistry::open(const QString &path)
             return;
         }
     }
-    pendingURLs_.append(path);
+    // Handed over twice before a window took it (the same file twice on the command line), it
+    // waits once.
+    const QString canonical = canonicalPath(path);
+    if (std::none_of(pendingURLs_.begin(), pendingURLs_.end(),
+                     [&canonical](const QString &waiting) { return isSameFile(canonical, waiting); }))
+        pendingURLs_.append(path);
     // During start-up no window is registered yet; the first one takes the file.
     if (live.empty())
         return;
@@ -119,6 +159,8 @@ QString WindowRegistry::takePendingURL()
 bool WindowRegistry::confirmTermination()
 {
     for (const auto &[window, state] : liveEntries()) {
+        // Words still in an editor make a changed document too.
+        endLiveEdits(*state);
         const auto tab = state->activeTab();
         if (!tab || !tab->isDirty())
             continue;

@@ -6,6 +6,7 @@
 #include "platform/ui/SavePanel.h"
 #include "tools/PrivateFiles.h"
 #include "workspace/AppState.h"
+#include "workspace/LiveEdits.h"
 #include "workspace/FileSizeText.h"
 #include "workspace/SafeWrite.h"
 #include "workspace/ShowAlert.h"
@@ -200,6 +201,7 @@ CopyReport copyReport(CopyKind kind, qint64 snapshotSize, qint64 newSize, int pa
 
 void exportCopy(AppState &state, int commandKind)
 {
+    endLiveEdits(state);
     const std::shared_ptr<PDFTabDocument> tab = state.activeTab();
     if (!tab || isCopyRunning(state))
         return;

@@ -6,6 +6,7 @@
 #include "platform/ui/FolderPanel.h"
 #include "tools/PrivateFiles.h"
 #include "workspace/AppState.h"
+#include "workspace/LiveEdits.h"
 #include "workspace/ShowAlert.h"
 
 #include <QBuffer>
@@ -50,6 +51,7 @@ QString pageImageFileName(const QString &title, int pageIndex)
 
 void exportPagesAsImages(AppState &state)
 {
+    endLiveEdits(state);
     const std::shared_ptr<PDFTabDocument> tab = state.activeTab();
     if (!tab || tab->pdfDocument()->pageCount() < 1)
         return;

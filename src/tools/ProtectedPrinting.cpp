@@ -10,6 +10,7 @@
 #include "platform/ui/Beep.h"
 #include "tools/DecorationOptions.h"
 #include "workspace/AppState.h"
+#include "workspace/LiveEdits.h"
 #include "workspace/ShowAlert.h"
 
 #include <QCoreApplication>
@@ -111,6 +112,7 @@ std::shared_ptr<PdfDocument> makeProtectedPrintCopy(const PdfDocument &document,
 
 void print(AppState &state)
 {
+    endLiveEdits(state);
     PdfView *view = state.activePDFView();
     const std::shared_ptr<PDFTabDocument> tab = state.activeTab();
     if (!view || !tab || !view->document())

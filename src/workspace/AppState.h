@@ -87,10 +87,20 @@ public:
     // Creating more pages than this asks first.
     static constexpr int kLargeNewDocumentPageCount = 100;
 
-    // The Open panel for one PDF; the chosen file opens after the save prompt.
+    // The Open panel for one PDF; the chosen file opens as openChosenFile opens it.
     void openDocumentPanel();
+    // A file the user chose to open in this window (Open panel, recent documents, start
+    // screen, a file handed to the application): when a window of this program already shows
+    // it, that window comes to the front and nothing here changes; otherwise the save prompt,
+    // then open.
+    void openChosenFile(const QString &path);
+    // Finds the window showing a file and brings it to the front; true when there was one.
+    // Installed by the application's window registry; without it every file opens here.
+    using WindowShowingFile = std::function<bool(const QString &path)>;
+    static void setWindowShowingFile(WindowShowingFile finder);
     // Asks to save a changed active document before an action named by `reason` ("open a new
     // file", "create a new document", "close it", "quit"); true when the action may go on.
+    // Edits still under way in the window are applied first (LiveEdits.h), so they count.
     bool confirmSaveChanges(const QString &reason);
     // Opens the file as the window's document; asks for its password when it has one. A file
     // that is not a readable PDF is refused with an alert and the window keeps its document.

@@ -1,11 +1,13 @@
 // Putting a document into a window and taking it out: the Open panel, opening a file with
-// its password, the save prompt, creating a blank document and closing.
+// its password (or bringing forward the window that already shows it), the save prompt,
+// creating a blank document and closing.
 
 #include "platform/loader/StartupTimes.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/OpenPanel.h"
 #include "workspace/AppState.h"
+#include "workspace/LiveEdits.h"
 #include "workspace/PasswordPrompt.h"
 #include "workspace/ShowAlert.h"
 
@@ -15,20 +17,44 @@
 
 namespace qmd {
 
+namespace {
+
+AppState::WindowShowingFile &windowShowingFile()
+{
+    static AppState::WindowShowingFile finder;
+    return finder;
+}
+
+} // namespace
+
+void AppState::setWindowShowingFile(WindowShowingFile finder)
+{
+    windowShowingFile() = std::move(finder);
+}
+
+void AppState::openChosenFile(const QString &path)
+{
+    // Two windows on one file would each write it, the later save over the earlier one's.
+    if (const WindowShowingFile &finder = windowShowingFile(); finder && finder(path))
+        return;
+    if (confirmSaveChanges(QStringLiteral("open a new file")))
+        open(path);
+}
+
 void AppState::openDocumentPanel()
 {
     OpenPanelRequest request;
     request.allowedExtensions = {QStringLiteral("pdf")};
     request.allowsMultipleSelection = false;
     const QStringList chosen = OpenPanel::run(request);
-    if (chosen.isEmpty())
-        return;
-    if (confirmSaveChanges(QStringLiteral("open a new file")))
-        open(chosen.first());
+    if (!chosen.isEmpty())
+        openChosenFile(chosen.first());
 }
 
 bool AppState::confirmSaveChanges(const QString &reason)
 {
+    // Words still in an editor count as changes: applied now, they are asked about and saved.
+    endLiveEdits(*this);
     const auto tab = activeTab();
     if (!tab || !tab->isDirty())
         return true;

@@ -5,6 +5,7 @@
 #include "platform/ui/Beep.h"
 #include "platform/ui/SavePanel.h"
 #include "workspace/AppState.h"
+#include "workspace/LiveEdits.h"
 
 #include <QFileInfo>
 
@@ -12,6 +13,7 @@ namespace qmd {
 
 void AppState::saveWithPassword(const QString &userPassword, const QString &ownerPassword)
 {
+    endLiveEdits(*this);
     const auto tab = activeTab();
     if (!tab || !tab->pdfDocument())
         return;

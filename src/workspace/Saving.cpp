@@ -1,9 +1,11 @@
 // Save, Save As and the file handed to sharing. Every write goes through writeSafely; the
-// document's state changes only once its file is in place.
+// document's state changes only once its file is in place. Each first ends the window's edits
+// under way, so the file holds what the window shows.
 
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/SavePanel.h"
 #include "workspace/AppState.h"
+#include "workspace/LiveEdits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +25,7 @@ void markSaved(PDFTabDocument &tab)
 
 void AppState::save()
 {
+    endLiveEdits(*this);
     const auto tab = activeTab();
     if (!tab || !tab->pdfDocument())
         return;
@@ -42,6 +45,7 @@ void AppState::save()
 
 void AppState::saveAs()
 {
+    endLiveEdits(*this);
     const auto tab = activeTab();
     if (!tab || !tab->pdfDocument())
         return;
@@ -67,6 +71,7 @@ void AppState::saveAs()
 
 std::optional<QString> AppState::shareableFileURL()
 {
+    endLiveEdits(*this);
     const auto tab = activeTab();
     if (!tab || !tab->pdfDocument())
         return std::nullopt;

@@ -1,6 +1,10 @@
 // UxDebouncer: only the last action of a burst runs, once, one delay after its call;
-// nothing runs inside schedule; nothing runs after the owner is gone.
+// nothing runs inside schedule; a waiting action outlives its owner, and runs at once when
+// the window's document is about to be read.
 #include "theme/UxDebouncer.h"
+
+#include "workspace/AppState.h"
+#include "workspace/LiveEdits.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -79,7 +83,7 @@ TEST(UxDebouncer, SchedulingAfterARunWorksAgainAlsoFromInsideTheAction)
     EXPECT_EQ(runs, (std::vector<int>{1, 2, 3}));
 }
 
-TEST(UxDebouncer, APendingActionNeverRunsAfterItsOwnerIsGone)
+TEST(UxDebouncer, APendingActionRunsOnceAtItsTimeAfterItsOwnerIsGone)
 {
     // Deleted at once, and deleted the way views usually go (later, from the event loop).
     for (bool deferred : {false, true}) {
@@ -92,8 +96,33 @@ TEST(UxDebouncer, APendingActionNeverRunsAfterItsOwnerIsGone)
         else
             delete view;
         ASSERT_TRUE(QTest::qWaitFor([&] { return debouncer.isNull(); }, 1000));
-        QTest::qWait(150);
-        EXPECT_EQ(runs, 0) << (deferred ? "deleteLater" : "delete");
+        EXPECT_EQ(runs, 0) << "not at the owner's end, at the action's time";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 1000)) << (deferred ? "deleteLater" : "delete");
+        QTest::qWait(100);
+        EXPECT_EQ(runs, 1) << (deferred ? "deleteLater" : "delete");
+    }
+}
+
+TEST(UxDebouncer, TheWindowsLiveEditsRunAWaitingActionAtOnceAlsoAfterItsOwnerIsGone)
+{
+    const std::shared_ptr<qmd::AppState> window = qmd::AppState::create();
+    qmd::LiveEdits &edits = qmd::LiveEdits::of(*window);
+    for (bool ownerGone : {false, true}) {
+        SCOPED_TRACE(ownerGone ? "owner gone" : "owner there");
+        auto *view = new QWidget;
+        auto *debouncer = new qmd::UxDebouncer(view, &edits);
+        std::vector<int> runs;
+        debouncer->schedule(0.5, [&] { runs.push_back(1); });
+        debouncer->schedule(0.5, [&] { runs.push_back(2); });
+        if (ownerGone)
+            delete view;
+        edits.endAll();
+        EXPECT_EQ(runs, std::vector<int>{2}) << "the last action, now, once";
+        edits.endAll();
+        QTest::qWait(700);
+        EXPECT_EQ(runs, std::vector<int>{2}) << "and never again at its time";
+        if (!ownerGone)
+            delete view;
     }
 }
 
