@@ -4,6 +4,7 @@
 #include "../tests/platform/images/HeifFixture.h"
 #include "engine/PDFiumClip.h"
 #include "support/FixturePdfs.h"
+#include "support/HostileTextBoxPdf.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -37,6 +38,7 @@ QList<QPair<QString, QByteArray>> pdfSeeds()
         {QStringLiteral("encrypted.pdf"), encryptedPdf(QString(), QStringLiteral("owner"))},
         {QStringLiteral("truncated.pdf"), truncatedPdf()},
         {QStringLiteral("broken-xref.pdf"), brokenXrefPdf()},
+        {QStringLiteral("long-word-text-box.pdf"), longWordTextBoxPdf()},
     };
 }
 

@@ -103,6 +103,11 @@ QString InlineTextBoxEditor::text() const
     return textView_ ? textView_->toPlainText() : QString();
 }
 
+QString unsupportedCharactersMessage(const QString &characters)
+{
+    return QStringLiteral("Text boxes can’t hold “%1”. Remove it to finish.").arg(characters);
+}
+
 QString InlineTextBoxEditor::unsupportedCharacters() const
 {
     return PdfAnnotation::freeTextUnsupportedCharacters(text());
@@ -111,9 +116,7 @@ QString InlineTextBoxEditor::unsupportedCharacters() const
 void InlineTextBoxEditor::showUnsupportedCharacters()
 {
     const QString unsupported = unsupportedCharacters();
-    toolbar_->setMessage(unsupported.isEmpty()
-                             ? QString()
-                             : QStringLiteral("Text boxes can’t hold “%1”. Remove it to finish.").arg(unsupported));
+    toolbar_->setMessage(unsupported.isEmpty() ? QString() : unsupportedCharactersMessage(unsupported));
     relayout();
 }
 

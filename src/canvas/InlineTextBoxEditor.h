@@ -31,6 +31,8 @@ QString inlineTextFontName(bool bold, bool italic);
 // The same face as a platform font of `size` points (its metric twin on this system, the
 // system font when there is none).
 QFont inlineTextFont(bool bold, bool italic, double size);
+// The refusal of text holding `characters`, which no text box can show.
+QString unsupportedCharactersMessage(const QString &characters);
 
 class InlineTextBoxEditor : public QObject {
     Q_OBJECT

@@ -6,12 +6,14 @@
 
 #include "canvas/DispatchMainAsync.h"
 #include "canvas/ImageStampAnnotation.h"
+#include "canvas/InlineTextBoxEditor.h"
 #include "canvas/StampPreset.h"
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfPage.h"
 #include "workspace/PDFHistoryController.h"
 #include "workspace/PDFTabDocument.h"
 #include "workspace/PageIdentity.h"
+#include "workspace/ShowAlert.h"
 
 #include <algorithm>
 
@@ -163,6 +165,15 @@ void MarkupPDFView::rebuildFreeText(const std::shared_ptr<PdfAnnotation> &oldTex
     // Callers pass the selection itself, which changes below.
     const std::shared_ptr<PdfAnnotation> oldTextBox = oldTextBoxArgument;
     const std::shared_ptr<PdfPage> page = pageArgument;
+    // A file's box may hold characters no face can draw: its rebuilt appearance would lose
+    // them, so the box stays as it is.
+    const QString unsupported = PdfAnnotation::freeTextUnsupportedCharacters(oldTextBox->contents());
+    if (!unsupported.isEmpty()) {
+        showAlert(unsupportedCharactersMessage(unsupported), QString());
+        viewport()->update();
+        refreshSelectionOverlay();
+        return;
+    }
     const std::shared_ptr<PdfAnnotation> box = makeTextBoxLike(*oldTextBox, bounds);
     // The user name carries the in-place editor's cover-mode marker.
     box->setUserName(oldTextBox->userName());

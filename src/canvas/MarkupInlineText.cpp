@@ -51,7 +51,7 @@ void MarkupPDFView::finishInlineTextBox(bool commit)
     if (!inlineTextEditor_)
         return;
     const QString text = inlineTextEditor_->text();
-    // A saved text box would draw these characters as "?": the box stays open and says why.
+    // No face can draw these characters: the box stays open and says why.
     if (commit && !text.trimmed().isEmpty() && !inlineTextEditor_->unsupportedCharacters().isEmpty()) {
         inlineTextEditor_->showUnsupportedCharacters();
         inlineTextEditor_->textView()->setFocus(Qt::OtherFocusReason);

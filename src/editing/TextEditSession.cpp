@@ -8,6 +8,7 @@
 #include "editing/ComponentEditingController.h"
 
 #include "canvas/DispatchMainAsync.h"
+#include "canvas/InlineTextBoxEditor.h"
 #include "canvas/MarkupPDFView.h"
 #include "editing/ComponentEditState.h"
 #include "editing/ComponentTextEditor.h"
@@ -21,6 +22,7 @@
 #include "workspace/PDFHistoryController.h"
 #include "workspace/PDFTabDocument.h"
 #include "workspace/PageIdentity.h"
+#include "workspace/ShowAlert.h"
 
 #include <QScopeGuard>
 
@@ -190,8 +192,17 @@ void ComponentEditingController::attachEditor(std::unique_ptr<ComponentTextEdito
         return;
     const QPointer<ComponentEditingController> self(this);
     editor->requestCommit = [self] {
-        if (self)
-            self->endEditing(true);
+        if (!self || !self->editor_ || !self->session_)
+            return;
+        // The user's Return with words no face can draw: the editor stays open and says why.
+        const QString unsupported = PdfAnnotation::freeTextUnsupportedCharacters(self->editor_->text());
+        if (!unsupported.isEmpty()
+            && (self->editor_->text() != self->session_->initialText
+                || self->editor_->state().styleSignature() != self->session_->initialStyle)) {
+            showAlert(unsupportedCharactersMessage(unsupported), QString());
+            return;
+        }
+        self->endEditing(true);
     };
     editor->requestCancel = [self] {
         if (self)
@@ -208,6 +219,10 @@ void ComponentEditingController::endEditing(bool commit)
 {
     if (!host_ || !editor_ || !session_)
         return;
+    // Words no face can draw would be lost in a cover box: an edit that ends without the
+    // user's Return (another click, another tool) leaves the page as it was.
+    if (commit && !PdfAnnotation::freeTextUnsupportedCharacters(editor_->text()).isEmpty())
+        commit = false;
     std::unique_ptr<ComponentTextEditor> editor = std::move(editor_);
     const Session session = std::move(*session_);
     session_.reset();

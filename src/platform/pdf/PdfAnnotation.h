@@ -163,9 +163,9 @@ public:
     void setBackgroundColor(const QColor &color);
     PdfTextAlignment alignment() const;
     void setAlignment(PdfTextAlignment alignment);
-    // The characters of `text` that a free text appearance cannot draw (the standard fonts
-    // carry only the Windows Latin 1 characters), each once, in order of appearance; they
-    // would show as "?".
+    // The characters of `text` that a free text appearance cannot draw (neither the standard
+    // fonts nor any installed fallback face has them), each once, in order of appearance;
+    // they would show as empty boxes.
     static QString freeTextUnsupportedCharacters(const QString &text);
 
     // Sticky note: icon ("Comment", "Note", "Key"...) and whether its pop-up is open (also for

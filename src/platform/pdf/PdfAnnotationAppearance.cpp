@@ -1,6 +1,7 @@
 // Appearance streams. MuPDF draws markup, notes, ink, shapes, lines and named stamps well, so
-// those use its generator; free text (any standard font face, alignment, background) and
-// picture stamps get streams written here, and links an empty one.
+// those use its generator; free text (any standard font face, alignment, background, and
+// embedded fallback faces for what the standard fonts lack) and picture stamps get streams
+// written here, and links an empty one.
 //
 // MuPDF's generator works on its page objects (pdf_page) and their annotation lists, which
 // it builds when a page is loaded and never refreshes. Whenever we change /Annots we rebuild
@@ -8,9 +9,13 @@
 // MuPDF uses when it loads a page.
 
 #include "platform/pdf/PdfAnnotationPrivate.h"
+#include "platform/pdf/PdfFallbackFaces.h"
+#include "platform/pdf/PdfFontSubset.h"
+#include "platform/pdf/PdfFreeTextLayout.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 extern "C" {
@@ -220,27 +225,6 @@ bool loadMetrics(fz_context *ctx, const QByteArray &baseFont, FontMetrics &m)
     return ok;
 }
 
-// The character's byte in the standard fonts' encoding (a tab counts as a space); none when
-// it has no place there.
-std::optional<char> winAnsiByte(char16_t u)
-{
-    if (u == '\t')
-        return ' ';
-    if (u == '\n' || u == '\r' || (u >= 32 && u < 127))
-        return char(u);
-    const int b = fz_windows_1252_from_unicode(u);
-    return b > 0 ? std::optional<char>(char(b)) : std::nullopt;
-}
-
-QByteArray encodeWinAnsi(const QString &text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar ch : text)
-        out.append(winAnsiByte(ch.unicode()).value_or('?'));
-    return out;
-}
-
 QByteArray pdfLiteral(const QByteArray &bytes)
 {
     QByteArray out = "(";
@@ -256,42 +240,44 @@ QByteArray pdfLiteral(const QByteArray &bytes)
     return out.append(')');
 }
 
-// Greedy word wrap of encoded text into lines no wider than `width` points.
-std::vector<QByteArray> wrapLines(const QByteArray &text, const FontMetrics &m, double size, double width)
+// A fallback run: glyphs by their subset numbers, each at its shaped place. Glyphs on the
+// baseline share one array with small adjustments; a raised or lowered mark gets its own.
+QByteArray fallbackRunOps(const FreeTextRun &run, const FontSubset &subset, int unitsPerEm, double x, double y,
+                          double size)
 {
-    auto measure = [&](const QByteArray &s) {
-        double w = 0;
-        for (char c : s)
-            w += m.widths[static_cast<unsigned char>(c)];
-        return w * size;
-    };
-    std::vector<QByteArray> lines;
-    const QList<QByteArray> paragraphs = text.split('\n');
-    for (QByteArray para : paragraphs) {
-        if (para.endsWith('\r'))
-            para.chop(1);
-        QByteArray line;
-        const QList<QByteArray> words = para.split(' ');
-        for (int i = 0; i < words.size(); ++i) {
-            const QByteArray candidate = i == 0 ? line + words[i] : line + ' ' + words[i];
-            if (measure(candidate) <= width || (line.isEmpty() && i == 0)) {
-                line = candidate;
-            } else {
-                lines.push_back(line);
-                line = words[i];
-            }
-            // A word wider than the box is broken between characters.
-            while (measure(line) > width && line.size() > 1) {
-                int cut = line.size() - 1;
-                while (cut > 1 && measure(line.left(cut)) > width)
-                    --cut;
-                lines.push_back(line.left(cut));
-                line = line.mid(cut);
-            }
+    const double scale = size / unitsPerEm;
+    QByteArray out;
+    bool open = false;
+    double pen = x, textX = 0;
+    for (const FreeTextGlyph &g : run.glyphs) {
+        const double gx = pen + g.xOffset * scale;
+        const double gy = y + g.yOffset * scale;
+        const auto found = subset.newGlyph.find(g.glyph);
+        const std::uint32_t cid = found == subset.newGlyph.end() ? 0 : found->second;
+        if (!open || g.yOffset != 0) {
+            if (open)
+                out += "] TJ\n";
+            out += "1 0 0 1 " + num(gx) + ' ' + num(gy) + " Tm [";
+            open = true;
+        } else if (std::abs(gx - textX) > 0.001) {
+            out += num(-(gx - textX) * 1000 / size) + ' ';
         }
-        lines.push_back(line);
+        out += '<' + QByteArray::number(cid, 16).rightJustified(4, '0') + '>';
+        textX = gx + (cid < subset.widths.size() ? subset.widths[cid] : 0) * size / 1000;
+        pen += g.advance * scale;
+        if (g.yOffset != 0) {
+            out += "] TJ\n";
+            open = false;
+        }
     }
-    return lines;
+    if (open)
+        out += "] TJ\n";
+    return out;
+}
+
+QByteArray fallbackResourceName(size_t face)
+{
+    return "FB" + QByteArray::number(qulonglong(face));
 }
 
 bool freeTextAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *dict, const PdfAnnotationValues &v)
@@ -309,11 +295,39 @@ bool freeTextAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *dict, const
     const double borderWidth = v.border ? std::clamp(v.border->lineWidth, 0.0, 100.0) : 0.0;
     const double pad = borderWidth + 2;
     const double innerWidth = std::max(1.0, b.width() - 2 * pad);
-    const std::vector<QByteArray> lines = wrapLines(encodeWinAnsi(v.contents), metrics, size, innerWidth);
+    const FreeTextLayout layout = layoutFreeText(v.contents, metrics.widths, size, innerWidth);
     const double lineHeight = size * std::max(1.15, double(metrics.ascender - metrics.descender));
     const QColor background = v.color;
     const bool fill = background.isValid() && background.alphaF() > 0;
     const QColor fontColor = v.fontColor.isValid() ? v.fontColor : QColor(0, 0, 0);
+
+    // The lines that show, and the glyphs they need of each fallback face.
+    std::vector<std::pair<const FreeTextLine *, double>> shown;
+    double y = b.maxY() - pad - metrics.ascender * size;
+    for (const FreeTextLine &line : layout.lines) {
+        if (y + metrics.ascender * size < b.minY())
+            break;
+        shown.emplace_back(&line, y);
+        y -= lineHeight;
+    }
+    const std::vector<FallbackFace> &faces = fallbackFaces();
+    std::vector<std::map<std::uint32_t, QString>> glyphText(faces.size());
+    for (const auto &[line, baseline] : shown)
+        for (const FreeTextRun &run : line->runs)
+            if (run.face != kStandardFace)
+                for (const FreeTextGlyph &g : run.glyphs) {
+                    QString &text = glyphText[size_t(run.face)][g.glyph];
+                    if (text.isEmpty())
+                        text = g.text;
+                }
+    std::vector<std::optional<FontSubset>> subsets(faces.size());
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (glyphText[i].empty())
+            continue;
+        subsets[i] = makeFontSubset(faces[i], glyphText[i]);
+        if (!subsets[i])
+            return false;
+    }
 
     QByteArray content = "q\n";
     if (fill) {
@@ -335,35 +349,47 @@ bool freeTextAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *dict, const
     if (fontColor.alphaF() < 1)
         content += "/GSfg gs\n";
     content += "BT\n/" + resName + ' ' + num(size) + " Tf\n" + colorOp(fontColor, "rg");
-    double y = b.maxY() - pad - metrics.ascender * size;
-    for (const QByteArray &line : lines) {
-        if (y + metrics.ascender * size < b.minY())
-            break;
-        double w = 0;
-        for (char c : line)
-            w += metrics.widths[static_cast<unsigned char>(c)] * size;
+    int currentFace = kStandardFace;
+    for (const auto &[line, baseline] : shown) {
         double x = b.minX() + pad;
         if (v.alignment == PdfTextAlignment::center)
-            x = b.minX() + (b.width() - w) / 2;
+            x = b.minX() + (b.width() - line->width) / 2;
         else if (v.alignment == PdfTextAlignment::right)
-            x = b.maxX() - pad - w;
-        content += "1 0 0 1 " + num(x) + ' ' + num(y) + " Tm " + pdfLiteral(line) + " Tj\n";
-        y -= lineHeight;
+            x = b.maxX() - pad - line->width;
+        for (const FreeTextRun &run : line->runs) {
+            if (run.face != currentFace) {
+                currentFace = run.face;
+                content += '/' + (run.face == kStandardFace ? resName : fallbackResourceName(size_t(run.face))) + ' ' +
+                           num(size) + " Tf\n";
+            }
+            if (run.face == kStandardFace)
+                content += "1 0 0 1 " + num(x + run.x) + ' ' + num(baseline) + " Tm " + pdfLiteral(run.bytes) + " Tj\n";
+            else
+                content += fallbackRunOps(run, *subsets[size_t(run.face)], faces[size_t(run.face)].unitsPerEm,
+                                          x + run.x, baseline, size);
+        }
+        // An empty line keeps the standard font current, as a box without lines would.
     }
     content += "ET\nQ\n";
     const float bgAlpha = float(background.isValid() ? background.alphaF() : 1.0);
     const float fgAlpha = float(fontColor.alphaF());
+    std::vector<QByteArray> fallbackNames;
+    for (size_t i = 0; i < faces.size(); ++i)
+        fallbackNames.push_back(fallbackResourceName(i));
 
     pdf_obj *res = nullptr;
     const bool ok = pdfTry(ctx, [&] {
         res = pdf_new_dict(ctx, doc, 2);
-        pdf_obj *fonts = pdf_dict_put_dict(ctx, res, PDF_NAME(Font), 1);
+        pdf_obj *fonts = pdf_dict_put_dict(ctx, res, PDF_NAME(Font), 1 + int(faces.size()));
         pdf_obj *font = pdf_dict_puts_dict(ctx, fonts, resName.constData(), 4);
         pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
         pdf_dict_put(ctx, font, PDF_NAME(Subtype), PDF_NAME(Type1));
         pdf_dict_put_name(ctx, font, PDF_NAME(BaseFont), baseFont.constData());
         if (!symbolic)
             pdf_dict_put(ctx, font, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+        for (size_t i = 0; i < subsets.size(); ++i)
+            if (subsets[i])
+                pdf_dict_puts_drop(ctx, fonts, fallbackNames[i].constData(), addSubsetFont(ctx, doc, *subsets[i]));
         pdf_obj *gs = pdf_dict_put_dict(ctx, res, PDF_NAME(ExtGState), 2);
         pdf_obj *bg = pdf_dict_puts_dict(ctx, gs, "GSbg", 1);
         pdf_dict_put_real(ctx, bg, PDF_NAME(ca), bgAlpha);
@@ -475,16 +501,7 @@ bool emptyAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *dict, const Pd
 
 QString PdfAnnotation::freeTextUnsupportedCharacters(const QString &text)
 {
-    QString unsupported;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        // A character outside the basic plane is two units and never encodable.
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString character = text.mid(i, length);
-        if ((length == 2 || !winAnsiByte(text.at(i).unicode())) && !unsupported.contains(character))
-            unsupported += character;
-        i += length - 1;
-    }
-    return unsupported;
+    return charactersWithoutFace(text);
 }
 
 QImage renderAnnotation(fz_context *ctx, pdf_document *doc, pdf_obj *pageObj, pdf_obj *entry, const Rect &bounds,

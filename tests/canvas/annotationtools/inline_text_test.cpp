@@ -242,7 +242,7 @@ TEST(InlineTextBox, TextASavedBoxCannotShowIsRefusedInTheStyleBar)
     InlineTextBoxEditor &editor = openBox(w);
     // Typed through the input method, as composed characters arrive.
     QTest::keyClicks(field(w), QStringLiteral("Caf"));
-    for (const QString &composed : {QStringLiteral("é € "), QStringLiteral("Привет ✓")}) {
+    for (const QString &composed : {QStringLiteral("é € Привет "), QStringLiteral("𒀀 𒀁")}) {
         QInputMethodEvent event;
         event.setCommitString(composed);
         QApplication::sendEvent(field(w), &event);
@@ -251,8 +251,8 @@ TEST(InlineTextBox, TextASavedBoxCannotShowIsRefusedInTheStyleBar)
     drainMainQueue();
     // Still open, the user's characters untouched, and the bar says which ones.
     ASSERT_EQ(w.canvas().inlineTextEditor(), &editor);
-    EXPECT_EQ(editor.text(), QStringLiteral("Café € Привет ✓"));
-    EXPECT_TRUE(editor.toolbar()->message().contains(QStringLiteral("Привет✓")));
+    EXPECT_EQ(editor.text(), QStringLiteral("Café € Привет 𒀀 𒀁"));
+    EXPECT_TRUE(editor.toolbar()->message().contains(QStringLiteral("𒀀𒀁")));
     EXPECT_FALSE(textBoxOn(w, 0));
     EXPECT_FALSE(w.history().canUndo());
 
@@ -260,26 +260,26 @@ TEST(InlineTextBox, TextASavedBoxCannotShowIsRefusedInTheStyleBar)
     w.click(w.at(0, {60, 60}));
     EXPECT_EQ(w.canvas().inlineTextEditor(), &editor);
 
-    // Without them the bar is quiet again and the box commits with its Latin 1 and euro sign.
-    for (int i = 0; i < 8; ++i)
+    // Without them the bar is quiet again and the box commits with its other characters.
+    for (int i = 0; i < 3; ++i)
         QTest::keyClick(field(w), Qt::Key_Backspace);
     EXPECT_TRUE(editor.toolbar()->message().isEmpty());
     QTest::keyClick(field(w), Qt::Key_Return);
     drainMainQueue();
     ASSERT_TRUE(textBoxOn(w, 0));
-    EXPECT_EQ(textBoxOn(w, 0)->contents(), QStringLiteral("Café € "));
+    EXPECT_EQ(textBoxOn(w, 0)->contents(), QStringLiteral("Café € Привет "));
 }
 
-TEST(FreeTextCharacters, OnlyCharactersTheStandardFontsLackAreReported)
+TEST(FreeTextCharacters, OnlyCharactersNoInstalledFaceHasAreReported)
 {
     const struct {
         QString text, unsupported;
     } cases[] = {
         {QStringLiteral("Plain ASCII, tabs\tand\nlines"), QString()},
         {QStringLiteral("Ærøskøbing café – “quoted” € …"), QString()},
-        {QStringLiteral("Łódź"), QStringLiteral("Łź")},
-        {QStringLiteral("日本日本"), QStringLiteral("日本")},
-        {QStringLiteral("smile 😀 twice 😀"), QStringLiteral("😀")},
+        {QStringLiteral("Łódź Привет שלום 日本 한국어 → ✓ 😀"), QString()},
+        {QStringLiteral("𒀀 and 𒀀 again, 𒀁"), QStringLiteral("𒀀𒀁")},
+        {QStringLiteral("e\u0301 and a joiner\u200D"), QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());

@@ -1,0 +1,47 @@
+// Rebuilding a text box's appearance when a word must be broken across lines: a new box of
+// one 2,000 / 4,000 / 8,000-character word (a pasted address or encoded blob), and a file's
+// box of 12,000 such characters moved by 10 points, as one step of a drag does.
+// Figures (ms per rebuild, this machine under the load of parallel builds):
+//   before (every prefix measured again): 2,000: 126; 4,000: 571; 8,000: 3,013; move: 7,672
+//   after (linear wrap):                  2,000: 1.3; 4,000: 2.4; 8,000: 4.7;   move: 5.9
+#include "platform/pdf/PdfAnnotation.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "support/FixturePdfs.h"
+#include "support/HostileTextBoxPdf.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace qmd;
+
+namespace {
+
+void BM_FreeTextLongWordNewBox(benchmark::State &state)
+{
+    const std::shared_ptr<PdfDocument> doc =
+        PdfDocument::fromData(test::textPdf({test::PageSpec{.lines = {QStringLiteral("Box page")}}})).document;
+    QString word;
+    for (int i = 0; i < state.range(0); ++i)
+        word += QChar(char16_t('a' + i % 26));
+    for (auto _ : state) {
+        auto box = std::make_shared<PdfAnnotation>(PdfAnnotationKind::freeText, Rect(72, 500, 200, 200));
+        box->setContents(word);
+        doc->page(0)->addAnnotation(box);
+        doc->page(0)->removeAnnotation(box);
+    }
+}
+BENCHMARK(BM_FreeTextLongWordNewBox)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+void BM_FreeTextLongWordFileBoxMoved(benchmark::State &state)
+{
+    const std::shared_ptr<PdfDocument> doc = PdfDocument::fromData(test::longWordTextBoxPdf()).document;
+    const std::shared_ptr<PdfAnnotation> box = doc->page(0)->annotations().front();
+    double dy = 10;
+    for (auto _ : state) {
+        box->setBounds(box->bounds().offsetBy(0, dy));
+        dy = -dy;
+    }
+}
+BENCHMARK(BM_FreeTextLongWordFileBoxMoved)->Unit(benchmark::kMillisecond);
+
+} // namespace
