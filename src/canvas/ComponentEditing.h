@@ -48,8 +48,9 @@ public:
     virtual bool copy() { return false; }
     virtual bool paste() { return false; }
     virtual bool duplicate() { return false; }
-    // Deletes the group selection, when there is one.
-    virtual void deleteGroup() {}
+    // Deletes the group selection, when there is one; without `pictures` its pictures stay
+    // (a cut deletes only what the copy took, and pictures are never copied).
+    virtual void deleteGroup(bool pictures = true) { (void)pictures; }
     // Closes an open in-place text edit; nothing when none is open.
     virtual void endEditing(bool commit) = 0;
     // Drops what the current tool does not allow and redraws.

@@ -13,6 +13,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace qmd {
 
 void MarkupPDFView::beginInlineTextBox()
@@ -23,7 +25,11 @@ void MarkupPDFView::beginInlineTextBox()
     if (!target)
         return;
     const auto [page, centre] = *target;
-    const Point origin{centre.x - InlineTextBoxEditor::kFixedPageWidth / 2, centre.y + 20};
+    // The box's top-left corner stays inside the crop box, as far in as the box's width allows.
+    const Rect crop = page->bounds(PdfDisplayBox::Crop);
+    const double width = InlineTextBoxEditor::kFixedPageWidth;
+    const Point origin{std::clamp(centre.x - width / 2, crop.minX(), std::max(crop.minX(), crop.maxX() - width)),
+                       std::clamp(centre.y + 20, crop.minY(), crop.maxY())};
     inlineTextEditor_ = std::make_unique<InlineTextBoxEditor>(*this, page, QString(), toolDelegate_->drawColor(), origin);
     const QPointer<MarkupPDFView> self(this);
     inlineTextEditor_->requestCommit = [self] {

@@ -47,6 +47,18 @@ MarkupPDFView::MarkupPDFView(QWidget *parent) : PdfView(parent)
     overlay_ = new DrawingOverlayView(viewport());
     overlay_->setGeometry(viewport()->rect());
     overlay_->show();
+    // A selection from the document shown before goes with it. After a page change it is
+    // checked a turn later: a swap removes one annotation and adds another in the same turn.
+    connect(this, &PdfView::documentChanged, this, [this] {
+        dropSelectionGoneFromPage();
+        if (const std::shared_ptr<PdfDocument> doc = document())
+            connect(doc.get(), &PdfDocument::pageChanged, this, [canvas = QPointer<MarkupPDFView>(this)] {
+                dispatchMainAsync([canvas] {
+                    if (canvas)
+                        canvas->dropSelectionGoneFromPage();
+                });
+            });
+    });
     // The scroll-zoom needs no event monitor here: the view's own wheel hook sees every wheel
     // event over it, and only those.
 }
@@ -317,7 +329,7 @@ bool MarkupPDFView::cutItems()
         return false;
     ComponentEditing *editing = componentEditing();
     if (editing->hasGroup())
-        editing->deleteGroup();
+        editing->deleteGroup(false);
     else
         editing->deleteSelection();
     return true;

@@ -113,6 +113,9 @@ public:
     void clearAnnotationSelection();
     // Removes the selected annotation from its page as the undo step "Delete Annotation".
     void deleteSelectedAnnotation();
+    // Drops a selection whose annotation is no longer on its page (an undone "Add", a page
+    // removed, another document shown), so that nothing is outlined or deleted that is not there.
+    void dropSelectionGoneFromPage();
 
     // The select tool (MarkupSelection.cpp). Positions in the page's space.
     // The topmost annotation the select tool may pick at the point: text boxes, notes,

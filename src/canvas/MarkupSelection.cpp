@@ -488,4 +488,19 @@ void MarkupPDFView::fitTextBoxToText()
                     Rect(current.minX(), current.maxY() - height, width, height));
 }
 
+void MarkupPDFView::dropSelectionGoneFromPage()
+{
+    // A picture under live adjustment is off its page on purpose.
+    if (!selectedAnnotation_ || liveImage_)
+        return;
+    const std::shared_ptr<PdfPage> page = livePage(selectedAnnotationPage_);
+    if (page && page->document() && page->document() == document()) {
+        const std::vector<std::shared_ptr<PdfAnnotation>> onPage = page->annotations();
+        if (std::find(onPage.begin(), onPage.end(), selectedAnnotation_) != onPage.end())
+            return;
+    }
+    clearAnnotationSelection();
+    viewport()->update();
+}
+
 } // namespace qmd

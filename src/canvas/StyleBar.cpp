@@ -329,6 +329,8 @@ void StyleBar::openColorPanel()
     colorPanel_->setAttribute(Qt::WA_DeleteOnClose);
     connect(colorPanel_, &QColorDialog::currentColorChanged, this, [this](const QColor &color) { writeColor(color); });
     connect(colorPanel_, &QColorDialog::colorSelected, this, [this](const QColor &color) { writeColor(color); });
+    // The colours tried while it was open were shown live; Cancel puts back the first.
+    connect(colorPanel_, &QDialog::rejected, this, [this, start = sharedStyle().color] { writeColor(start); });
     colorPanel_->open();
 }
 

@@ -381,7 +381,7 @@ public:
     static std::optional<QByteArray> applyGroupToBytes(const QByteArray &bytes, int pageIndex,
                                                        const QList<PDFiumGroupItem> &items, bool deleteMembers);
     void align(GroupAlignment alignment);
-    void deleteGroup() override;
+    void deleteGroup(bool pictures = true) override;
     const std::optional<GroupSelection> &group() const { return group_; }
     const std::optional<GroupDrag> &groupDrag() const { return groupDrag_; }
 

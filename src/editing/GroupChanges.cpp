@@ -151,17 +151,25 @@ void ComponentEditingController::align(GroupAlignment alignment)
     moveGroup(moves, QStringLiteral("Align Items"));
 }
 
-void ComponentEditingController::deleteGroup()
+void ComponentEditingController::deleteGroup(bool pictures)
 {
     if (!group_)
         return;
     const GroupSelection group = *group_;
+    QList<GroupMember> members;
+    for (const GroupMember &member : group.members) {
+        const auto *shape = std::get_if<PDFiumShapeInfo>(&member);
+        if (pictures || !shape || !shape->isImage)
+            members.append(member);
+    }
+    if (members.isEmpty())
+        return;
     QList<PDFiumGroupItem> items;
-    for (const GroupMember &member : group.members)
+    for (const GroupMember &member : members)
         items.append(groupItem(member, 0, 0));
     const std::shared_ptr<PdfPage> rewritten = rewritePage(
-        livePage(group.page), QStringLiteral("Delete %1 Items").arg(group.members.size()),
-        {groupBounds(group.members).insetBy(-4, -4)},
+        livePage(group.page), QStringLiteral("Delete %1 Items").arg(members.size()),
+        {groupBounds(members).insetBy(-4, -4)},
         [items](const QByteArray &bytes, int index) { return applyGroupToBytes(bytes, index, items, true); });
     setGroup({}, rewritten ? rewritten : livePage(group.page));
     if (!rewritten)

@@ -39,15 +39,19 @@ void ColorWellButton::openChooser()
         chooser_->setAttribute(Qt::WA_DeleteOnClose);
         // Wells of colours without opacity leave an item's own opacity alone.
         chooser_->setOption(QColorDialog::ShowAlphaChannel, withOpacity_);
-        chooser_->setOption(QColorDialog::NoButtons);
-        connect(chooser_, &QColorDialog::currentColorChanged, this, [this](const QColor &picked) {
+        const auto pick = [this](const QColor &picked) {
             if (!picked.isValid() || picked == color_)
                 return;
             color_ = picked;
             update();
             emit colorPicked(picked);
-        });
+        };
+        connect(chooser_, &QColorDialog::currentColorChanged, this, pick);
+        // Picks show at once; Cancel puts back the colour the chooser opened with.
+        connect(chooser_, &QDialog::rejected, this, [this, pick] { pick(openedWith_); });
     }
+    if (!chooser_->isVisible())
+        openedWith_ = color_;
     chooser_->show();
     chooser_->raise();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The inspector's colour well: a swatch of the colour on a recessed rounded card that opens
 // the colour chooser when clicked. The chooser stays open beside the window like a colour
-// panel, and every colour it moves to is a pick; the owner decides what a pick changes.
+// panel, and every colour it moves to is a pick; the owner decides what a pick changes. OK
+// keeps the last pick, Cancel picks the colour the chooser opened with again.
 // Only wells of colours that carry an opacity show the chooser's opacity channel.
 
 #include <QAbstractButton>
@@ -38,6 +39,7 @@ private:
     QSize size_;
     bool withOpacity_;
     QPointer<QColorDialog> chooser_;
+    QColor openedWith_;
 };
 
 } // namespace qmd

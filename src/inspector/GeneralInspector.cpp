@@ -16,7 +16,10 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
 #include <QSlider>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -67,6 +70,41 @@ QWidget *vertical(int spacing, std::initializer_list<QWidget *> rows)
         layout->addWidget(row);
     return box;
 }
+
+// A check box whose box is drawn in the theme's colours: the platform's box takes its edge
+// from the window colour and vanishes on a dark panel.
+class ThemedCheckStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element != PE_IndicatorCheckBox) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const Theme::Appearance look = Theme::appearanceOf(widget);
+        const bool on = option->state & State_On;
+        const QColor accent = Theme::accent.resolve(look);
+        const QRectF box = QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (!(option->state & State_Enabled))
+            painter->setOpacity(0.45);
+        painter->setPen(QPen(on ? accent : Theme::textTertiary.resolve(look), 1.2));
+        painter->setBrush(on ? accent : Theme::surface.resolve(look));
+        painter->drawRoundedRect(box, 3, 3);
+        if (on) {
+            QPainterPath tick;
+            tick.moveTo(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
+            tick.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.72);
+            tick.lineTo(box.left() + box.width() * 0.78, box.top() + box.height() * 0.3);
+            painter->setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(tick);
+        }
+        painter->restore();
+    }
+};
 
 // A symbol in a colour role, resolved when painted.
 class SymbolView : public QWidget {
@@ -184,10 +222,13 @@ UxSection *GeneralInspector::makeToolSection(int group)
             helpText(tr("Drag any text, picture or box on the page to move it, and use its handles to resize. Drag "
                         "a rectangle on empty space, or Shift-click, to select several items at once (Ctrl+A "
                         "selects everything on the page). Double-click text to edit it. To select text for "
-                        "copying, hold Alt while dragging. Click a form field to fill it in.")));
+                        "copying, hold Alt (or Ctrl+Alt) while dragging. Click a form field to fill it in.")));
     case editText: {
         auto *outlines = new QCheckBox(tr("Outline all editable items"));
         outlines->setFont(Theme::systemFont(12, QFont::Normal));
+        auto *checkStyle = new ThemedCheckStyle;
+        checkStyle->setParent(outlines);
+        outlines->setStyle(checkStyle);
         keepColourRole(outlines, QPalette::Highlight, Theme::accent);
         keepColourRole(outlines, QPalette::WindowText, Theme::textPrimary);
         outlines->setChecked(appState_->showComponentOutlines());

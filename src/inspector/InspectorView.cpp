@@ -8,11 +8,17 @@
 #include "theme/Theme.h"
 #include "workspace/AppState.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace qmd {
 
@@ -24,6 +30,13 @@ constexpr int kTitleToUnderline = 10;
 QFont tabFont()
 {
     return Theme::systemFont(14, QFont::DemiBold);
+}
+
+// The controls that change a value when the wheel turns over them.
+bool turnsWithTheWheel(const QObject *object)
+{
+    return qobject_cast<const QAbstractSpinBox *>(object) || qobject_cast<const QComboBox *>(object)
+           || qobject_cast<const QAbstractSlider *>(object);
 }
 
 } // namespace
@@ -106,9 +119,45 @@ InspectorView::InspectorView(std::shared_ptr<AppState> appState, SearchPanelFact
                         &AppState::pageShapeChanged, &AppState::hasSelectedAnnotationChanged,
                         &AppState::selectedObjectKindChanged})
         connect(appState_.get(), signal, this, &InspectorView::follow);
+    // Another document: its inspector starts afresh, whatever the selection reports say.
+    connect(appState_.get(), &AppState::activeTabIDChanged, this, [this] {
+        if (shown_ && shown_->kind != Choice::search)
+            shown_.reset();
+        follow();
+    });
     connect(appState_.get(), &AppState::layoutModeChanged, this, &InspectorView::followWidth);
+    // Scrolling over the panel scrolls it: a value control takes the wheel only once it has
+    // keyboard focus. The filter sits on the application so that controls a section adds
+    // later are covered too; it acts only on controls of the inspector this panel shows.
+    qApp->installEventFilter(this);
     followWidth();
     follow();
+}
+
+bool InspectorView::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Wheel && type != QEvent::Polish) || !turnsWithTheWheel(watched))
+        return false;
+    // Only the controls of the shown inspector: the panel's own scroll bar takes the wheel.
+    auto *control = static_cast<QWidget *>(watched);
+    if (!scroll_->widget() || !scroll_->widget()->isAncestorOf(control))
+        return false;
+    if (type == QEvent::Polish) {
+        // The wheel gives no focus, or the next turn would edit after all.
+        if (control->focusPolicy() == Qt::WheelFocus)
+            control->setFocusPolicy(Qt::StrongFocus);
+        return false;
+    }
+    if (control->hasFocus())
+        return false;
+    const auto *wheel = static_cast<QWheelEvent *>(event);
+    QWidget *viewport = scroll_->viewport();
+    QWheelEvent forwarded(viewport->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                          wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                          wheel->phase(), wheel->inverted());
+    QCoreApplication::sendEvent(viewport, &forwarded);
+    return true;
 }
 
 InspectorTabButton *InspectorView::tabButton(InspectorTab tab) const
@@ -170,6 +219,10 @@ void InspectorView::follow()
         break;
     }
     scroll_->setWidget(current_);
+    // Controls polished before they joined the panel (the filter handles later ones).
+    for (QWidget *control : current_->findChildren<QWidget *>())
+        if (turnsWithTheWheel(control) && control->focusPolicy() == Qt::WheelFocus)
+            control->setFocusPolicy(Qt::StrongFocus);
     // The scroll area fills what it holds; the panel's surface shows through instead.
     current_->setAutoFillBackground(false);
     scroll_->show();

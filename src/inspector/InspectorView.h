@@ -53,6 +53,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Which inspector the selection asks for; the same choice keeps the shown one.

@@ -215,8 +215,12 @@ void ShapeInspector::resizeShape(const Rect &rect)
     ComponentEditingController *editor = controller();
     if (!editor || !editor->selectedShape())
         return;
-    // A side thinner than half a point would make the shape vanish, whichever side it is.
-    if (std::abs(rect.width()) < kMinimumSide || std::abs(rect.height()) < kMinimumSide)
+    // A side made thinner than half a point would make the shape vanish, whichever side it
+    // is; a side left as it was (a thin rule moved by X or Y) is no such change.
+    const auto thinned = [](double side, double before) {
+        return std::abs(side) < kMinimumSide && side != before;
+    };
+    if (thinned(rect.width(), shape_.bounds.width()) || thinned(rect.height(), shape_.bounds.height()))
         return;
     apply(ShapeChange::resize(rect), rect, QStringLiteral("Resize Shape"), 3);
 }

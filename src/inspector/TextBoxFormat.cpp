@@ -42,7 +42,8 @@ std::optional<TextBoxTarget> selectedTextBox(const AppState &state)
 
 std::shared_ptr<PdfAnnotation> formattedTextBox(const PdfAnnotation &box, const TextBoxChange &change)
 {
-    // A box without a font reads as Helvetica at 14 points, neither bold nor italic.
+    // A box without a font reads as Helvetica at 14 points, neither bold nor italic. Only a
+    // size the user sets is kept within 6...96; a box made larger elsewhere keeps its size.
     StandardFontStyle style;
     double size = 14;
     if (!box.fontName().isEmpty()) {
@@ -53,7 +54,7 @@ std::shared_ptr<PdfAnnotation> formattedTextBox(const PdfAnnotation &box, const 
     auto replacement = std::make_shared<PdfAnnotation>(PdfAnnotationKind::freeText, box.bounds());
     replacement->setFont(postScriptName(change.family.value_or(style.family), change.bold.value_or(style.bold),
                                         change.italic.value_or(style.italic)),
-                         std::clamp(change.size.value_or(size), 6.0, 96.0));
+                         change.size ? std::clamp(*change.size, 6.0, 96.0) : size);
     const QColor fontColor = box.fontColor().isValid() ? box.fontColor() : QColor(Qt::black);
     replacement->setFontColor(change.fontColor.value_or(fontColor));
     replacement->setContents(change.contents.value_or(box.contents()));

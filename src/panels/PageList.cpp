@@ -10,7 +10,10 @@
 #include "workspace/PDFHistoryController.h"
 #include "workspace/PDFTabDocument.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -42,6 +45,122 @@ QFont captionFont(bool current)
     return Theme::systemFont(12, current ? QFont::DemiBold : QFont::Normal);
 }
 
+QString pageName(int index)
+{
+    return QStringLiteral("Page %1").arg(index + 1);
+}
+
+// One thumbnail as assistive tools see it: a list item named after its page, selected while
+// it is the current page; pressing it goes to the page.
+class ThumbnailAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ThumbnailAccessible(PageList *list, int index) : list_(list), index_(index) {}
+
+    bool isValid() const override { return list_ && index_ < list_->count(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name ? pageName(index_) : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!list_)
+            return {};
+        const QRect face = list_->faceRect(index_);
+        return QRect(list_->viewport()->mapToGlobal(face.topLeft()), face.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.selectable = true;
+        state.focusable = true;
+        const bool current = list_ && list_->tab() && list_->tab()->currentPageIndex() == index_;
+        state.selected = current;
+        state.focused = current && list_->hasFocus();
+        state.offscreen = !list_ || !list_->viewport()->rect().intersects(list_->faceRect(index_));
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && list_)
+            list_->goToPage(index_);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<PageList> list_;
+    int index_;
+};
+
+// The list with one child per page; the children are made on demand and kept, one per page.
+class PageListAccessible : public QAccessibleWidget {
+public:
+    explicit PageListAccessible(PageList *list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~PageListAccessible() override
+    {
+        for (const QAccessible::Id id : children_)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return list()->count(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        while (int(children_.size()) <= index)
+            children_.push_back(QAccessible::registerAccessibleInterface(
+                new ThumbnailAccessible(list(), int(children_.size()))));
+        return QAccessible::accessibleInterface(children_[size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (size_t i = 0; i < children_.size(); ++i)
+            if (QAccessible::accessibleInterface(children_[i]) == child)
+                return int(i);
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const int index = list()->indexAt(list()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return index >= 0 ? child(index) : nullptr;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        return list()->hasFocus() && list()->tab() ? child(list()->tab()->currentPageIndex()) : nullptr;
+    }
+
+private:
+    PageList *list() const { return static_cast<PageList *>(widget()); }
+    mutable std::vector<QAccessible::Id> children_;
+};
+
+QAccessibleInterface *pageListAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("qmd::PageList") && object && object->isWidgetType())
+        return new PageListAccessible(static_cast<PageList *>(object));
+    return nullptr;
+}
+
+// In place before any list exists: an interface asked for while a list is being made is
+// kept for the list's life.
+const bool pageListAccessibleInstalled = [] {
+    QAccessible::installFactory(pageListAccessible);
+    return true;
+}();
+
 } // namespace
 
 PageList::PageList(std::shared_ptr<AppState> appState, std::shared_ptr<PDFTabDocument> tab, QWidget *parent)
@@ -52,6 +171,7 @@ PageList::PageList(std::shared_ptr<AppState> appState, std::shared_ptr<PDFTabDoc
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     hiddenScrollBackground(this);
     setAccessibleName(QStringLiteral("Pages"));
+    setFocusPolicy(Qt::StrongFocus);
     scroll_ = new QVariantAnimation(this);
     scroll_->setDuration(kScrollMs);
     scroll_->setEasingCurve(QEasingCurve::InOutQuad);
@@ -202,6 +322,12 @@ void PageList::paintEvent(QPaintEvent *event)
         painter.drawPath(shape);
         painter.restore();
 
+        // The keyboard's place: a ring just outside the current thumbnail.
+        if (isCurrent && hasFocus()) {
+            painter.setPen(QPen(accent, 2));
+            painter.drawPath(roundedShape(QRectF(face).adjusted(-4, -4, 4, 4), kCornerRadius + 3));
+        }
+
         painter.setFont(captionFont(isCurrent));
         painter.setPen(isCurrent ? accent : Theme::textSecondary.resolve(this));
         painter.drawText(captionRect(i), Qt::AlignCenter, QString::number(i + 1));
@@ -212,9 +338,55 @@ void PageList::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const int index = indexAt(event->position().toPoint());
-    if (index >= 0)
+    goToPage(indexAt(event->position().toPoint()));
+}
+
+std::optional<int> PageList::pageForKey(int key, int current, int count)
+{
+    if (count <= 0)
+        return std::nullopt;
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Left: return std::max(0, current - 1);
+    case Qt::Key_Down:
+    case Qt::Key_Right: return std::min(count - 1, current + 1);
+    case Qt::Key_Home: return 0;
+    case Qt::Key_End: return count - 1;
+    default: return std::nullopt;
+    }
+}
+
+void PageList::goToPage(int index)
+{
+    if (index >= 0 && index < count())
         appState_->goToPage(index);
+}
+
+void PageList::keyPressEvent(QKeyEvent *event)
+{
+    const std::optional<int> page = pageForKey(event->key(), tab_->currentPageIndex(), count());
+    if (!page || event->modifiers() != Qt::NoModifier) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    goToPage(*page);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(*page);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void PageList::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void PageList::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void PageList::resizeEvent(QResizeEvent *event)

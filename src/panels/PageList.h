@@ -5,12 +5,15 @@
 // it changes (not when the list appears). Only the thumbnails in view are drawn; their
 // pictures come from the shared thumbnail cache, white until they arrive. The layout is
 // computed from the pages' stored geometry, so no page object is made for a page that
-// never scrolls into view. Main thread only.
+// never scrolls into view. With keyboard focus the arrow keys, Home and End go to a page,
+// and the current thumbnail carries a focus ring; assistive tools see one list item per
+// page ("Page N"), the current one selected. Main thread only.
 
 #include <QAbstractScrollArea>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QVariantAnimation;
@@ -41,9 +44,16 @@ public:
     // Lays the thumbnails out again from the document's pages.
     void relayout();
 
+    // The page a key leads to from `current` among `count` pages; nullopt for other keys.
+    static std::optional<int> pageForKey(int key, int current, int count);
+    void goToPage(int index);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

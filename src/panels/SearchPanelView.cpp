@@ -1,6 +1,7 @@
 #include "panels/SearchPanelView.h"
 
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfSelection.h"
 #include "theme/CardStyles.h"
 #include "theme/Compat.h"
@@ -22,7 +23,6 @@ namespace qmd {
 
 namespace {
 
-constexpr int kPageLabelWidth = 52;
 constexpr int kRowSpacing = 10;
 constexpr int kRowHPadding = 10;
 constexpr int kRowVPadding = 8;
@@ -35,6 +35,17 @@ QFont pageLabelFont()
 QFont snippetFont()
 {
     return Theme::systemFont(13, QFont::Normal);
+}
+
+// At least 52 points, and wide enough for a four-digit page number.
+int pageLabelWidth()
+{
+    return std::max(52, QFontMetrics(pageLabelFont()).horizontalAdvance(QStringLiteral("Page 8888")) + 1);
+}
+
+QString pageLabelFor(int page)
+{
+    return page >= 1 ? QStringLiteral("Page %1").arg(page) : QStringLiteral("\u2014");
 }
 
 // A symbol in a theme colour, resolved when painted.
@@ -124,6 +135,20 @@ SearchResultRow::SearchResultRow(const QString &pageLabel, const QString &snippe
     setSizePolicy(policy);
 }
 
+void SearchResultRow::setPageLabel(const QString &label)
+{
+    if (label == pageLabel_)
+        return;
+    pageLabel_ = label;
+    setAccessibleName(pageLabel_ + QLatin1Char(' ') + text());
+    update();
+}
+
+QString SearchResultRow::shownPageLabel() const
+{
+    return QFontMetrics(pageLabelFont()).elidedText(pageLabel_, Qt::ElideRight, pageLabelWidth());
+}
+
 void SearchResultRow::setCurrent(bool value)
 {
     if (current_ == value)
@@ -134,7 +159,7 @@ void SearchResultRow::setCurrent(bool value)
 
 QRect SearchResultRow::snippetRect(const QRect &face) const
 {
-    const int left = face.left() + kRowHPadding + kPageLabelWidth + kRowSpacing;
+    const int left = face.left() + kRowHPadding + pageLabelWidth() + kRowSpacing;
     return QRect(left, face.top() + kRowVPadding, std::max(1, face.right() - kRowHPadding - left + 1),
                  face.height() - 2 * kRowVPadding);
 }
@@ -164,8 +189,7 @@ void SearchResultRow::paintEvent(QPaintEvent *)
     const int baseline = area.top() + snippetMetrics.ascent();
     painter.setFont(pageLabelFont());
     painter.setPen(Theme::textSecondary.resolve(this));
-    painter.drawText(QPoint(kRowHPadding, baseline),
-                     QFontMetrics(pageLabelFont()).elidedText(pageLabel_, Qt::ElideRight, kPageLabelWidth));
+    painter.drawText(QPoint(kRowHPadding, baseline), shownPageLabel());
     painter.setFont(snippetFont());
     painter.setPen(Theme::textPrimary.resolve(this));
     painter.setClipRect(area.adjusted(0, 0, 0, 1));
@@ -253,13 +277,55 @@ SearchPanelView::SearchPanelView(std::shared_ptr<AppState> appState, QWidget *pa
     connect(state, &AppState::searchTextChanged, this, &SearchPanelView::followText);
     connect(state, &AppState::searchResultsChanged, this, &SearchPanelView::followResults);
     connect(state, &AppState::searchIndexChanged, this, &SearchPanelView::followIndex);
-    // Page numbers are those of the active document.
+    // Page numbers are those of the active document, as its pages stand now.
     connect(state, &AppState::activeTabIDChanged, this, [this] {
         clearRows();
+        followDocument();
         followResults();
     });
+    // Find asked for again while the panel is open: type over the last search.
+    connect(state, &AppState::showSearchBarChanged, this, [this] {
+        if (appState_->showSearchBar() && isVisible())
+            focusField();
+    });
+    followDocument();
     followText();
     followResults();
+}
+
+void SearchPanelView::followDocument()
+{
+    for (const QMetaObject::Connection &connection : documentConnections_)
+        disconnect(connection);
+    documentConnections_.clear();
+    const std::shared_ptr<PDFTabDocument> tab = appState_->activeTab();
+    if (!tab)
+        return;
+    PdfDocument *document = tab->pdfDocument().get();
+    // The tab may take another document (a reload, a revert).
+    documentConnections_.push_back(connect(tab.get(), &PDFTabDocument::changed, this, [this, tab = tab.get(), document] {
+        if (tab->pdfDocument().get() == document)
+            return;
+        followDocument();
+        relabelRows();
+    }));
+    if (document) {
+        documentConnections_.push_back(connect(document, &PdfDocument::pageInserted, this, &SearchPanelView::relabelRows));
+        documentConnections_.push_back(connect(document, &PdfDocument::pageRemoved, this, &SearchPanelView::relabelRows));
+    }
+}
+
+void SearchPanelView::relabelRows()
+{
+    const std::vector<PdfSelection> &results = appState_->searchResults();
+    for (size_t i = 0; i < rows_.size() && i < results.size(); ++i)
+        rows_[i]->setPageLabel(pageLabelFor(pageNumber(*appState_, results[i])));
+}
+
+void SearchPanelView::focusField()
+{
+    field_->setFocus(Qt::ShortcutFocusReason);
+    field_->selectAll();
 }
 
 QString SearchPanelView::statusText() const
@@ -306,8 +372,7 @@ void SearchPanelView::followResults()
         const int page = pageNumber(*appState_, results[i]);
         QString snippet = results[i].string();
         snippet.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        auto *row = new SearchResultRow(page >= 1 ? QStringLiteral("Page %1").arg(page) : QStringLiteral("\u2014"),
-                                        snippet, list_);
+        auto *row = new SearchResultRow(pageLabelFor(page), snippet, list_);
         connect(row, &QAbstractButton::clicked, this, [this, i] { selectSearchResult(*appState_, int(i)); });
         listLayout_->insertWidget(int(i), row);
         rows_.push_back(row);
@@ -329,14 +394,18 @@ void SearchPanelView::followIndex()
     const bool any = !appState_->searchResults().empty();
     previous_->setEnabled(any);
     next_->setEnabled(any);
+    const int index = appState_->searchIndex();
     for (size_t i = 0; i < rows_.size(); ++i)
-        rows_[i]->setCurrent(int(i) == appState_->searchIndex());
+        rows_[i]->setCurrent(int(i) == index);
+    // The list follows Next and Previous as far as it goes.
+    if (index >= 0 && index < int(rows_.size()))
+        scroll_->ensureWidgetVisible(rows_[size_t(index)], 0, 4);
 }
 
 void SearchPanelView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    field_->setFocus();
+    focusField();
 }
 
 void SearchPanelView::paintEvent(QPaintEvent *)

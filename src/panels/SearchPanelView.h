@@ -30,6 +30,9 @@ class SearchResultRow : public QAbstractButton {
 public:
     SearchResultRow(const QString &pageLabel, const QString &snippet, QWidget *parent = nullptr);
     QString pageLabel() const { return pageLabel_; }
+    void setPageLabel(const QString &label);
+    // The label as painted: shortened with an ellipsis only when it cannot fit its box.
+    QString shownPageLabel() const;
     QString snippet() const { return text(); }
     bool isCurrent() const { return current_; }
     void setCurrent(bool value);
@@ -71,6 +74,9 @@ private:
     void followText();
     void followResults();
     void followIndex();
+    void followDocument();
+    void relabelRows();
+    void focusField();
     void clearRows();
 
     std::shared_ptr<AppState> appState_;
@@ -83,6 +89,7 @@ private:
     QWidget *list_ = nullptr;
     QVBoxLayout *listLayout_ = nullptr;
     std::vector<SearchResultRow *> rows_;
+    std::vector<QMetaObject::Connection> documentConnections_;
 };
 
 } // namespace qmd

@@ -13,6 +13,7 @@
 #include "tools/Stamps.h"
 #include "workspace/AppState.h"
 #include "workspace/PDFTabDocument.h"
+#include "theme/UxButtons.h"
 
 #include <QAbstractButton>
 #include <QEasingCurve>
@@ -305,7 +306,7 @@ QWidget *SidebarView::makeCompactSubGroup(const SidebarRow &row)
     auto *menu = new QMenu(button);
     menu->setTitle(row.title);
     for (const SidebarAction &entry : row.entries)
-        menu->addAction(entry.title, this, [action = entry.action] { action(); });
+        menu->addAction(literalMenuText(entry.title), this, [action = entry.action] { action(); });
     button->setMenu(menu);
     if (row.isSelected)
         selectable_.push_back({label, row.isSelected});

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qmd {
 
@@ -211,7 +212,8 @@ ColorWell::ColorWell(const QString &label, const QColor &color, QWidget *parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(formLabel(label, this));
+    label_ = formLabel(label, this);
+    row->addWidget(label_);
     row->addStretch(1);
     row->addWidget(swatch_);
     swatch_->setAccessibleName(label);
@@ -224,6 +226,11 @@ ColorWell::ColorWell(const QString &label, const QColor &color, QWidget *parent)
         connect(chooser, &QColorDialog::colorSelected, this, &ColorWell::setColor);
         chooser->open();
     });
+}
+
+void ColorWell::hideLabel()
+{
+    label_->hide();
 }
 
 void ColorWell::setColor(const QColor &color)
@@ -250,12 +257,12 @@ DecimalField::DecimalField(const QString &label, double value, int width, QWidge
     edit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edit_->setAccessibleName(label);
     edit_->setText(QLocale().toString(value, 'g', 12));
+    // The value is always what the text says: text that reads as no number is not-a-number,
+    // never the last number that was readable, so what the field shows is what is used.
     connect(edit_, &QLineEdit::textEdited, this, [this](const QString &text) {
         bool ok = false;
         const double read = QLocale().toDouble(text.trimmed(), &ok);
-        if (!ok || !std::isfinite(read))
-            return;
-        value_ = read;
+        value_ = ok && std::isfinite(read) ? read : std::numeric_limits<double>::quiet_NaN();
         emit valueChanged(value_);
     });
 }

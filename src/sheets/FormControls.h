@@ -87,6 +87,8 @@ class ColorWell : public QWidget {
     Q_OBJECT
 public:
     ColorWell(const QString &label, const QColor &color, QWidget *parent = nullptr);
+    // For a row that shows the label itself: the swatch alone, still named by the label.
+    void hideLabel();
 
     QColor color() const { return color_; }
     void setColor(const QColor &color);
@@ -98,10 +100,11 @@ signals:
 private:
     QColor color_;
     QToolButton *swatch_;
+    QLabel *label_ = nullptr;
 };
 
 // A field for a decimal number in the user's locale, `width` wide, text at the trailing
-// edge. Text that does not read as a number leaves the last value in place.
+// edge. Text that does not read as a number gives not-a-number.
 class DecimalField : public QWidget {
     Q_OBJECT
 public:

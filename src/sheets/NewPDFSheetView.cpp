@@ -308,7 +308,7 @@ NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDia
     optionScroll_->setWidgetResizable(true);
     optionScroll_->setFrameShape(QFrame::NoFrame);
     optionScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    optionScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    optionScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     optionScroll_->viewport()->setAutoFillBackground(false);
     showOptions();
     row->addWidget(optionScroll_);
@@ -519,6 +519,7 @@ QWidget *NewPDFSheetView::backgroundSection()
                                        Theme::textSecondary, false, customColorRow_));
     colorRow->addStretch(1);
     colorWell_ = new ColorWell(QStringLiteral("Custom color"), customBackgroundColor_, customColorRow_);
+    colorWell_->hideLabel();
     connect(colorWell_, &ColorWell::colorChanged, this, [this](const QColor &color) {
         customBackgroundColor_ = color;
         configuration_.background = Config::BackgroundKind::custom(color);

@@ -70,6 +70,7 @@ public:
     QLabel *densityNote() const { return densityNote_; }
     QComboBox *marginMenu() const { return marginMenu_; }
     QWidget *customMarginFields() const { return customMarginFields_; }
+    QScrollArea *optionScroll() const { return optionScroll_; }
     DecimalField *marginField(int edge) const { return marginFields_[edge]; } // top, bottom, left, right
     NewPDFPreview *preview() const { return preview_; }
     QToolButton *closeButton() const { return close_; }

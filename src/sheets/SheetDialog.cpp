@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qmd {
 
 SheetDialog::SheetDialog(QWidget *parent) : QDialog(parent)
@@ -56,6 +58,10 @@ void SheetDialog::showError(const QString &message)
     stack_->removeWidget(errorLine_);
     delete errorLine_;
     errorLine_ = line;
+    // A column does not pass the height-for-width question on: the message gets the height
+    // its wrapped lines need across the sheet, so none is cut off.
+    const QMargins padding = stack_->contentsMargins();
+    line->setFixedHeight(line->heightForWidth(std::max(1, width() - padding.left() - padding.right())));
     line->show();
 }
 
@@ -81,7 +87,9 @@ UxPrimaryButtonStyle *SheetDialog::addButtonRow(const QString &confirmTitle, con
 void SheetDialog::keyPressEvent(QKeyEvent *event)
 {
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (isReturn && event->modifiers() == Qt::NoModifier && defaultButton_ && defaultButton_->isEnabled()) {
+    // The keypad's Enter comes with the keypad modifier.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (isReturn && plain && defaultButton_ && defaultButton_->isEnabled()) {
         defaultButton_->click();
         return;
     }

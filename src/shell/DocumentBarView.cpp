@@ -196,7 +196,7 @@ void DocumentBarView::fillNewOrOpenMenu()
         return;
     newOrOpenMenu_->addSeparator();
     for (const QString &path : recents)
-        newOrOpenMenu_->addAction(QFileInfo(path).fileName(), this,
+        newOrOpenMenu_->addAction(literalMenuText(QFileInfo(path).fileName()), this,
                                   [this, path] { HomeView::openRecentDocument(*appState_, path); });
 }
 

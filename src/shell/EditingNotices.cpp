@@ -9,10 +9,14 @@
 #include "workspace/AppState.h"
 #include "workspace/PDFTabDocument.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace qmd {
 
@@ -186,6 +190,24 @@ EditingNotices::EditingNotices(std::shared_ptr<AppState> appState, QWidget *pare
     hint_->addButton(addImage_);
     connect(addImage_, &QAbstractButton::clicked, this, [this] { startImageImport(*appState_); });
     stack->addWidget(hint_);
+    hint_->hide();
+    hintFade_ = new QGraphicsOpacityEffect(hint_);
+    hint_->setGraphicsEffect(hintFade_);
+    hintMove_ = new QVariantAnimation(this);
+    hintMove_->setDuration(kHintDuration);
+    hintMove_->setEasingCurve(QEasingCurve::InOutQuad);
+    // The share of the strip's own height, asked each step: its wrapped message settles its
+    // height only once the strip has its width.
+    connect(hintMove_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const double shown = value.toDouble();
+        hint_->setMaximumHeight(int(std::ceil(shown * hint_->sizeHint().height())));
+        hintFade_->setOpacity(shown);
+    });
+    connect(hintMove_, &QAbstractAnimation::finished, this, [this] {
+        if (!hintShown_)
+            hint_->hide();
+        hint_->setMaximumHeight(QWIDGETSIZE_MAX);
+    });
 
     connect(appState_.get(), &AppState::rewriteNoticeChanged, this, [this] {
         if (appState_->rewriteNotice())
@@ -239,8 +261,28 @@ void EditingNotices::refresh()
     const std::optional<QString> hint = hintText(*appState_);
     if (hint)
         hint_->setMessage(*hint);
-    hint_->setVisible(hint.has_value());
     addImage_->setVisible(appState_->selectedTool() == AnnotationTool::image);
+    showHint(hint.has_value());
+}
+
+void EditingNotices::showHint(bool shown)
+{
+    if (shown == hintShown_)
+        return;
+    hintShown_ = shown;
+    // From where a reversed move stands, so that a quick change back does not jump.
+    const double from = hintMove_->state() == QAbstractAnimation::Running ? hintFade_->opacity() : (shown ? 0 : 1);
+    hintMove_->stop();
+    if (!isVisible()) {
+        hint_->setVisible(shown);
+        hintFade_->setOpacity(1);
+        hint_->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    hint_->show();
+    hintMove_->setStartValue(from);
+    hintMove_->setEndValue(shown ? 1.0 : 0.0);
+    hintMove_->start();
 }
 
 } // namespace qmd

@@ -14,8 +14,10 @@
 #include <memory>
 #include <optional>
 
+class QGraphicsOpacityEffect;
 class QHBoxLayout;
 class QPushButton;
+class QVariantAnimation;
 
 namespace qmd {
 
@@ -74,9 +76,15 @@ public:
     QPushButton *rewriteUndoButton() const { return rewriteUndo_; }
     QPushButton *rewriteDismissButton() const { return rewriteDismiss_; }
     UxPrimaryButtonStyle *addImageButton() const { return addImage_; }
+    // The hint strip slides in from the top edge and fades in (and out the same way) over
+    // kHintDuration milliseconds, eased in and out: the move's value (0 hidden, 1 shown) is
+    // both the strip's share of its height and its opacity. Stopped while it stands still.
+    static constexpr int kHintDuration = 180;
+    QVariantAnimation *hintAnimation() const { return hintMove_; }
 
 private:
     void refresh();
+    void showHint(bool shown);
     // The rewrite banner reports the history step made with it: the one registered in the
     // same turn as the notice.
     void noteReportedStep();
@@ -91,6 +99,9 @@ private:
     QPushButton *rewriteUndo_;
     QPushButton *rewriteDismiss_;
     UxPrimaryButtonStyle *addImage_;
+    QGraphicsOpacityEffect *hintFade_;
+    QVariantAnimation *hintMove_;
+    bool hintShown_ = false;
     std::weak_ptr<PDFTabDocument> reportedTab_;
     std::optional<qint64> reportedRevision_;
 };

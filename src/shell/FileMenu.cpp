@@ -9,6 +9,7 @@
 #include "tools/PagesAsImages.h"
 #include "tools/ProtectedPrinting.h"
 #include "workspace/AppState.h"
+#include "theme/UxButtons.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ void fillRecentFiles(MenuBuilder &menus, QMenu *menu)
     menu->clear();
     const QStringList recents = menus.state() ? menus.state()->recentURLs() : QStringList();
     for (const QString &path : recents) {
-        QAction *item = menu->addAction(QFileInfo(path).fileName());
+        QAction *item = menu->addAction(literalMenuText(QFileInfo(path).fileName()));
         item->setData(path);
         QObject::connect(item, &QAction::triggered, &menus, [&menus, path] { openRecentFile(menus, path); });
     }

@@ -2,6 +2,7 @@
 
 #include "shell/ActiveWindowRouter.h"
 #include "workspace/AppState.h"
+#include "theme/UxButtons.h"
 
 #include <QAction>
 #include <QMenu>
@@ -41,7 +42,7 @@ QMenu *MenuBuilder::addSubmenu(QMenu *menu, const QString &title, Availability a
 QAction *MenuBuilder::addItem(QMenu *menu, const QString &title, const QKeySequence &shortcut,
                               Availability availability, std::function<void()> action)
 {
-    QAction *item = menu->addAction(title);
+    QAction *item = menu->addAction(literalMenuText(title));
     item->setShortcut(shortcut);
     if (action)
         connect(item, &QAction::triggered, this, [action = std::move(action)] { action(); });
@@ -108,7 +109,7 @@ void MenuBuilder::refresh()
     for (const Rule &rule : rules_) {
         rule.action->setEnabled(available(rule.availability) && (!rule.enabled || rule.enabled()));
         if (rule.title)
-            rule.action->setText(rule.title());
+            rule.action->setText(literalMenuText(rule.title()));
         if (rule.checked)
             rule.action->setChecked(rule.checked());
     }

@@ -255,4 +255,10 @@ void UxIconButton::changeEvent(QEvent *event)
         update();
 }
 
+QString literalMenuText(const QString &text)
+{
+    QString literal = text;
+    return literal.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace qmd

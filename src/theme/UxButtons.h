@@ -89,4 +89,8 @@ private:
     std::function<void()> action;
 };
 
+// The text as a menu item or a standard push button shows it: a lone "&" would otherwise
+// mark the next letter as its keyboard mnemonic and vanish ("Q&A notes.pdf").
+QString literalMenuText(const QString &text);
+
 } // namespace qmd

@@ -116,8 +116,8 @@ void addOrEditLink(AppState &state)
     const PdfSelection selection = view->currentSelection();
     if (selection.isEmpty() || selection.string().trimmed().isEmpty()) {
         showAlert(QStringLiteral("Select Some Text First"),
-                  QStringLiteral("Select the words that should become a link (hold Alt while dragging with the Select "
-                                 "tool), then choose Add or Edit Link again."),
+                  QStringLiteral("Select the words that should become a link (hold Alt or Ctrl+Alt while dragging "
+                                 "with the Select tool), then choose Add or Edit Link again."),
                   AlertStyle::informational);
         return;
     }

@@ -95,7 +95,7 @@ void fitPage(AppState &state)
     PdfView *view = state.activePDFView();
     if (!view)
         return;
-    view->setAutoScales(true);
+    view->fitWholePage();
     // std::round rounds halves away from zero.
     if (const auto tab = state.activeTab())
         tab->setZoomPercent(int(std::round(view->scaleFactorForSizeToFit() * 100)));

@@ -14,6 +14,7 @@
 #include "workspace/PDFTabDocument.h"
 #include "workspace/ShowAlert.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qmd {
@@ -143,31 +144,41 @@ void privacyCleanup(AppState &state)
     }
 
     QSet<QString> texts;
-    int total = 0;
     for (size_t i = 0; i < std::size(kPrivacyCategories); ++i) {
         if (!response.checked(firstCategory + i))
             continue;
-        const Found &found = details.at(kPrivacyCategories[i]);
-        texts.unite(found.strings);
-        total += found.count;
+        texts.unite(details.at(kPrivacyCategories[i]).strings);
     }
     bool blackedOut = false;
     if (!texts.isEmpty()) {
         PdfSelection selection;
+        // The page of each match, taken before the redaction replaces the pages.
+        std::vector<int> matchPages;
         for (const QString &text : texts) {
-            for (const PdfSelection &match : document->findString(text, PdfFindOption::Literal))
+            for (const PdfSelection &match : document->findString(text, PdfFindOption::Literal)) {
                 selection.add(match);
+                const std::vector<std::shared_ptr<PdfPage>> pages = match.pages();
+                const std::optional<int> index =
+                    pages.empty() || !pages.front() ? std::nullopt : document->index(*pages.front());
+                matchPages.push_back(index.value_or(-1));
+            }
         }
         if (!selection.isEmpty() && !selection.string().isEmpty()) {
             view->setCurrentSelection(selection);
             const RedactionOutcome outcome = redactSelection(state, false);
-            // The count is reported only for what was really blacked out; a refused
-            // redaction changed no page.
-            if (outcome.redacted) {
-                report << QStringLiteral("%1 personal detail%2 blacked out").arg(total).arg(plural(total, QStringLiteral("s")));
+            // Only what was really blacked out is counted: the matches on the pages that were
+            // replaced. A refused redaction changed no page.
+            const auto covered = std::count_if(matchPages.begin(), matchPages.end(), [&](int page) {
+                return std::find(outcome.pages.begin(), outcome.pages.end(), page) != outcome.pages.end();
+            });
+            if (outcome.redacted && covered > 0) {
+                const int count = int(covered);
+                report << QStringLiteral("%1 personal detail%2 blacked out").arg(count).arg(plural(count, QStringLiteral("s")));
                 blackedOut = true;
-            } else {
+            } else if (!outcome.refusal.isEmpty()) {
                 report << QStringLiteral("no personal details blacked out: %1").arg(outcome.refusal);
+            } else {
+                report << QStringLiteral("no personal details blacked out");
             }
         }
     }

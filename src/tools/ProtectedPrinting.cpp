@@ -63,8 +63,10 @@ void runPrintOperation(const PdfDocument &document, QWidget *parent)
         dialog.setMinMax(1, document.pageCount());
         accepted = dialog.exec() == QDialog::Accepted;
     }
-    if (accepted)
-        printPages(document, printer);
+    if (accepted && !printPages(document, printer))
+        showAlert(QStringLiteral("Can't Print"),
+                  QStringLiteral("Some or all of the pages couldn't be sent to the printer. Check the printer and "
+                                 "where it prints to, then try again."));
 }
 
 } // namespace
@@ -187,12 +189,18 @@ bool printPages(const PdfDocument &document, QPrinter &printer)
         return false;
     const double deviceDpi = printer.resolution();
     const double renderDpi = std::min(deviceDpi, kMaxPrintDotsPerInch);
+    // A page left out is a failed print, reported like one the printer refused.
+    bool complete = true;
     for (int index = first; index <= last; ++index) {
-        if (index > first && !printer.newPage())
+        if (index > first && !printer.newPage()) {
+            complete = false;
             break;
+        }
         const std::shared_ptr<PdfPage> page = document.page(index);
-        if (!page)
+        if (!page) {
+            complete = false;
             continue;
+        }
         const Rect crop = page->bounds(PdfDisplayBox::Crop);
         const bool sideways = page->rotation() % 180 != 0;
         // The page as shown, in points.
@@ -209,8 +217,10 @@ bool printPages(const PdfDocument &document, QPrinter &printer)
         const QSize pixels(std::max(1, int(std::lround(width * scale * renderDpi / 72.0))),
                            std::max(1, int(std::lround(height * scale * renderDpi / 72.0))));
         const QImage image = page->render(PdfRenderOptions::atPixelSize(pixels));
-        if (image.isNull())
+        if (image.isNull()) {
+            complete = false;
             continue;
+        }
         const double toDevice = scale * deviceDpi / 72.0;
         const QSizeF drawn(width * toDevice, height * toDevice);
         painter.save();
@@ -221,7 +231,7 @@ bool printPages(const PdfDocument &document, QPrinter &printer)
         painter.drawImage(QRectF(-drawn.width() / 2, -drawn.height() / 2, drawn.width(), drawn.height()), image);
         painter.restore();
     }
-    return painter.end();
+    return painter.end() && complete;
 }
 
 void setPrintDialogResponderForTesting(PrintDialogResponder responder)

@@ -42,7 +42,9 @@ void editProtectionText(AppState &state);
 QPrinter &sharedPrinter();
 
 // Draws each page of the printer's page range onto its own sheet: turned when that fits the
-// sheet better, shrunk to fit but never enlarged, centred. False when nothing was printed.
+// sheet better, shrunk to fit but never enlarged, centred. False when not every page of the
+// range reached the printer (the printer refused, or a page could not be drawn); the print
+// command then says so.
 bool printPages(const PdfDocument &document, QPrinter &printer);
 
 // When set, stands in for the print dialog: it receives the shared printer, may change its

@@ -5,6 +5,7 @@
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfView.h"
 #include "workspace/AppState.h"
+#include "workspace/ShowAlert.h"
 
 namespace qmd {
 
@@ -83,8 +84,15 @@ void SpeechReader::utteranceEnded(int utterance, bool finished)
         return;
     continuing_ = 0;
     // An utterance the synthesiser could not speak ends the reading rather than leaving the
-    // window reading forever.
-    if (!finished || !nextPage_) {
+    // window reading forever, and says why nothing was heard.
+    if (!finished) {
+        stop();
+        showAlert(QStringLiteral("Can't Read Aloud"),
+                  QStringLiteral("The text couldn't be spoken. Check that a sound output is available and not "
+                                 "muted, then choose Read Aloud again."));
+        return;
+    }
+    if (!nextPage_) {
         stop();
         return;
     }

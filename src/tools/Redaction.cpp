@@ -137,10 +137,11 @@ RedactionOutcome redactSelection(AppState &state, bool confirm)
     const std::vector<PdfSelection> lines = selection.isEmpty() ? std::vector<PdfSelection>()
                                                                 : selection.selectionsByLine();
     if (lines.empty()) {
-        const QString text = QStringLiteral("Drag across the text you want to remove (with the Select tool), then "
-                                            "choose Redact Selection again.");
+        // A plain drag with the Select tool moves text; the modifier selects it.
+        const QString text = QStringLiteral("Drag across the text you want to remove while holding Alt or Ctrl+Alt "
+                                            "(with the Select tool), then choose Redact Selection again.");
         showAlert(QStringLiteral("Select Text to Redact"), text, AlertStyle::informational);
-        return {false, text};
+        return {false, text, {}};
     }
     if (confirm && !confirmRedaction())
         return {};
@@ -157,13 +158,13 @@ RedactionOutcome redactSelection(AppState &state, bool confirm)
                 QStringLiteral("Page %1 is rotated, which redaction doesn't support yet. Nothing was changed.")
                     .arg(number);
             showAlert(QStringLiteral("Page Is Rotated"), text);
-            return {false, text};
+            return {false, text, {}};
         }
         std::shared_ptr<PdfPage> flat = redactedPage(*entry.page, entry.rectangles);
         if (!flat) {
             const QString text = QStringLiteral("Page %1 could not be redacted. Nothing was changed.").arg(number);
             showAlert(QStringLiteral("Redaction Failed"), text);
-            return {false, text};
+            return {false, text, {}};
         }
         pending.push_back(PendingPage{*index, std::move(flat)});
     }
@@ -171,9 +172,11 @@ RedactionOutcome redactSelection(AppState &state, bool confirm)
         return {};
     std::vector<PageSwap> swaps = installPages(state, *tab, pending, false);
     view->clearSelection();
-    const bool redacted = !swaps.empty();
+    RedactionOutcome outcome{!swaps.empty(), {}, {}};
+    for (const PageSwap &swap : swaps)
+        outcome.pages.push_back(swap.index);
     registerPageSwaps(state, tab, QStringLiteral("Redact"), std::move(swaps), false);
-    return {redacted, {}};
+    return outcome;
 }
 
 void findAndRedact(AppState &state)

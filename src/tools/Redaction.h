@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 #include <memory>
 
 namespace qmd {
@@ -24,11 +26,13 @@ inline constexpr double kRedactionMaxScale = 300.0 / 72.0;
 inline constexpr double kRedactionMaxSide = 4800;
 inline constexpr double kRedactionJpegQuality = 0.85;
 
-// What a redaction did: whether pages were replaced and, when it refused, the reason it
-// showed (callers that report on their own, such as the privacy clean-up, repeat it).
+// What a redaction did: whether pages were replaced, which ones (zero-based indices), and
+// when it refused, the reason it showed (callers that report on their own, such as the
+// privacy clean-up, repeat it).
 struct RedactionOutcome {
     bool redacted = false;
     QString refusal;
+    std::vector<int> pages;
 };
 
 // Redacts the canvas's current selection; with `confirm` the user is asked first.

@@ -111,7 +111,8 @@ Config::Margins Config::margins() const
     case MarginPreset::normal: return {72, 72, 72, 72};
     case MarginPreset::narrow: return {36, 36, 36, 36};
     case MarginPreset::custom: {
-        const auto margin = [](double value) { return value < 0 ? 0.0 : value; };
+        // Negative and unreadable (not-a-number) entries leave no margin.
+        const auto margin = [](double value) { return value > 0 ? value : 0.0; };
         return {margin(customMarginTop), margin(customMarginBottom), margin(customMarginLeft),
                 margin(customMarginRight)};
     }

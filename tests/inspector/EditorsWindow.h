@@ -13,9 +13,11 @@
 #include "theme/Theme.h"
 #include "workspace/PDFHistoryController.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace qmd::test {
 
@@ -97,6 +99,16 @@ struct EditorsWindow : EditingWindow {
         return count;
     }
 };
+
+// One notch of the wheel turned down over the middle of a widget.
+inline void turnWheel(QWidget *over)
+{
+    const QPointF at = QRectF(over->rect()).center();
+    QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &wheel);
+    drainMainQueue();
+}
 
 // Pictures of a widget in light and dark, written to <temp>/qmd-inspector/<name>-light.png and
 // -dark.png; returns the two pictures.

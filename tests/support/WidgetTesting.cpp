@@ -48,7 +48,10 @@ QAction *menuItem(const QMenuBar &bar, const QStringList &path)
     for (const QString &title : path) {
         found = nullptr;
         for (QAction *action : actions) {
-            const QString text = action->text().remove(QLatin1Char('&'));
+            // As the menu shows it: "&&" is an ampersand, a lone "&" marks the mnemonic.
+            QString text = action->text();
+            text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+            text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
             if (text == title || (!found && text.startsWith(title + QLatin1Char(' ')) && !title.contains(QLatin1Char(' '))))
                 found = action;
         }

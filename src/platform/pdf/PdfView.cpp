@@ -454,8 +454,21 @@ void PdfView::setAutoScales(bool autoScales)
     if (autoScales == autoScales_)
         return;
     autoScales_ = autoScales;
+    wholeRow_ = -1;
     if (autoScales_)
         relayoutKeeping(QPointF(0, 0));
+}
+
+void PdfView::fitWholePage()
+{
+    const int current = currentPageIndex();
+    autoScales_ = true;
+    wholeRow_ = current >= 0 ? std::max(0, layout_.rowOfPage(current)) : 0;
+    performLayout();
+    if (current >= 0)
+        goToPage(pageObject(current));
+    else
+        noteViewChanged();
 }
 
 double PdfView::scaleFactorForSizeToFit() const
@@ -518,6 +531,7 @@ PdfViewLayoutParams PdfView::layoutParams() const
     params.scale = scale_;
     params.viewport = viewportSize_;
     params.currentRow = currentRow_;
+    params.wholeRow = autoScales_ ? wholeRow_ : -1;
     return params;
 }
 
@@ -778,7 +792,21 @@ void PdfView::goToSelection(const PdfSelection &selection)
         const Rect bounds = selection.bounds(*span.page);
         if (bounds.isNull())
             continue;
-        goToRect(bounds, span.page);
+        // A match out of view comes to the middle of it, not to its edge, so that what
+        // surrounds it shows too.
+        const int index = indexOf(span.page.get());
+        showRow(layout_.rowOfPage(index));
+        const QRectF target = convertRectFromPage(bounds, *span.page).translated(origin_);
+        const QRectF clip = clipBounds();
+        auto axis = [](double start, double length, double viewStart, double viewLength) {
+            if (start >= viewStart && start + length <= viewStart + viewLength)
+                return viewStart;
+            if (length > viewLength)
+                return std::floor(start);
+            return std::floor(start + length / 2 - viewLength / 2);
+        };
+        setOrigin(QPointF(axis(target.left(), target.width(), clip.left(), clip.width()),
+                          axis(target.top(), target.height(), clip.top(), clip.height())));
         return;
     }
 }

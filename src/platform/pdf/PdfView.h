@@ -83,6 +83,9 @@ public:
     // modes, the whole page (or pair) in the others.
     bool autoScales() const { return autoScales_; }
     void setAutoScales(bool autoScales);
+    // Automatic scaling that shows the current page whole, also in the continuous modes (plain
+    // automatic scaling fits their width), with the page's top at the top of the view.
+    void fitWholePage();
     double scaleFactorForSizeToFit() const;
     bool canZoomIn() const;
     bool canZoomOut() const;
@@ -108,6 +111,7 @@ public:
     void goToDestination(const PdfDestination &destination);
     // Scrolls as little as needed to show the rect (page space).
     void goToRect(const Rect &rect, const std::shared_ptr<PdfPage> &page);
+    // Shows the selection's first page span; out of view, it comes to the middle of the view.
     void goToSelection(const PdfSelection &selection);
     // The page taking the largest area of the view (the earlier one on a tie).
     std::shared_ptr<PdfPage> currentPage() const;
@@ -271,6 +275,7 @@ private:
     double minScale_ = kDefaultMinScale;
     double maxScale_ = kDefaultMaxScale;
     bool autoScales_ = false;
+    int wholeRow_ = -1; // the row fitWholePage fits, while scaling automatically
     int currentRow_ = 0;
     QPoint origin_;
     QSizeF viewportSize_;

@@ -312,8 +312,10 @@ double PdfViewLayout::sizeToFitScale(QSizeF available) const
     if (columns <= 0)
         return 1;
     double s = (available.width() - 2 * m - spine) / columns;
-    if (!isContinuous()) {
-        const double h = rowHeightPoints(params_.currentRow);
+    // The shown row of a paged layout, or the one a continuous layout is asked to fit whole.
+    const int row = isContinuous() ? params_.wholeRow : params_.currentRow;
+    if (row >= 0 && row < rowCount()) {
+        const double h = rowHeightPoints(row);
         if (h > 0)
             s = std::min(s, (available.height() - 2 * m) / h);
     }

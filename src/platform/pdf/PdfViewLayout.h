@@ -26,6 +26,7 @@ struct PdfViewLayoutParams {
     double scale = 1;         // view pixels per point
     QSizeF viewport;          // the visible area; the document view is never smaller
     int currentRow = 0;       // the row shown by the non-continuous modes
+    int wholeRow = -1;        // continuous modes: a row that size-to-fit also fits in height
 };
 
 class PdfViewLayout {

@@ -11,6 +11,9 @@
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace qmd;
@@ -35,6 +38,25 @@ QTextEdit *field(const ToolsWindow &w)
 std::shared_ptr<PdfAnnotation> textBoxOn(const ToolsWindow &w, int page)
 {
     return w.firstOfType(page, QStringLiteral("FreeText"));
+}
+
+// Zoomed in on a corner of the page, the box still starts on the page: its corner is kept
+// inside the crop box, as far in as the box's width needs.
+TEST(InlineTextBox, OpensWithItsCornerInsideTheCropBox)
+{
+    ToolsWindow w;
+    const Rect crop = w.page(0)->bounds(PdfDisplayBox::Crop);
+    w.canvas().setScaleFactor(4);
+    drainMainQueue();
+    w.canvas().goToPage(w.page(0));
+    w.canvas().horizontalScrollBar()->setValue(0);
+    drainMainQueue();
+    const Point centre = w.canvas().convertPointToPage(QRectF(w.viewport()->rect()).center(), *w.page(0));
+    ASSERT_LT(centre.x - InlineTextBoxEditor::kFixedPageWidth / 2, crop.minX()) << "the middle of the view is near the left edge";
+    const InlineTextBoxEditor &editor = openBox(w);
+    EXPECT_EQ(editor.originPagePoint().x, crop.minX());
+    EXPECT_LE(editor.originPagePoint().y, crop.maxY());
+    EXPECT_EQ(editor.originPagePoint().y, centre.y + 20);
 }
 
 TEST(InlineTextBox, OpensOverTheMiddleOfTheViewAndGrowsDownwardAsLinesAreAdded)
@@ -196,6 +218,17 @@ TEST(InlineTextBox, TheStyleBarEditsTheBox)
     EXPECT_TRUE(bar.colorPanel()->testOption(QColorDialog::ShowAlphaChannel));
     bar.colorPanel()->setCurrentColor(QColor(10, 120, 40, 200));
     bar.colorPanel()->accept();
+    EXPECT_EQ(editor.state().color(), QColor(10, 120, 40, 200));
+    // Colours tried and then cancelled with the panel's Cancel button leave the first one.
+    drainMainQueue();
+    QTest::mouseClick(bar.colorWell(), Qt::LeftButton);
+    ASSERT_TRUE(bar.colorPanel());
+    bar.colorPanel()->setCurrentColor(QColor(200, 0, 0));
+    EXPECT_EQ(editor.state().color(), QColor(200, 0, 0));
+    auto *buttons = bar.colorPanel()->findChild<QDialogButtonBox *>();
+    ASSERT_TRUE(buttons && buttons->button(QDialogButtonBox::Cancel));
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    drainMainQueue();
     EXPECT_EQ(editor.state().color(), QColor(10, 120, 40, 200));
 
     // A style change re-lays the box out one turn later: 96-point text makes it taller.

@@ -76,6 +76,19 @@ TEST(Placement, AClickPlacesTheArmedStampSelectedAndUndoable)
     w.state->undo();
     EXPECT_FALSE(w.isOn(0, stamp));
     EXPECT_FALSE(w.tab->isDirty());
+
+    // The undone stamp is no longer selected, so Delete has nothing to act on: the redo step,
+    // the clean document and the page stay as they are.
+    drainMainQueue();
+    EXPECT_FALSE(w.canvas().selectedAnnotation());
+    EXPECT_FALSE(w.state->hasSelectedAnnotation());
+    QTest::keyClick(&w.canvas(), Qt::Key_Delete);
+    drainMainQueue();
+    EXPECT_TRUE(w.history().canRedo());
+    EXPECT_EQ(w.history().redoActionName(), QStringLiteral("Add Stamp"));
+    EXPECT_FALSE(w.tab->isDirty());
+    w.state->redo();
+    EXPECT_TRUE(w.isOn(0, stamp));
 }
 
 TEST(Placement, AnotherToolDisarmsAndGoesOnEscapeOnlyDisarms)

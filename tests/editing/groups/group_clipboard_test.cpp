@@ -246,3 +246,31 @@ TEST(GroupSelection, DragStopsAtThePageEdgeAndDeleteIsOneStep)
     drainMainQueue();
     EXPECT_EQ(w.editor().store().shapes(w.page(0)).size(), 3);
 }
+
+// Pictures are never copied, so a cut of a group that holds one leaves the picture where it is.
+TEST(GroupClipboard, CutDeletesOnlyWhatItCopied)
+{
+    ItemsWindow w;
+    showPage(w, 0);
+    ASSERT_TRUE(w.editor().selectAll());
+    ASSERT_TRUE(w.editor().group());
+    ASSERT_EQ(w.editor().group()->members.size(), 4);
+    const auto picture = w.shapeNear(kPictureRect, 0, 4);
+    ASSERT_TRUE(picture && picture->isImage);
+
+    key(w, Qt::Key_X);
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied && copied->hasFormat(Controller::kPdfItemsType));
+    EXPECT_EQ(copied->text(), kHeading + QLatin1Char('\n') + kFootnote);
+    EXPECT_EQ(w.undo().undoActionName(), QStringLiteral("Delete 3 Items"));
+    EXPECT_TRUE(wordLefts(w.bytes(), QStringLiteral("Quarterly"), 0).empty());
+    EXPECT_FALSE(w.shapeNear(kBoxRect, 0, 4));
+    EXPECT_TRUE(w.shapeNear(kPictureRect, 0, 4));
+
+    // The saved page still draws its picture.
+    const ToolResult images = runTool(QStringLiteral("pdfimages"),
+                                      {QStringLiteral("-list"), writeTemp(w.bytes(), QStringLiteral("cut.pdf"))});
+    ASSERT_TRUE(images.available && images.exitCode == 0) << "pdfimages missing or failed";
+    const QRegularExpression row(QStringLiteral(R"(^\s*1\s+\d+\s+image\s)"), QRegularExpression::MultilineOption);
+    EXPECT_EQ(QString::fromUtf8(images.output).count(row), 1) << images.output.toStdString();
+}

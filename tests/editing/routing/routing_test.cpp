@@ -18,7 +18,9 @@
 #include "workspace/PDFTabDocument.h"
 #include "workspace/PageIdentity.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -366,3 +368,32 @@ TEST(EditingAsAUser, HoverClickRewriteUndoAndRedoALetterBlock)
 }
 
 QMD_ENGINE_ABSENT_PASS(PointerRouting)
+
+// Window managers that take Alt+drag leave Ctrl+Alt+drag: both select words with the Select
+// tool, and neither moves the block under them.
+TEST(PointerRouting, AltAndCtrlAltDragsSelectTextWithTheSelectTool)
+{
+    QMD_REQUIRE_ENGINE();
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::AltModifier),
+                                                  Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)}) {
+        SCOPED_TRACE(int(modifiers));
+        Window w(letterPdf());
+        const std::optional<EditableComponent> subject = w.block(kSubject);
+        ASSERT_TRUE(subject);
+        w.use(AnnotationTool::select);
+        const QPoint from = w.at(Point{subject->bounds.minX() + 1, subject->bounds.midY()});
+        const QPoint to = w.at(Point{subject->bounds.maxX() - 1, subject->bounds.midY()});
+        QTest::mousePress(w.viewport(), Qt::LeftButton, modifiers, from);
+        for (const QPoint &at : {from + (to - from) / 2, to}) {
+            QMouseEvent move(QEvent::MouseMove, at, w.viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             modifiers);
+            QApplication::sendEvent(w.viewport(), &move);
+        }
+        QTest::mouseRelease(w.viewport(), Qt::LeftButton, modifiers, to);
+        drainMainQueue();
+        EXPECT_TRUE(w.canvas().currentSelection().string().contains(QStringLiteral("Delivery")))
+            << w.canvas().currentSelection().string().toStdString();
+        EXPECT_FALSE(w.editor().textDrag());
+        EXPECT_FALSE(w.tab->history().undoManager().canUndo());
+    }
+}

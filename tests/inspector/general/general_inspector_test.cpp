@@ -18,6 +18,9 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDir>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
@@ -210,6 +213,30 @@ TEST(GeneralInspector, EditTextShowsTheOutlineSwitchAndTheEngine)
     EXPECT_FALSE(in.state->showComponentOutlines());
     in.state->setShowComponentOutlines(true);
     EXPECT_TRUE(outline->isChecked());
+
+    // The box shows on either panel: unticked, its edge stands out from the panel in both.
+    QStyleOptionButton option;
+    option.initFrom(outline);
+    const QRect box = outline->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, outline);
+    outline->setChecked(false);
+    const QString folder = QDir::temp().filePath(QStringLiteral("qmd-inspector"));
+    QDir().mkpath(folder);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        in.view->setPalette(appearancePalette(dark));
+        drainMainQueue();
+        const QImage picture = outline->grab().toImage();
+        picture.save(QStringLiteral("%1/outline-switch-%2.png").arg(folder, dark ? "dark" : "light"));
+        const Theme::Appearance look = dark ? Theme::Appearance::dark : Theme::Appearance::light;
+        int edge = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                edge += bool(pixelNear(picture.pixel(x * picture.width() / outline->width(), y * picture.height() / outline->height()),
+                                       Theme::textTertiary.resolve(look), 24));
+        EXPECT_GT(edge, 12);
+    }
+    in.view->setPalette(appearancePalette(false));
+    in.state->setShowComponentOutlines(true);
 
     const QString status = PDFiumLibrary::shared().statusMessage();
     QLabel *line = nullptr;

@@ -7,12 +7,16 @@
 #include "canvas/ImageAsset.h"
 #include "canvas/ImageStampAnnotation.h"
 #include "canvas/MarkupPDFView.h"
+#include "inspector/GeneralInspector.h"
 #include "inspector/ImageInspectorSection.h"
+#include "inspector/InspectorView.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -280,4 +284,48 @@ TEST(PictureAdjustments, SectionInLightAndDark)
     ASSERT_FALSE(light.isNull());
     EXPECT_TRUE(w.section->resetCropButton()->isVisible());
     EXPECT_TRUE(pixelNear(dark.pixel(2, dark.height() - 3), Theme::surface.resolve(Theme::Appearance::dark)));
+}
+
+// In the panel the wheel scrolls past the sliders and the quality menu; the picture keeps its edits.
+TEST(PictureAdjustments, TheWheelOverTheSectionScrollsThePanel)
+{
+    PictureWindow w;
+    InspectorView panel(w.state, {});
+    panel.resize(300, 240);
+    panel.show();
+    drainMainQueue();
+    auto *section = panel.current()->findChild<ImageInspectorSection *>();
+    ASSERT_TRUE(section);
+    QScrollBar *scroll = panel.scrollArea()->verticalScrollBar();
+    const qint64 start = w.steps();
+    const ImageEdits before = w.edits();
+    for (QWidget *control : {static_cast<QWidget *>(section->opacitySlider()),
+                             static_cast<QWidget *>(section->angleSlider()),
+                             static_cast<QWidget *>(section->qualityMenu())}) {
+        scroll->setValue(0);
+        turnWheel(control);
+        EXPECT_GT(scroll->value(), 0);
+    }
+    EXPECT_EQ(w.steps(), start);
+    EXPECT_EQ(w.edits(), before);
+}
+
+// Another document in the window: the picture selected in the first is no longer shown.
+TEST(PictureAdjustments, AnotherDocumentTakesThePictureOutOfThePanel)
+{
+    PictureWindow w;
+    InspectorView panel(w.state, {});
+    panel.resize(300, 600);
+    panel.show();
+    drainMainQueue();
+    ASSERT_TRUE(panel.current()->findChild<ImageInspectorSection *>());
+    const auto other = PDFTabDocument::create(QStringLiteral("Other.pdf"), PdfDocument::fromData(shapesPdf()).document);
+    w.state->setOpenTabs({w.tab, other});
+    w.state->setActiveTabID(other->id());
+    w.host->setTab(other);
+    drainMainQueue();
+    EXPECT_FALSE(w.canvas().selectedAnnotation());
+    EXPECT_FALSE(w.state->hasSelectedAnnotation());
+    EXPECT_TRUE(qobject_cast<GeneralInspector *>(panel.current()));
+    EXPECT_FALSE(panel.current()->findChild<ImageInspectorSection *>());
 }

@@ -73,7 +73,7 @@ struct ShapeWindow : EditorsWindow {
         ASSERT_TRUE(row->well()->chooser());
         EXPECT_FALSE(row->well()->chooser()->testOption(QColorDialog::ShowAlphaChannel));
         row->well()->chooser()->setCurrentColor(color);
-        row->well()->chooser()->reject();
+        row->well()->chooser()->accept();
     }
     void stepWidth(int steps)
     {
@@ -279,4 +279,39 @@ TEST(ShapeInspector, TheInspectorPanelShowsItForASelectedShape)
     EXPECT_EQ(w.undo().undoActionName(), QStringLiteral("Change Shape Fill"));
     const QImage page = EditorsWindow::rendered(w.save());
     EXPECT_GT(EditorsWindow::pixelsNear(page, kBox.insetBy(4, 4), QColor(250, 200, 0)), 8000);
+}
+
+// A rule thinner than half a point moves by X and Y like any shape; only a side made that thin
+// is refused.
+TEST(ShapeInspector, AThinRuleMovesByTypedPosition)
+{
+    QMD_REQUIRE_ENGINE();
+    const Rect rule(72, 300, 200, 0.3);
+    EditorsWindow thin(enginePdf({"0 g 72 300 200 0.3 re f\n"}));
+    thin.state->setSelectedTool(AnnotationTool::text);
+    drainMainQueue();
+    thin.click({rule.midX(), rule.midY()});
+    ASSERT_TRUE(thin.state->pageShape());
+    ShapeInspector inspector(thin.state, *thin.state->pageShape());
+    inspector.show();
+    drainMainQueue();
+    const auto type = [&](PositionField *field, const QString &text) {
+        field->lineEdit()->setFocus();
+        field->lineEdit()->selectAll();
+        QTest::keyClicks(field->lineEdit(), text);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+        drainMainQueue();
+    };
+    const qint64 start = thin.tab->history().changeIndex();
+    type(inspector.positionSection()->xField(), QStringLiteral("100"));
+    ASSERT_EQ(thin.tab->history().changeIndex(), start + 1);
+    ASSERT_TRUE(thin.state->pageShape());
+    EXPECT_NEAR(thin.state->pageShape()->bounds.minX(), 100, 0.5);
+    type(inspector.positionSection()->yField(), QStringLiteral("250"));
+    ASSERT_EQ(thin.tab->history().changeIndex(), start + 2);
+    EXPECT_NEAR(thin.state->pageShape()->bounds.minY(), 250, 0.5);
+    EXPECT_LT(thin.state->pageShape()->bounds.height(), 0.5);
+    // Still no rule may be made thinner than that by W.
+    type(inspector.positionSection()->widthField(), QStringLiteral("0.2"));
+    EXPECT_EQ(thin.tab->history().changeIndex(), start + 2);
 }

@@ -17,8 +17,12 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -76,7 +80,7 @@ struct TextBoxWindow : EditorsWindow {
         EXPECT_FALSE(well->chooser()->testOption(QColorDialog::ShowAlphaChannel));
         for (const QColor &color : colors)
             well->chooser()->setCurrentColor(color);
-        well->chooser()->reject();
+        well->chooser()->accept();
     }
 };
 
@@ -382,4 +386,91 @@ TEST(TextBoxFormat, TheInspectorPanelShowsTheSectionsForASelectedBox)
     EXPECT_EQ(EditorsWindow::pixelsNear(page, Rect(kBoxA.minX(), kBoxA.minY(), 40, kBoxA.height()), Qt::black, 60), 0);
     EXPECT_GT(EditorsWindow::pixelsNear(page, Rect(kBoxA.midX() - 40, kBoxA.minY(), 80, kBoxA.height()), Qt::black, 60),
               100);
+}
+
+TEST(TextBoxFormat, TheWheelScrollsThePanelAndChangesOnlyAFocusedControl)
+{
+    EditorsWindow w(shapesPdf());
+    InspectorView panel(w.state, {});
+    // Short enough for the sections to scroll.
+    panel.resize(340, 260);
+    panel.show();
+    auto box = w.addTextBox(kBoxA, QStringLiteral("Wheel"), QStringLiteral("Helvetica"), 30);
+    w.select(box);
+    auto *text = panel.current()->findChild<TextNoteSection *>();
+    ASSERT_TRUE(text);
+    QScrollBar *scroll = panel.scrollArea()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    const qint64 start = w.tab->history().changeIndex();
+    const struct {
+        const char *what;
+        QWidget *control;
+    } cases[] = {
+        {"font", text->familyMenu()},
+        {"style", text->styleMenu()},
+        {"size", text->sizeBox()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        scroll->setValue(0);
+        turnWheel(c.control);
+        EXPECT_FALSE(c.control->hasFocus());
+        EXPECT_GT(scroll->value(), 0);
+        EXPECT_EQ(w.tab->history().changeIndex(), start);
+        EXPECT_EQ(w.canvas().selectedAnnotation(), box);
+    }
+    EXPECT_EQ(text->sizeBox()->value(), 30);
+    EXPECT_EQ(text->familyMenu()->currentText(), QStringLiteral("Helvetica"));
+
+    // With keyboard focus the control takes the wheel and the panel stays put.
+    panel.activateWindow();
+    text->sizeBox()->setFocus();
+    drainMainQueue();
+    ASSERT_TRUE(text->sizeBox()->hasFocus());
+    scroll->setValue(0);
+    turnWheel(text->sizeBox());
+    EXPECT_EQ(scroll->value(), 0);
+    EXPECT_EQ(w.undo().undoActionName(), QStringLiteral("Format Text"));
+    EXPECT_DOUBLE_EQ(w.canvas().selectedAnnotation()->fontSize(), 29);
+}
+
+TEST(TextBoxFormat, AFormatChangeKeepsASizeBeyondTheTypedRange)
+{
+    TextBoxWindow w;
+    auto box = w.addTextBox(kBoxA, QStringLiteral("Big"), QStringLiteral("Helvetica"), 120);
+    w.select(box);
+    EXPECT_EQ(w.text->sizeBox()->value(), 120);
+    QTest::mouseClick(w.text->alignmentButton(Qt::AlignHCenter), Qt::LeftButton);
+    QTest::mouseClick(w.text->boldButton(), Qt::LeftButton);
+    drainMainQueue();
+    ASSERT_EQ(w.selected()->alignment(), PdfTextAlignment::center);
+    EXPECT_EQ(w.selected()->fontName(), QStringLiteral("Helvetica-Bold"));
+    EXPECT_DOUBLE_EQ(w.selected()->fontSize(), 120);
+    // A size the user types is still kept within range.
+    w.typeSize(QStringLiteral("150"));
+    EXPECT_DOUBLE_EQ(w.selected()->fontSize(), 96);
+}
+
+// The chooser has OK and Cancel; Cancel takes back the colours tried while it was open.
+TEST(TextBoxFormat, CancellingTheChooserPutsBackTheColourItOpenedWith)
+{
+    TextBoxWindow w;
+    auto box = w.addTextBox(kBoxA, QStringLiteral("Cancel me"), QStringLiteral("Helvetica"), 20);
+    w.select(box);
+    ColorWellButton *well = w.text->colorWell();
+    QTest::mouseClick(well, Qt::LeftButton);
+    ASSERT_TRUE(well->chooser());
+    auto *buttons = well->chooser()->findChild<QDialogButtonBox *>();
+    ASSERT_TRUE(buttons && buttons->isVisible());
+    ASSERT_TRUE(buttons->button(QDialogButtonBox::Ok) && buttons->button(QDialogButtonBox::Cancel));
+    well->chooser()->setCurrentColor(QColor(0, 0, 220));
+    EXPECT_EQ(well->color(), QColor(0, 0, 220));
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(well->color(), QColor(Qt::black));
+    EXPECT_EQ(w.state->selectedTextColor(), QColor(Qt::black));
+    // Whatever the wait, the box keeps its colour.
+    QTest::qWait(800);
+    drainMainQueue();
+    EXPECT_EQ(w.selected()->fontColor(), QColor(Qt::black));
 }

@@ -10,6 +10,8 @@
 #include "workspace/PDFHistoryController.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
@@ -210,4 +212,58 @@ TEST(PagesPanel, TheOutlineIsWalkedAgainOnlyWhenTheOutlineOrThePageListChanges)
     drainMainQueue();
     EXPECT_GT(panel->outlineWalks(), before);
     EXPECT_FALSE(panel->picker()->isVisible());
+}
+
+// Each thumbnail is a list item named after its page for assistive tools, the current one
+// selected; with keyboard focus the keys go from page to page and a ring marks the page.
+TEST(PagesPanel, ThumbnailsAreNamedListItemsAndTheKeysGoFromPageToPage)
+{
+    ToolsWindow w(lettered(6));
+    const auto panel = showPanel(w.state, 500);
+    PageList &list = *panel->pageList();
+    QAccessibleInterface *pages = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->role(), QAccessible::List);
+    ASSERT_EQ(pages->childCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QAccessibleInterface *item = pages->child(i);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("Page %1").arg(i + 1));
+        EXPECT_EQ(item->state().selected, i == 0) << i;
+        EXPECT_EQ(pages->indexOfChild(item), i);
+    }
+    // Pressing an item goes to its page.
+    QAccessibleActionInterface *press = pages->child(3)->actionInterface();
+    ASSERT_TRUE(press);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    drainMainQueue();
+    EXPECT_EQ(w.tab->currentPageIndex(), 3);
+    EXPECT_TRUE(pages->child(3)->state().selected);
+
+    // The keys, with the list focused.
+    ASSERT_TRUE(QTest::qWaitFor(allThumbnailsDrawn, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.viewport()->rect().contains(list.faceRect(3).adjusted(-4, -4, 4, 4)); }));
+    QTest::qWait(200); // the list at rest
+    list.clearFocus();
+    drainMainQueue();
+    ASSERT_FALSE(list.hasFocus());
+    EXPECT_FALSE(pages->child(3)->state().focused);
+    const QImage unfocused = list.viewport()->grab().toImage();
+    list.setFocus();
+    drainMainQueue();
+    ASSERT_TRUE(list.hasFocus());
+    EXPECT_TRUE(pages->child(3)->state().focused);
+    EXPECT_NE(list.viewport()->grab().toImage(), unfocused) << "the focus ring shows";
+    const struct {
+        Qt::Key key;
+        int page;
+    } keys[] = {{Qt::Key_Down, 4}, {Qt::Key_Right, 5}, {Qt::Key_Down, 5}, {Qt::Key_Home, 0},
+                {Qt::Key_Up, 0},   {Qt::Key_End, 5},   {Qt::Key_Left, 4}};
+    for (const auto &k : keys) {
+        QTest::keyClick(&list, k.key);
+        drainMainQueue();
+        EXPECT_EQ(w.tab->currentPageIndex(), k.page) << k.key;
+    }
+    EXPECT_EQ(w.canvas().currentPage(), w.page(4)) << "the canvas shows the page";
 }

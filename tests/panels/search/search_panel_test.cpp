@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 using namespace qmd;
@@ -187,4 +188,70 @@ TEST(SearchPanel, AMatchOverALineBreakReadsAsOneLineAndOneOutsideTheDocumentHasN
     EXPECT_TRUE(rows[0]->snippet().contains(QLatin1Char(' ')));
     EXPECT_EQ(rows[0]->pageLabel(), QStringLiteral("Page 1"));
     EXPECT_EQ(rows[1]->pageLabel(), QStringLiteral("\u2014"));
+}
+
+namespace {
+
+// Whether the row shows whole within the list's scrolled view.
+bool wholeInList(const QWidget *row)
+{
+    return row->isVisible() && row->visibleRegion().boundingRect() == row->rect();
+}
+
+} // namespace
+
+TEST(SearchPanel, TheListFollowsNextAndPreviousAndFindAgainSelectsTheField)
+{
+    SearchWindow w(harbourPages(40));
+    w.panel->resize(300, 360);
+    w.type(QStringLiteral("harbour"));
+    ASSERT_EQ(w.state->searchResults().size(), 60u);
+    const std::vector<SearchResultRow *> rows = w.panel->resultRows();
+    ASSERT_EQ(rows.size(), 60u);
+    for (int i = 0; i < 30; ++i)
+        QTest::mouseClick(w.panel->nextButton(), Qt::LeftButton);
+    drainMainQueue();
+    ASSERT_EQ(w.state->searchIndex(), 30);
+    EXPECT_TRUE(wholeInList(rows[30]));
+    EXPECT_FALSE(wholeInList(rows[0]));
+    QTest::mouseClick(w.panel->previousButton(), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_TRUE(wholeInList(rows[29]));
+    // Wrapping to the last match brings the list's end.
+    w.state->setSearchIndex(0);
+    QTest::mouseClick(w.panel->previousButton(), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_TRUE(wholeInList(rows[59]));
+
+    // Find again with the panel open: the field takes the keys, its old words selected, so
+    // typing replaces them.
+    w.panel->field()->deselect();
+    w.panel->field()->clearFocus();
+    drainMainQueue();
+    ASSERT_FALSE(w.panel->field()->hasFocus());
+    showFind(*w.state);
+    drainMainQueue();
+    EXPECT_TRUE(w.panel->field()->hasFocus());
+    EXPECT_EQ(w.panel->field()->selectedText(), QStringLiteral("harbour"));
+    QTest::keyClicks(w.panel->field(), QStringLiteral("lights"));
+    EXPECT_EQ(w.panel->field()->text(), QStringLiteral("lights"));
+}
+
+// Page numbers are read from the document as it stands: moving a page relabels its matches.
+TEST(SearchPanel, ResultLabelsFollowReorderedPages)
+{
+    SearchWindow w(harbourPages(3));
+    w.type(QStringLiteral("Harbour 3"));
+    ASSERT_EQ(w.panel->resultRows().size(), 1u);
+    EXPECT_EQ(w.panel->resultRows()[0]->pageLabel(), QStringLiteral("Page 3"));
+    ASSERT_TRUE(w.tab->pdfDocument()->movePage(2, 0));
+    drainMainQueue();
+    EXPECT_EQ(w.panel->resultRows()[0]->pageLabel(), QStringLiteral("Page 1"));
+}
+
+TEST(SearchPanel, AFourDigitPageNumberShowsWhole)
+{
+    SearchResultRow row(QStringLiteral("Page 1999"), QStringLiteral("fox"));
+    row.resize(268, row.heightForWidth(268));
+    EXPECT_EQ(row.shownPageLabel(), QStringLiteral("Page 1999"));
 }

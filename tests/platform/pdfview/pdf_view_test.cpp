@@ -335,6 +335,14 @@ TEST(PdfViewNavigation, GoToSelectionRevealsItsFirstPage)
     view->goToSelection(found);
     const QRectF bounds = view->convertRectFromPage(found.bounds(*document->page(17)), *document->page(17));
     EXPECT_TRUE(QRectF(view->viewport()->rect()).contains(bounds));
+    // Brought from out of view, it stands in the middle, not at the view's edge.
+    const double middle = view->viewport()->height() / 2.0;
+    EXPECT_NEAR(bounds.center().y(), middle, 2);
+
+    // One already in view stays where it is.
+    const QRectF before = bounds;
+    view->goToSelection(found);
+    EXPECT_EQ(view->convertRectFromPage(found.bounds(*document->page(17)), *document->page(17)), before);
 }
 
 TEST(PdfViewNavigation, KeysScrollAndTurnPages)

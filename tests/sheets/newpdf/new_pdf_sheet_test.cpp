@@ -6,6 +6,7 @@
 #include "support/WidgetTesting.h"
 #include "support/EngineTestBasics.h"
 
+#include "panels/ThemedText.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 #include "sheets/FormControls.h"
@@ -20,6 +21,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace qmd;
 using namespace qmd::test;
@@ -198,6 +201,16 @@ TEST(NewPDFSheet, BackgroundStyleAndMarginControlsWriteTheConfiguration)
     Sheet::click(s.sheet->backgroundButton(2));
     ASSERT_TRUE(s.sheet->customColorRow()->isVisibleTo(s.sheet));
     EXPECT_EQ(s.sheet->configuration().background, Config::BackgroundKind::custom(Qt::white));
+    // The row names the colour once; the well beside it shows no title of its own.
+    int titles = 0;
+    for (QWidget *shown : s.sheet->customColorRow()->findChildren<QWidget *>()) {
+        const auto *label = qobject_cast<QLabel *>(shown);
+        const auto *text = qobject_cast<ThemedText *>(shown);
+        const QString words = label ? label->text() : text ? text->text() : QString();
+        titles += words == QStringLiteral("Custom color") && shown->isVisibleTo(s.sheet);
+    }
+    EXPECT_EQ(titles, 1);
+    EXPECT_EQ(s.sheet->colorWell()->swatch()->accessibleName(), QStringLiteral("Custom color"));
     s.sheet->colorWell()->setColor(QColor(200, 30, 40));
     Sheet::click(s.sheet->backgroundButton(0));
     EXPECT_FALSE(s.sheet->customColorRow()->isVisibleTo(s.sheet));
@@ -235,6 +248,12 @@ TEST(NewPDFSheet, BackgroundStyleAndMarginControlsWriteTheConfiguration)
     Sheet::type(s.sheet->marginField(0)->lineEdit(), QStringLiteral("-5"));
     EXPECT_EQ(s.sheet->configuration().customMarginTop, -5);
     EXPECT_EQ(s.sheet->configuration().margins().top, 0);
+    // An emptied field is no number and leaves no margin, not the number it held before.
+    Sheet::type(s.sheet->marginField(1)->lineEdit(), QStringLiteral("1"));
+    QTest::keyClick(s.sheet->marginField(1)->lineEdit(), Qt::Key_Backspace);
+    EXPECT_TRUE(s.sheet->marginField(1)->lineEdit()->text().isEmpty());
+    EXPECT_TRUE(std::isnan(s.sheet->configuration().customMarginBottom));
+    EXPECT_EQ(s.sheet->configuration().margins().bottom, 0);
     Sheet::choose(s.sheet->marginMenu(), QStringLiteral("None (0 in)"));
     EXPECT_FALSE(s.sheet->customMarginFields()->isVisibleTo(s.sheet));
     EXPECT_EQ(s.sheet->configuration().customMarginTop, -5);

@@ -191,4 +191,36 @@ TEST(CropSheet, EscAndCancelCloseWithoutCroppingAndReturnCrops)
     drainMainQueue();
     EXPECT_FALSE(s.sheet->isVisible());
     EXPECT_TRUE(w.tab->history().canUndo());
+
+    // The keypad's Enter crops as Return does.
+    CropSheet keypad(w);
+    keypad.type(1, QStringLiteral("1"));
+    QTest::keyClick(keypad.sheet->trimField(1)->lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+    drainMainQueue();
+    EXPECT_FALSE(keypad.sheet->isVisible());
+    EXPECT_EQ(w.tab->history().changeIndex(), 2);
+}
+
+// What a field shows is what the crop gets: a field emptied with Backspace is no number,
+// which the crop refuses, rather than the number it held before.
+TEST(CropSheet, AnEmptiedFieldIsNoNumberAndTheCropRefusesIt)
+{
+    ToolWorkspace w(numberedPdf(1));
+    const QByteArray before = w.bytes();
+    const Rect start = cropBox(w, 0);
+    CropSheet s(w);
+    s.type(0, QStringLiteral("0.5"));
+    s.type(1, QStringLiteral("1"));
+    QTest::keyClick(s.sheet->trimField(1)->lineEdit(), Qt::Key_Backspace);
+    EXPECT_TRUE(s.sheet->trimField(1)->lineEdit()->text().isEmpty());
+    s.clickCrop();
+    EXPECT_TRUE(s.sheet->isVisible());
+    EXPECT_EQ(s.sheet->errorText(), QStringLiteral("Enter how much to trim from at least one side."));
+    EXPECT_EQ(w.bytes(), before);
+
+    // Typed again, the field's number is the one used.
+    QTest::keyClicks(s.sheet->trimField(1)->lineEdit(), QStringLiteral("0"));
+    s.clickCrop();
+    EXPECT_FALSE(s.sheet->isVisible());
+    EXPECT_NEAR(cropBox(w, 0).size.height, start.size.height - 36, 1e-4);
 }

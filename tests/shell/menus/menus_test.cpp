@@ -10,6 +10,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 using namespace qmd;
@@ -39,6 +40,10 @@ TEST_F(MenuTest, MenusComeInTheirOrderWithTheirItems)
              {"Protection", "Set Watermark Text\u2026"}, {"Help", "Acknowledgements\u2026"},
              {"Help", "About Quill Mark Desk"}})
         EXPECT_TRUE(item(w, path)) << path.join(" > ").toStdString();
+    // An ampersand in a title or a file name shows as itself, not as a mnemonic mark.
+    EXPECT_TRUE(item(w, {"Tools", "Stamp Pages", "Header & Footer\u2026"}));
+    w->appState()->setRecentURLs({QDir::temp().filePath(QStringLiteral("Q&A notes.pdf"))});
+    EXPECT_TRUE(item(w, {"File", "Open Recent", "Q&A notes.pdf"}));
     // Moved off keys the desktop keeps for itself.
     EXPECT_EQ(item(w, {"Pages", "Delete Page\u2026"})->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Del")));
     EXPECT_EQ(item(w, {"Tools", "Annotate Selected Text", "Underline"})->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+U")));

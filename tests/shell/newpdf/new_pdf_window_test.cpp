@@ -8,6 +8,7 @@
 #include "support/WidgetTesting.h"
 #include "shell/HomeView.h"
 #include "sheets/NewPDFPreview.h"
+#include "sheets/FormControls.h"
 #include "sheets/NewPDFSheetView.h"
 #include "theme/UxButtons.h"
 
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -146,9 +149,20 @@ TEST_F(NewPDFWindowTest, RendersInLightAndDark)
         shown->setPalette(appearancePalette(dark));
         click(shown->styleButton(Config::BackgroundStyle::grid));
         click(shown->backgroundButton(2));
+        chooseByKeys(shown->marginMenu(), QStringLiteral("Custom"));
         drainMainQueue();
         const QImage picture = shown->grab().toImage();
         picture.save(QStringLiteral("%1/new-pdf-%2.png").arg(picturesFolder(), dark ? "dark" : "light"));
+        // Options taller than the column scroll, with a bar that says so, down to the margins.
+        QScrollBar *bar = shown->optionScroll()->verticalScrollBar();
+        if (bar->maximum() > 0)
+            EXPECT_TRUE(bar->isVisible());
+        shown->optionScroll()->ensureWidgetVisible(shown->marginField(3));
+        drainMainQueue();
+        const QWidget *viewport = shown->optionScroll()->viewport();
+        const QRect field(shown->marginField(3)->mapTo(viewport, QPoint()), shown->marginField(3)->size());
+        EXPECT_TRUE(viewport->rect().contains(field));
+        shown->grab().save(QStringLiteral("%1/new-pdf-margins-%2.png").arg(picturesFolder(), dark ? "dark" : "light"));
         const Theme::Appearance look = dark ? Theme::Appearance::dark : Theme::Appearance::light;
         EXPECT_TRUE(pixelNear(picture.pixel(3, picture.height() / 2), Theme::panelBackground.resolve(look)));
         // The sheet's own symbols follow the palette too (they used to stay light).

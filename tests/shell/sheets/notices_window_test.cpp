@@ -16,6 +16,8 @@
 #include "tools/Decorations.h"
 #include "tools/ToolTesting.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -27,7 +29,14 @@ namespace {
 class NoticesWindowTest : public SheetsWindowTest {
 protected:
     EditingNotices &notices() const { return *content().notices(); }
-    bool shown(QWidget *strip) const { return strip->isVisibleTo(&notices()); }
+    // Whether the strip shows once the hint strip has finished moving in or out.
+    bool shown(QWidget *strip) const
+    {
+        drainMainQueue();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return notices().hintAnimation()->state() != QAbstractAnimation::Running; }, 3000));
+        return strip->isVisibleTo(&notices());
+    }
     MarkupPDFView &canvas() const { return *content().documentArea()->canvas(); }
 
     // A watermark dark and large enough to change most of the current page: the page's
@@ -238,3 +247,38 @@ TEST_F(NoticesWindowTest, PicturesOfTheStripsInLightAndDark)
 }
 
 
+
+// The hint strip moves in from the top edge while fading in, and out the same way, eased in
+// and out over 0.18 seconds; the move is looked at halfway by setting its time.
+TEST_F(NoticesWindowTest, TheHintStripSlidesAndFadesInAndOut)
+{
+    openDocument(1);
+    state().setSelectedTool(AnnotationTool::select);
+    ASSERT_FALSE(shown(notices().hintStrip()));
+    NoticeStrip *strip = notices().hintStrip();
+    QVariantAnimation *move = notices().hintAnimation();
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(strip->graphicsEffect());
+    ASSERT_TRUE(fade);
+    for (const bool in : {true, false}) {
+        SCOPED_TRACE(in ? "in" : "out");
+        state().setSelectedTool(in ? AnnotationTool::draw : AnnotationTool::select);
+        drainMainQueue();
+        ASSERT_EQ(move->state(), QAbstractAnimation::Running);
+        EXPECT_TRUE(strip->isVisibleTo(&notices())) << "visible while it moves";
+        EXPECT_EQ(move->duration(), 180);
+        EXPECT_EQ(move->easingCurve().type(), QEasingCurve::InOutQuad);
+        move->pause();
+        move->setCurrentTime(90);
+        EXPECT_NEAR(fade->opacity(), 0.5, 0.02);
+        const int full = strip->sizeHint().height();
+        EXPECT_GT(full, 20);
+        EXPECT_NEAR(strip->maximumHeight(), full / 2.0, 1.5);
+        move->setCurrentTime(30);
+        EXPECT_LT(std::abs(fade->opacity() - (in ? 0.0 : 1.0)), 0.1) << "eased: slow at the start";
+        move->resume();
+        EXPECT_EQ(shown(strip), in);
+        EXPECT_DOUBLE_EQ(fade->opacity(), in ? 1.0 : 0.0);
+        if (in)
+            EXPECT_EQ(strip->height(), full);
+    }
+}

@@ -181,6 +181,12 @@ TEST_F(SheetsWindowTest, PicturesOfEachSheetInLightAndDark)
             shown->setPalette(appearancePalette(dark));
             if (auto *crop = qobject_cast<CropSheetView *>(shown))
                 crop->apply(); // shows the refusal line too
+            // Empty header and footer fields: the refusal, in full however many lines it takes.
+            if (auto *decoration = qobject_cast<DecorationSheetView *>(shown); decoration && kind == ActiveSheet::headerFooter) {
+                decoration->add();
+                ASSERT_FALSE(decoration->errorText().isEmpty());
+                ASSERT_TRUE(decoration->errorLine()->isVisibleTo(shown));
+            }
             drainMainQueue();
             // No wrapped text is cut short.
             for (ThemedText *text : shown->findChildren<ThemedText *>())

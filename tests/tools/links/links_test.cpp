@@ -201,8 +201,8 @@ TEST(Links, NothingChangesWithoutTextACancelOrABadAddress)
     ASSERT_EQ(w.ui.alerts.size(), 1u);
     EXPECT_EQ(w.ui.alerts[0].messageText, QStringLiteral("Select Some Text First"));
     EXPECT_EQ(w.ui.alerts[0].informativeText,
-              QStringLiteral("Select the words that should become a link (hold Alt while dragging with the Select tool), "
-                             "then choose Add or Edit Link again."));
+              QStringLiteral("Select the words that should become a link (hold Alt or Ctrl+Alt while dragging with the "
+                             "Select tool), then choose Add or Edit Link again."));
 
     w.ui.alerts.clear();
     w.select(QStringLiteral("harbour"));

@@ -118,6 +118,50 @@ TEST_F(NavigationTest, FitPageLetsTheCanvasFitAndStoresItsScale)
     EXPECT_NE(tab().zoomPercent(), 300);
 }
 
+// Fit Page shows the current page whole, also where the pages scroll on (the plain automatic
+// fit of those layouts fills the width and leaves the page's foot outside), at any window shape.
+TEST_F(NavigationTest, FitPageShowsTheWholeCurrentPageInEveryLayout)
+{
+    MarkupPDFView &canvas = window.canvas();
+    const double widthFit = canvas.scaleFactorForSizeToFit();
+    const struct {
+        const char *what;
+        PdfDisplayMode mode;
+        QSize window;
+    } cases[] = {
+        {"continuous, tall window", PdfDisplayMode::SinglePageContinuous, {700, 900}},
+        {"continuous, wide window", PdfDisplayMode::SinglePageContinuous, {1100, 600}},
+        {"two-up continuous", PdfDisplayMode::TwoUpContinuous, {900, 500}},
+        {"single page", PdfDisplayMode::SinglePage, {700, 600}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        state().setDisplayMode(c.mode);
+        window.host->resize(c.window);
+        settle();
+        state().goToPage(4);
+        settle();
+        fitPage(state());
+        settle();
+        EXPECT_EQ(shownPage(), 4);
+        const QRectF shown = canvas.convertRectFromPage(window.page(4)->bounds(canvas.displayBox()), *window.page(4));
+        const QRectF view = QRectF(canvas.viewport()->rect()).adjusted(-0.5, -0.5, 0.5, 0.5);
+        EXPECT_TRUE(view.contains(shown)) << "page at " << shown.x() << "," << shown.y() << " " << shown.width()
+                                          << "x" << shown.height() << " in " << view.width() << "x" << view.height();
+        // Whole, yet no smaller than it must be: one side meets the view's.
+        EXPECT_GT(std::max(shown.width() / view.width(), shown.height() / view.height()), 0.9);
+        EXPECT_EQ(tab().zoomPercent(), int(std::lround(canvas.scaleFactor() * 100)));
+    }
+    // A tall continuous window still opens a document fitted to its width.
+    state().setDisplayMode(PdfDisplayMode::SinglePageContinuous);
+    window.host->resize(700, 900);
+    settle();
+    canvas.setAutoScales(false);
+    canvas.setAutoScales(true);
+    settle();
+    EXPECT_NEAR(canvas.scaleFactor(), widthFit, 1e-9);
+}
+
 class FitWidthTest : public NavigationTest {
 protected:
     FitWidthTest() : NavigationTest(textPdf({PageSpec{}, PageSpec{612, 792, 90, 0, 0, 0, 0, {}}})) {}

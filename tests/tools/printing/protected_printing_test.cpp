@@ -302,3 +302,21 @@ TEST(ProtectedPrinting, SetWatermarkTextRefusesWhatCannotBePrinted)
 QMD_ENGINE_ABSENT_PASS(ProtectedPrinting)
 
 } // namespace
+
+// A printer that cannot print (here: its file cannot be made) is reported, not passed over.
+TEST(ProtectedPrinting, AFailedPrintIsReported)
+{
+    PrintingWindow w(sizedPdf({{612, 792}}));
+    w.state->setProtectPrints(false);
+    const QString unreachable = w.files.path(QStringLiteral("missing-folder/out.pdf"));
+    EXPECT_TRUE(w.printTo(QStringLiteral("missing-folder/out.pdf")).isEmpty());
+    EXPECT_FALSE(QFile::exists(unreachable));
+    ASSERT_EQ(w.ui.alerts.size(), 1u);
+    EXPECT_EQ(w.ui.alerts[0].messageText, QStringLiteral("Can't Print"));
+    EXPECT_FALSE(w.ui.alerts[0].informativeText.isEmpty());
+
+    // A print that works says nothing.
+    w.ui.alerts.clear();
+    EXPECT_FALSE(w.printTo(QStringLiteral("works.pdf")).isEmpty());
+    EXPECT_TRUE(w.ui.alerts.empty());
+}

@@ -223,6 +223,23 @@ TEST_F(ReadAloudTest, AnUtteranceThatCannotBeSpokenEndsTheReading)
     settle();
     EXPECT_FALSE(state->isReadingAloud());
     EXPECT_EQ(speech->spoken.size(), 1);
+    // Nothing was heard, and the reader says so.
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_EQ(ui.alerts[0].messageText, QStringLiteral("Can't Read Aloud"));
+    EXPECT_TRUE(ui.alerts[0].informativeText.contains(QStringLiteral("sound output")));
+
+    // Stopped by the user, or read to the end: no message.
+    ui.alerts.clear();
+    toggleReadAloud(*state, *reader);
+    toggleReadAloud(*state, *reader);
+    settle();
+    toggleReadAloud(*state, *reader);
+    for (int page = 0; page < 3; ++page) {
+        speech->finish();
+        settle();
+    }
+    EXPECT_FALSE(state->isReadingAloud());
+    EXPECT_TRUE(ui.alerts.empty());
 }
 
 // The real speech engine. A machine without a sound device (a build machine) has no sound

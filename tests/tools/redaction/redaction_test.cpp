@@ -135,7 +135,8 @@ TEST(Redaction, RefusalsLeaveTheDocumentAsItWas)
     tiny.cropHeight = 100;
     const Case cases[] = {
         {"nothing selected", {page({QStringLiteral("secret")})}, false, {}, QStringLiteral("Select Text to Redact"),
-         QStringLiteral("Drag across the text you want to remove (with the Select tool), then choose Redact Selection again.")},
+         QStringLiteral("Drag across the text you want to remove while holding Alt or Ctrl+Alt (with the Select tool), then "
+                        "choose Redact Selection again.")},
         {"confirmation cancelled", {page({QStringLiteral("secret")})}, true, {1}, QStringLiteral("Permanently redact the selected text?"), {}},
         {"a rotated page after a plain one", {page({QStringLiteral("secret")}), page({QStringLiteral("secret")}, 90)}, true, {0},
          QStringLiteral("Page Is Rotated"), QStringLiteral("Page 2 is rotated, which redaction doesn't support yet. Nothing was changed.")},
