@@ -140,7 +140,8 @@ TEST_F(SignatureSheetTest, TypedNamesAreBoundedAndSoIsTheirPicture)
     sheet->nameField()->setFocus();
     QTest::keyClick(sheet->nameField(), Qt::Key_V, Qt::ControlModifier);
     drainMainQueue();
-    EXPECT_EQ(sheet->typedName(), QString(kMaxSignatureNameLength, u'W'));
+    EXPECT_EQ(sheet->typedName().size(), kMaxSignatureNameLength);
+    EXPECT_TRUE(sheet->typedName() == QString(kMaxSignatureNameLength, u'W'));
     QTest::keyClicks(sheet->nameField(), QStringLiteral("more"));
     EXPECT_EQ(sheet->typedName().size(), kMaxSignatureNameLength);
     click(sheet->placeButton());
