@@ -1,6 +1,6 @@
 // Writes the seed inputs of the fuzz targets into a folder, one subfolder per target: the
-// test fixture PDFs, small pictures of every format the decoder reads, clipboard records and
-// single-instance messages. The shared outside fixtures are read by the fuzzers directly.
+// test fixture PDFs, small pictures of every format the decoder reads and the hostile ones kept
+// beside its tests, clipboard records and single-instance messages. The shared outside fixtures are read by the fuzzers directly.
 #include "../tests/platform/images/HeifFixture.h"
 #include "engine/PDFiumClip.h"
 #include "support/FixturePdfs.h"
@@ -39,6 +39,8 @@ QList<QPair<QString, QByteArray>> pdfSeeds()
         {QStringLiteral("truncated.pdf"), truncatedPdf()},
         {QStringLiteral("broken-xref.pdf"), brokenXrefPdf()},
         {QStringLiteral("long-word-text-box.pdf"), longWordTextBoxPdf()},
+        {QStringLiteral("pages-is-the-page.pdf"), pagesIsThePagePdf()},
+        {QStringLiteral("long-title-outline.pdf"), longTitleOutlinePdf(3, 20000)},
     };
 }
 
@@ -73,6 +75,14 @@ QList<QPair<QString, QByteArray>> pictureSeeds()
     // Qt writes no GIF: a 1 × 1 one by hand.
     seeds.append({QStringLiteral("picture.gif"),
                   QByteArray::fromHex("47494638396101000100800000ff000000000021f90401000000002c00000000010001000002024401003b")});
+    // Inputs found by probes and kept beside the decoder's tests.
+    for (const char *name : {"icns-named.png", "heic-grid-65534.heic"}) {
+        QFile found(QStringLiteral(QMD_SOURCE_TREE "/tests/platform/images/fixtures/") + QLatin1String(name));
+        if (found.open(QIODevice::ReadOnly))
+            seeds.append({QLatin1String(name), found.readAll()});
+        else
+            std::fprintf(stderr, "fuzz_seeds: no %s\n", name);
+    }
     QString whyNot;
     if (const std::optional<QByteArray> heic = qmd::test::encodeHeic(alpha, &whyNot, true))
         seeds.append({QStringLiteral("picture.heic"), *heic});

@@ -28,21 +28,24 @@ QImage blankPicture(double width, double height)
 }
 
 // The page over `rect` (page space) at `density` pixels per point, `width` × `height`
-// pixels, on white. The platform renders whole crop boxes, so the page is rendered at that
-// density and the rectangle cut out; what lies beyond the page stays white.
+// pixels, on white. Only the part of the rectangle on the page (its crop box) is rendered,
+// so the cost follows the rectangle, not the page; what lies beyond the page stays white.
 QImage renderRegion(const PdfPage &page, const Rect &rect, double density, int width, int height, bool annotations)
 {
     QImage region(width, height, QImage::Format_ARGB32_Premultiplied);
     region.fill(Qt::white);
+    const Rect shown = rect.intersection(page.bounds(PdfDisplayBox::Crop));
+    if (shown.isEmpty())
+        return region;
     PdfRenderOptions options = PdfRenderOptions::atScale(density);
     options.withAnnotations = annotations;
     options.applyRotation = false;
-    const QImage full = page.render(options);
-    if (full.isNull())
+    options.region = shown;
+    const QImage part = page.render(options);
+    if (part.isNull())
         return region;
-    const Rect box = page.bounds(PdfDisplayBox::Crop);
     QPainter painter(&region);
-    painter.drawImage(QPointF((box.minX() - rect.minX()) * density, (rect.maxY() - box.maxY()) * density), full);
+    painter.drawImage(QPointF((shown.minX() - rect.minX()) * density, (rect.maxY() - shown.maxY()) * density), part);
     return region;
 }
 

@@ -23,8 +23,9 @@ class PdfPage;
 std::optional<QImage> textBlockPreviewImage(const EditableComponent &component, double scale);
 // The shape as a filled and bordered rectangle. Nothing from 6000 points a side.
 std::optional<QImage> shapePreviewImage(const PDFiumShapeInfo &shape, double scale);
-// The page (with its annotations) over the rectangle, at 2 × max(1, scale) pixels per point.
-// Nothing when either pixel side falls outside 2…4999.
+// The page (with its annotations) over the rectangle, at 2 × max(1, scale) pixels per point;
+// only that part of the page is rendered, however large the page or the zoom. Nothing when
+// either pixel side falls outside 2…4999.
 std::optional<QImage> pageRegionSnapshot(const PdfPage &page, const Rect &rect, double scale);
 // The most frequent colour of the page content (annotations left out) in a 5-pixel frame
 // just outside the rectangle grown by 3 points, at 2 pixels per point; white when the grown

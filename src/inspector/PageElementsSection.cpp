@@ -27,19 +27,33 @@ namespace {
 
 using PageElement = ComponentEditingController::PageElement;
 
+// What a row shows of its element; a row whose element shows the same is left alone.
+bool showsTheSame(const PageElement &a, const PageElement &b)
+{
+    return a.title == b.title && a.detail == b.detail && a.symbol == b.symbol && a.swatch == b.swatch
+           && a.isShape() == b.isShape();
+}
+
 // The clickable face of a row: symbol, swatch, and title over detail, drawn together.
 class ElementButton : public QAbstractButton {
 public:
-    ElementButton(const PageElement &element, QWidget *parent)
-        : QAbstractButton(parent), symbol_(element.symbol), swatch_(element.swatch), detail_(element.detail)
+    explicit ElementButton(QWidget *parent) : QAbstractButton(parent)
     {
-        setText(element.title);
-        setAccessibleName(element.title);
-        setToolTip(element.detail);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override { return {200, 30}; }
+
+    void display(const PageElement &element)
+    {
+        symbol_ = element.symbol;
+        swatch_ = element.swatch;
+        detail_ = element.detail;
+        setText(element.title);
+        setAccessibleName(element.title);
+        setToolTip(element.detail);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -81,10 +95,39 @@ private:
     QString detail_;
 };
 
-// A row's background: the accent at 0.18 opacity behind the selected row.
+// A row: the element's button, and Edit (text) and Delete under it while it is selected, on
+// the accent at 0.18 opacity. Rows are kept from one reload to the next and given the
+// element now in their place; the buttons act on the row's element of the moment.
 class ElementRow : public QWidget {
 public:
-    ElementRow(bool selected, QWidget *parent) : QWidget(parent), selected_(selected) {}
+    ElementRow(PageElementsList &list, QWidget *parent) : QWidget(parent), list_(list)
+    {
+        stack_ = new QVBoxLayout(this);
+        stack_->setContentsMargins(6, 4, 6, 4);
+        stack_->setSpacing(6);
+        button_ = new ElementButton(this);
+        stack_->addWidget(button_);
+        // A copy: what the click sets off may give the row another element.
+        QObject::connect(button_, &QAbstractButton::clicked, this, [this] { list_.selectElement(PageElement(element_)); });
+    }
+
+    // Takes the element; false when the row already showed the same.
+    bool display(const PageElement &element, bool selected)
+    {
+        const bool same = shown_ && showsTheSame(element, element_) && selected == selected_;
+        element_ = element;
+        if (same)
+            return false;
+        shown_ = true;
+        button_->display(element);
+        if (selected != selected_ || (actions_ && hasEdit_ == element.isShape())) {
+            delete actions_;
+            actions_ = selected ? makeActions(!element.isShape()) : nullptr;
+        }
+        selected_ = selected;
+        update();
+        return true;
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -99,7 +142,38 @@ protected:
     }
 
 private:
-    bool selected_;
+    QWidget *makeActions(bool withEdit)
+    {
+        hasEdit_ = withEdit;
+        auto *actions = new QWidget(this);
+        auto *row = new QHBoxLayout(actions);
+        row->setContentsMargins(24, 0, 0, 0);
+        row->setSpacing(8);
+        if (withEdit) {
+            auto *edit = new QPushButton(QStringLiteral("Edit"), actions);
+            QObject::connect(edit, &QPushButton::clicked, this, [this] { list_.editElement(PageElement(element_)); });
+            row->addWidget(edit);
+        }
+        auto *remove = new QPushButton(QStringLiteral("Delete"), actions);
+        QPalette danger = remove->palette();
+        danger.setColor(QPalette::ButtonText, Theme::danger.resolve(this));
+        remove->setPalette(danger);
+        QObject::connect(remove, &QPushButton::clicked, this, [this] { list_.deleteElement(PageElement(element_)); });
+        row->addWidget(remove);
+        row->addStretch(1);
+        stack_->addWidget(actions);
+        actions->show();
+        return actions;
+    }
+
+    PageElementsList &list_;
+    QVBoxLayout *stack_;
+    ElementButton *button_;
+    QWidget *actions_ = nullptr;
+    PageElement element_;
+    bool shown_ = false;
+    bool selected_ = false;
+    bool hasEdit_ = false;
 };
 
 } // namespace
@@ -134,6 +208,7 @@ PageElementsList::PageElementsList(std::shared_ptr<AppState> state, std::shared_
 
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(2);
+    rowsLayout_->addStretch(1);
     scroll_->setWidget(rowsHost_);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -195,25 +270,39 @@ void PageElementsList::reload()
     segment(Filter::shapes)->setText(QStringLiteral("%1 (%2)").arg(rawValue(Filter::shapes)).arg(shapeCount));
     segment(Filter::text)->setText(QStringLiteral("%1 (%2)").arg(rawValue(Filter::text)).arg(elements.size() - shapeCount));
 
-    while (QLayoutItem *item = rowsLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // The rows there are take the elements in order; only what differs is redrawn, and rows
+    // are made or dropped only when the count changes. A zoom step changes nothing shown.
+    const QList<QWidget *> rows = this->rows();
     const std::optional<QUuid> selected = state_->selectedElementID();
+    bool changed = false;
     int shown = 0;
     for (const PageElement &element : elements) {
         if (element.isShape() != (filter_ == Filter::shapes))
             continue;
-        if (shown++ == kRowLimit)
+        if (shown == kRowLimit)
             break;
-        QWidget *row = makeRow(element, selected == element.id());
-        rowsLayout_->addWidget(row);
-        // Shown now, so the height below counts it.
-        row->show();
+        ElementRow *row = nullptr;
+        if (shown < rows.size()) {
+            row = static_cast<ElementRow *>(rows[shown]);
+        } else {
+            row = new ElementRow(*this, rowsHost_);
+            ++rowsMade_;
+            // Before the closing stretch.
+            rowsLayout_->insertWidget(shown, row);
+            // Shown now, so the height below counts it.
+            row->show();
+        }
+        changed = row->display(element, selected == element.id()) || changed;
+        ++shown;
     }
-    rowsLayout_->addStretch(1);
-    // As high as its rows, up to 340 points; beyond that it scrolls.
-    scroll_->setFixedHeight(std::min(rowsHost_->sizeHint().height(), 340));
+    for (qsizetype i = shown; i < rows.size(); ++i) {
+        delete rows[i];
+        changed = true;
+    }
+    if (changed) {
+        // As high as its rows, up to 340 points; beyond that it scrolls.
+        scroll_->setFixedHeight(std::min(rowsHost_->sizeHint().height(), 340));
+    }
     scroll_->setVisible(shown > 0);
     empty_->setVisible(shown == 0);
     if (filter_ == Filter::text)
@@ -224,51 +313,30 @@ void PageElementsList::reload()
         empty_->setText(QStringLiteral("No drawn shapes were found on this page."));
 }
 
-QWidget *PageElementsList::makeRow(const PageElement &element, bool selected)
+void PageElementsList::selectElement(const PageElement &element)
 {
-    auto *row = new ElementRow(selected, rowsHost_);
-    auto *stack = new QVBoxLayout(row);
-    stack->setContentsMargins(6, 4, 6, 4);
-    stack->setSpacing(6);
-    auto *button = new ElementButton(element, row);
-    stack->addWidget(button);
-    connect(button, &QAbstractButton::clicked, this, [this, element] {
-        if (state_->selectedTool() != AnnotationTool::text)
-            state_->setSelectedTool(AnnotationTool::text);
-        if (ComponentEditingController *editor = controller())
-            editor->selectElement(element);
-    });
-    if (selected) {
-        auto *actions = new QHBoxLayout;
-        actions->setContentsMargins(24, 0, 0, 0);
-        actions->setSpacing(8);
-        if (!element.isShape()) {
-            auto *edit = new QPushButton(QStringLiteral("Edit"), row);
-            connect(edit, &QPushButton::clicked, this, [this, element] {
-                if (ComponentEditingController *editor = controller())
-                    editor->editElement(element);
-            });
-            actions->addWidget(edit);
-        }
-        auto *remove = new QPushButton(QStringLiteral("Delete"), row);
-        QPalette danger = remove->palette();
-        danger.setColor(QPalette::ButtonText, Theme::danger.resolve(this));
-        remove->setPalette(danger);
-        connect(remove, &QPushButton::clicked, this, [this, element] {
-            ComponentEditingController *editor = controller();
-            if (!editor)
-                return;
-            if (const auto *component = std::get_if<EditableComponent>(&element.payload))
-                editor->deleteSelectedText(*component, element.page);
-            else
-                editor->applyShapeChange(ComponentEditingController::ShapeChange::remove(), std::nullopt,
-                                         QStringLiteral("Delete Shape"), 3);
-        });
-        actions->addWidget(remove);
-        actions->addStretch(1);
-        stack->addLayout(actions);
-    }
-    return row;
+    if (state_->selectedTool() != AnnotationTool::text)
+        state_->setSelectedTool(AnnotationTool::text);
+    if (ComponentEditingController *editor = controller())
+        editor->selectElement(element);
+}
+
+void PageElementsList::editElement(const PageElement &element)
+{
+    if (ComponentEditingController *editor = controller())
+        editor->editElement(element);
+}
+
+void PageElementsList::deleteElement(const PageElement &element)
+{
+    ComponentEditingController *editor = controller();
+    if (!editor)
+        return;
+    if (const auto *component = std::get_if<EditableComponent>(&element.payload))
+        editor->deleteSelectedText(*component, element.page);
+    else
+        editor->applyShapeChange(ComponentEditingController::ShapeChange::remove(), std::nullopt,
+                                 QStringLiteral("Delete Shape"), 3);
 }
 
 PageElementsSection::PageElementsSection(std::shared_ptr<AppState> state, QWidget *parent)

@@ -2,7 +2,8 @@
 // The editable elements of the page the canvas shows: its drawn shapes and pictures or its
 // text blocks, as the in-place editor lists them. Clicking a row selects that element on the
 // canvas; the selected row offers Edit (text) and Delete. The list holds no elements of its
-// own: it asks the editor afresh whenever the window or the document changes.
+// own: it asks the editor afresh whenever the window or the document changes, and redraws
+// only the rows that show something new.
 
 #include "editing/ComponentEditingController.h"
 #include "theme/SegmentedPicker.h"
@@ -38,18 +39,26 @@ public:
     QLabel *emptyLine() const;
     // The rows shown, in order; each row's button is named after the element's title.
     QList<QWidget *> rows() const;
-    // Rebuilds now rather than on the next turn (tests read the list right after a change).
+    // Asks the editor again now rather than on the next turn (tests read the list right after
+    // a change). Rows are kept and only those whose element shows differently are redrawn.
     void reload();
+    // The row widgets made so far: a change that shows nothing new makes none.
+    int rowsMade() const { return rowsMade_; }
+
+    // What a row's button and its Edit and Delete do.
+    void selectElement(const ComponentEditingController::PageElement &element);
+    void editElement(const ComponentEditingController::PageElement &element);
+    void deleteElement(const ComponentEditingController::PageElement &element);
 
 private:
     void scheduleReload();
-    QWidget *makeRow(const ComponentEditingController::PageElement &element, bool selected);
     ComponentEditingController *controller() const;
 
     std::shared_ptr<AppState> state_;
     std::shared_ptr<PDFTabDocument> tab_;
     Filter filter_ = Filter::shapes;
     bool reloadScheduled_ = false;
+    int rowsMade_ = 0;
     SegmentedPicker *filterPicker_;
     QScrollArea *scroll_;
     QWidget *rowsHost_;

@@ -23,6 +23,9 @@ public:
     void setRows(std::vector<OutlineRow> rows);
     const std::vector<OutlineRow> &rows() const { return rows_; }
     void activate(int row);
+    // The characters of titles laid out to show the rows so far: work that grows with what
+    // the rows show, never with the titles' length.
+    qint64 laidOutCharacters() const;
 
 private:
     std::shared_ptr<AppState> appState_;

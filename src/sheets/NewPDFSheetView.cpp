@@ -255,10 +255,10 @@ QString NewPDFSheetView::marginTitle(Config::MarginPreset preset)
     return {};
 }
 
-void NewPDFSheetView::followAppearance(std::function<void()> apply)
+void NewPDFSheetView::followAppearance(QWidget *owner, std::function<void()> apply)
 {
     apply();
-    appearance_.push_back(std::move(apply));
+    appearance_.push_back({owner, std::move(apply)});
 }
 
 void NewPDFSheetView::changeEvent(QEvent *event)
@@ -266,8 +266,10 @@ void NewPDFSheetView::changeEvent(QEvent *event)
     SheetDialog::changeEvent(event);
     if (event->type() != QEvent::PaletteChange)
         return;
-    for (const auto &apply : appearance_)
-        apply();
+    // "Reset to Default" rebuilds the options: what followed their old widgets goes with them.
+    std::erase_if(appearance_, [](const Appearance &entry) { return !entry.owner; });
+    for (const Appearance &entry : appearance_)
+        entry.apply();
     recolourRoleTexts(this);
 }
 
@@ -293,7 +295,7 @@ NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDia
     close_->setToolTip(QStringLiteral("Close"));
     close_->setAutoRaise(true);
     close_->setFixedSize(32, 32);
-    followAppearance([this] {
+    followAppearance(close_, [this] {
         close_->setIcon(QIcon(symbolPixmap(QStringLiteral("xmark"), 14, Theme::textSecondary.resolve(this), devicePixelRatioF())));
     });
     connect(close_, &QAbstractButton::clicked, this, &SheetDialog::dismiss);
@@ -321,7 +323,7 @@ NewPDFSheetView::NewPDFSheetView(AppState &appState, QWidget *parent) : SheetDia
     auto *rule = new QFrame(this);
     rule->setFixedHeight(1);
     rule->setAutoFillBackground(true);
-    followAppearance([this, rule] {
+    followAppearance(rule, [this, rule] {
         QPalette rulePalette = rule->palette();
         rulePalette.setColor(QPalette::Window, Theme::divider.resolve(this));
         rule->setPalette(rulePalette);
@@ -426,7 +428,7 @@ QWidget *NewPDFSheetView::orientationSection()
         auto *button = new QToolButton(buttons);
         button->setText(QString::fromLatin1(faces[i].second));
         button->setAccessibleName(button->text());
-        followAppearance([this, button, symbol = QString::fromLatin1(faces[i].first)] {
+        followAppearance(button, [this, button, symbol = QString::fromLatin1(faces[i].first)] {
             button->setIcon(QIcon(symbolPixmap(symbol, 14, Theme::textPrimary.resolve(this), devicePixelRatioF())));
         });
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -454,7 +456,7 @@ QWidget *NewPDFSheetView::pagesSection()
         auto *button = new QToolButton(stepper);
         button->setAccessibleName(symbol == QStringLiteral("plus") ? QStringLiteral("More pages")
                                                                    : QStringLiteral("Fewer pages"));
-        followAppearance([this, button, symbol] {
+        followAppearance(button, [this, button, symbol] {
             button->setIcon(QIcon(symbolPixmap(symbol, 14, Theme::textPrimary.resolve(this), devicePixelRatioF())));
         });
         button->setAutoRaise(true);

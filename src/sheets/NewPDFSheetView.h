@@ -9,6 +9,7 @@
 #include "workspace/NewPDFConfiguration.h"
 
 #include <QColor>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -81,9 +82,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // Runs `apply` now and again on every palette change, for colours the sheet draws into
-    // icons and palettes itself, so a switch between light and dark reaches them.
-    void followAppearance(std::function<void()> apply);
+    // Runs `apply` now and again on every palette change while `owner` lives, for colours the
+    // sheet draws into icons and palettes itself, so a switch between light and dark reaches
+    // them.
+    void followAppearance(QWidget *owner, std::function<void()> apply);
     void showOptions();
     QWidget *buildOptions();
     QWidget *pageSizeSection();
@@ -127,7 +129,11 @@ private:
     QToolButton *close_ = nullptr;
     UxSecondaryButtonStyle *reset_ = nullptr;
     UxPrimaryButtonStyle *create_ = nullptr;
-    std::vector<std::function<void()>> appearance_;
+    struct Appearance {
+        QPointer<QWidget> owner;
+        std::function<void()> apply;
+    };
+    std::vector<Appearance> appearance_;
 };
 
 } // namespace qmd

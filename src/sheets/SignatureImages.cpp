@@ -138,11 +138,15 @@ QImage renderTypedSignature(const QString &name)
     const QSizeF measured = QFontMetricsF(font).size(0, trimmed);
     const double width = std::ceil(measured.width()) + 2 * kTypedMargin;
     const double height = std::ceil(measured.height()) + 2 * kTypedMargin;
-    QImage image = transparentCanvas(width, height);
+    // Too long a name is drawn smaller rather than asking for a picture of any size.
+    const double shrink =
+        std::min(1.0, (kMaxTypedSignatureSide - 0.5) / (kSignaturePixelsPerPoint * std::max(width, height)));
+    QImage image = transparentCanvas(width * shrink, height * shrink);
     if (image.isNull())
         return {};
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(shrink, shrink);
     painter.setFont(font);
     painter.setPen(Qt::black);
     // 8 pt in from the lower-left corner; the rounding up leaves the spare room above.

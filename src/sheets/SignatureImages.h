@@ -21,6 +21,11 @@ using SignatureStrokeList = std::vector<SignatureStroke>;
 
 inline constexpr double kSignatureInkWidth = 2.4;
 inline constexpr int kSignaturePixelsPerPoint = 3;
+// The longest name the name field takes.
+inline constexpr int kMaxSignatureNameLength = 100;
+// The longer side of a typed signature's picture at most, in pixels: a name that would be
+// larger is drawn smaller, never cut.
+inline constexpr int kMaxTypedSignatureSide = 8192;
 
 // Draws every stroke in `ink`: one round-capped path each, a lone point as a dot.
 void drawSignatureStrokes(QPainter &painter, const SignatureStrokeList &strokes, const QColor &ink);
@@ -47,7 +52,8 @@ QString trimSignatureName(const QString &name);
 
 // The strokes in black, cropped to them with 6 pt to spare on every side; null without points.
 QImage renderSignatureStrokes(const SignatureStrokeList &strokes);
-// The name, spaces and tabs trimmed from its ends, in the script face; null when nothing is left.
+// The name, spaces and tabs trimmed from its ends, in the script face, within
+// kMaxTypedSignatureSide; null when nothing is left.
 QImage renderTypedSignature(const QString &name);
 // The script face typed signatures are set in: the packaged script family when installed,
 // else the system font.

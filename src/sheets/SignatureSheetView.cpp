@@ -150,6 +150,7 @@ SignatureSheetView::SignatureSheetView(AppState &appState, QWidget *parent)
     nameField_ = new QLineEdit(typePane);
     nameField_->setPlaceholderText(QStringLiteral("Type your name"));
     nameField_->setAccessibleName(QStringLiteral("Type your name"));
+    nameField_->setMaxLength(kMaxSignatureNameLength);
     connect(nameField_, &QLineEdit::textChanged, this, [this](const QString &text) {
         typedName_ = text;
         refresh();

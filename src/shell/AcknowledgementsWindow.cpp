@@ -109,6 +109,9 @@ void showAcknowledgementsWindow()
         window->setWindowTitle(QStringLiteral("Acknowledgements"));
         window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                                | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+        // It has no menu bar: alone on screen it would keep the program running with no way
+        // to open a document, so closing the last document window ends the program.
+        window->setAttribute(Qt::WA_QuitOnClose, false);
         window->resize(window->minimumSize().expandedTo(QSize(540, 600)));
         if (QScreen *screen = QGuiApplication::primaryScreen())
             window->move(screen->availableGeometry().center() - window->rect().center());

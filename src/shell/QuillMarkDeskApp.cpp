@@ -103,6 +103,11 @@ void QuillMarkDeskApp::receiveHandedFiles(const QStringList &paths)
 {
     delegate_.openURLs(paths);
     const auto live = WindowRegistry::shared().liveEntries();
+    // A launch without files while no document window is open shows one, as a first launch does.
+    if (paths.isEmpty() && live.empty()) {
+        WindowRegistry::shared().requestNewWindow();
+        return;
+    }
     if (paths.isEmpty()) {
         const auto last = WindowRegistry::shared().lastActiveState();
         for (const auto &[window, state] : live) {

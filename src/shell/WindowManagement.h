@@ -5,7 +5,8 @@
 // windows were first registered, holding neither the windows nor the workspaces alive. A
 // file is opened in the active window when it holds no document, else in the first
 // registered window without one; otherwise it waits in a queue and a new window is asked
-// for, which takes the oldest waiting file when it comes on screen. Quitting walks the
+// for (also when every window has closed), which takes the oldest waiting file when it comes
+// on screen; only before the first window has registered does the file just wait for it. Quitting walks the
 // windows with changed documents in registration order and stops at the first cancel.
 //
 // A file that a registered window already shows (the same file under its canonical path)

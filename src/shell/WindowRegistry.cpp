@@ -139,8 +139,9 @@ void WindowRegistry::open(const QString &path)
     if (std::none_of(pendingURLs_.begin(), pendingURLs_.end(),
                      [&canonical](const QString &waiting) { return isSameFile(canonical, waiting); }))
         pendingURLs_.append(path);
-    // During start-up no window is registered yet; the first one takes the file.
-    if (live.empty())
+    // During start-up no window is registered yet; the first one takes the file. Once every
+    // window has closed, none comes by itself: a new one is asked for.
+    if (entries_.empty())
         return;
     requestNewWindow();
 }

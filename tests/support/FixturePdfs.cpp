@@ -2,6 +2,7 @@
 #include "support/SystemFiles.h"
 
 #include "support/FixtureMupdf.h"
+#include "support/HandWrittenPdf.h"
 
 #include "platform/pdf/PdfDocument.h"
 
@@ -568,6 +569,43 @@ QByteArray notAPdf()
 {
     return QByteArrayLiteral("This is a plain text file, not a PDF document.\n"
                              "It has no header, no objects and no cross-reference table.\n");
+}
+
+QByteArray pagesIsThePagePdf()
+{
+    const QByteArray content = "BT /F1 12 Tf 72 720 Td (Lone page) Tj ET";
+    return pdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Page /MediaBox [0 0 612 792] /Contents 3 0 R "
+        "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    });
+}
+
+QByteArray longTitleOutlinePdf(int items, int titleLength)
+{
+    const int first = 5;
+    QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Outlines /First " + QByteArray::number(first) + " 0 R /Last "
+            + QByteArray::number(first + items - 1) + " 0 R /Count " + QByteArray::number(items) + " >>",
+    };
+    for (int i = 0; i < items; ++i) {
+        QByteArray title = "Item " + QByteArray::number(i + 1) + ' ';
+        const QByteArray filler = i % 2 == 0 ? QByteArray("word ") : QByteArray("x");
+        while (title.size() < titleLength)
+            title += filler;
+        title.truncate(titleLength);
+        QByteArray item = "<< /Title (" + title + ") /Parent 4 0 R /Dest [3 0 R /Fit]";
+        if (i > 0)
+            item += " /Prev " + QByteArray::number(first + i - 1) + " 0 R";
+        if (i + 1 < items)
+            item += " /Next " + QByteArray::number(first + i + 1) + " 0 R";
+        objects << item + " >>";
+    }
+    return pdfFromObjects(objects);
 }
 
 QByteArray manyTextPagesPdf(int pageCount)

@@ -75,6 +75,12 @@ QByteArray truncatedPdf();
 QByteArray brokenXrefPdf();
 // Plain text.
 QByteArray notAPdf();
+// One US Letter page reading "Lone page" that the catalog's /Pages names itself: no page tree.
+QByteArray pagesIsThePagePdf();
+// One US Letter page and an outline of `items` top-level entries going to it, each title
+// `titleLength` characters long, starting "Item n ": odd entries (from 1) go on in words of
+// four letters, even ones in one word without a space.
+QByteArray longTitleOutlinePdf(int items, int titleLength);
 // Large documents for speed tests. manyTextPagesPdf: US Letter page n (from 1) carries
 // "Page n of N" and "The quick brown fox jumps over the lazy dog.". pictureHeavyPdf: US Letter
 // page n carries a full-page 1000 × 1300 JPEG picture, one of eight different pictures taken

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace qmd {
 
@@ -82,13 +83,18 @@ bool overLibraryLimit(const heif_error &error)
     return error.subcode == heif_suberror_Security_limit_exceeded;
 }
 
-bool looksLikeHeif(const QByteArray &bytes)
+// HEIC: a HEIF file of the HEVC brands or of the generic ones HEIC writers use. Other HEIF
+// codings (AV1 and later) are not pictures the program takes.
+bool looksLikeHeic(const QByteArray &bytes)
 {
     if (bytes.size() < 12)
         return false;
     const heif_filetype_result kind =
         heif_check_filetype(reinterpret_cast<const uint8_t *>(bytes.constData()), int(std::min<qsizetype>(bytes.size(), 64)));
-    return kind == heif_filetype_yes_supported || kind == heif_filetype_yes_unsupported;
+    if (kind != heif_filetype_yes_supported && kind != heif_filetype_yes_unsupported)
+        return false;
+    static const QByteArrayList kBrands = {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1", "msf1"};
+    return kBrands.contains(bytes.mid(8, 4)); // the main brand of the leading file type box
 }
 
 ImageDecodeResult decodeHeif(const QByteArray &bytes, int maxSide)
@@ -135,26 +141,61 @@ ImageDecodeResult decodeHeif(const QByteArray &bytes, int maxSide)
     return finished(std::move(out), maxSide);
 }
 
-ImageDecodeResult decodeWithQt(const QByteArray &bytes, int maxSide)
+ImageDecodeResult notAPicture()
+{
+    return refused(ImageDecodeFailure::notAPicture, QStringLiteral("The file is not a picture that can be opened."));
+}
+
+// The Qt reader for the bytes, told from their signature; null for anything but the picture
+// formats the program takes. Qt would otherwise hand the bytes to any reader installed
+// (icons, vector drawings…), whatever the file is called.
+const char *qtPictureFormat(const QByteArray &bytes)
+{
+    static constexpr struct {
+        std::string_view signature;
+        qsizetype at;
+        const char *format;
+    } kSignatures[] = {
+        {"\x89PNG\r\n\x1a\n", 0, "png"},
+        {"\xff\xd8\xff", 0, "jpeg"},
+        {"GIF87a", 0, "gif"},
+        {"GIF89a", 0, "gif"},
+        {"BM", 0, "bmp"},
+        {std::string_view("II*\0", 4), 0, "tiff"},
+        {std::string_view("MM\0*", 4), 0, "tiff"},
+        {"WEBP", 8, "webp"}, // after "RIFF" and the length, checked below
+    };
+    for (const auto &[signature, at, format] : kSignatures) {
+        if (bytes.size() >= at + qsizetype(signature.size())
+            && std::string_view(bytes.constData() + at, signature.size()) == signature
+            && (at == 0 || bytes.startsWith("RIFF")))
+            return format;
+    }
+    return nullptr;
+}
+
+ImageDecodeResult decodeWithQt(const QByteArray &bytes, const char *format, int maxSide)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return damaged();
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     if (!reader.canRead())
-        return refused(ImageDecodeFailure::notAPicture, QStringLiteral("The file is not a picture that can be opened."));
+        return damaged();
+    // Every format taken declares its size before its pixels: the bound holds before anything
+    // is allocated.
     const QSize declared = reader.size();
-    if (declared.isValid()) {
-        if (!declaredSizeAllowed(declared.width(), declared.height()))
-            return tooLarge();
-        // Readers that can decode smaller (JPEG) then never hold the full picture.
-        const QSize bounded = boundedSize(declared, maxSide);
-        if (bounded != declared)
-            reader.setScaledSize(bounded);
-    }
-    // Without a declared size Qt's own allocation limit still bounds the decode.
+    if (!declared.isValid())
+        return damaged();
+    if (!declaredSizeAllowed(declared.width(), declared.height()))
+        return tooLarge();
+    // Readers that can decode smaller (JPEG) then never hold the full picture.
+    const QSize bounded = boundedSize(declared, maxSide);
+    if (bounded != declared)
+        reader.setScaledSize(bounded);
     QImage image;
     if (!reader.read(&image))
         return damaged();
@@ -166,13 +207,13 @@ ImageDecodeResult decodeWithQt(const QByteArray &bytes, int maxSide)
 ImageDecodeResult decodeImage(const QByteArray &bytes, int maxPixelSize)
 {
     const int maxSide = std::max(1, maxPixelSize);
-    if (bytes.isEmpty())
-        return refused(ImageDecodeFailure::notAPicture, QStringLiteral("The file is not a picture that can be opened."));
     if (bytes.size() > kMaxImageFileBytes)
         return tooLarge();
-    if (looksLikeHeif(bytes))
+    if (looksLikeHeic(bytes))
         return decodeHeif(bytes, maxSide);
-    return decodeWithQt(bytes, maxSide);
+    if (const char *format = qtPictureFormat(bytes))
+        return decodeWithQt(bytes, format, maxSide);
+    return notAPicture();
 }
 
 ImageDecodeResult decodeImageFile(const QString &path, int maxPixelSize)

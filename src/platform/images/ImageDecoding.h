@@ -1,6 +1,7 @@
 #pragma once
 // Picture files read into bitmaps: PNG, JPEG, TIFF, GIF, BMP and WebP through Qt's readers,
-// HEIC (and whatever else the HEIF library reads) through libheif. The first picture of a
+// HEIC through libheif; the format is told from the bytes, and anything else (whatever its
+// name, and whatever other readers are installed) is not a picture. The first picture of a
 // file is read, its stored orientation applied, and it is reduced to a largest side.
 // Everything is checked before memory is taken for it, so a damaged or hostile file is a
 // refusal, never a crash or a giant allocation. Safe to call from any thread.
@@ -15,7 +16,7 @@ namespace qmd {
 
 enum class ImageDecodeFailure {
     unreadable,  // the file could not be read
-    notAPicture, // no reader knows the format
+    notAPicture, // not one of the formats above
     tooLarge,    // the file or its declared pixel size is over the limits below
     damaged,     // a reader knows the format but could not decode it
 };

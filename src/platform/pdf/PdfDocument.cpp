@@ -59,6 +59,30 @@ int recountPageTree(fz_context *ctx, pdf_obj *node, std::unordered_set<int> &see
     return pages;
 }
 
+// A catalog whose /Pages is a page itself rather than a tree (some writers make one-page
+// files so) reads as no pages. The page is put under a page tree node made in memory, so it
+// reads, and saves, as the one-page document other readers see.
+void adoptLonePage(fz_context *ctx, pdf_document *doc)
+{
+    pdf_obj *page = nullptr; // kept
+    pdf_obj *tree = nullptr; // kept
+    pdfTry(ctx, [&] {
+        pdf_obj *root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+        pdf_obj *pages = pdf_dict_get(ctx, root, PDF_NAME(Pages));
+        if (!pdf_is_dict(ctx, pages) || pageTreeNode(ctx, pages) != PageTreeNode::page)
+            return;
+        page = pdf_is_indirect(ctx, pages) ? pdf_keep_obj(ctx, pages) : pdf_add_object(ctx, doc, pages);
+        tree = pdf_add_new_dict(ctx, doc, 3);
+        pdf_dict_put(ctx, tree, PDF_NAME(Type), PDF_NAME(Pages));
+        pdf_array_push(ctx, pdf_dict_put_array(ctx, tree, PDF_NAME(Kids), 1), page);
+        pdf_dict_put_int(ctx, tree, PDF_NAME(Count), 1);
+        pdf_dict_put(ctx, page, PDF_NAME(Parent), tree);
+        pdf_dict_put(ctx, root, PDF_NAME(Pages), tree);
+    });
+    pdf_drop_obj(ctx, tree);
+    pdf_drop_obj(ctx, page);
+}
+
 // The document's page count; -1 when MuPDF cannot tell. MuPDF takes the page tree's /Count
 // on trust, and some files lie there: no number at all (no pages, although the tree has
 // kids), more pages than the file has objects (one made-up count asked for room for
@@ -66,6 +90,7 @@ int recountPageTree(fz_context *ctx, pdf_obj *node, std::unordered_set<int> &see
 // finding a page by its number works too.
 int trustedPageCount(fz_context *ctx, pdf_document *doc)
 {
+    adoptLonePage(ctx, doc);
     int count = -1;
     bool lies = false;
     pdf_obj *tree = nullptr;

@@ -51,7 +51,7 @@ QImage PdfPageSnapshot::render(const PdfRenderOptions &options, const PdfRenderC
     fz_context *ctx = pdfContext();
     if (!ctx || !d.contents)
         return {};
-    const Rect box = d.boxes[int(options.box)];
+    const Rect box = options.region.isEmpty() ? d.boxes[int(options.box)] : options.region;
     if (box.isNull() || box.width() <= 0 || box.height() <= 0)
         return {};
     const int rotation = options.applyRotation ? d.rotation : 0;

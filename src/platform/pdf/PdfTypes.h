@@ -72,6 +72,9 @@ struct PdfRenderOptions {
     bool withAnnotations = true;
     bool applyRotation = true;
     QColor background = Qt::white;         // transparent gives a transparent picture
+    // When not empty: the picture shows only this rectangle of page space in place of `box`,
+    // so a small part of a large page costs what that part's pixels cost.
+    Rect region;
 
     static PdfRenderOptions atScale(double s, PdfDisplayBox b = PdfDisplayBox::Crop)
     {

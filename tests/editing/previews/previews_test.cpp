@@ -4,6 +4,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 #include "support/EngineFixtures.h"
+#include "support/HandWrittenPdf.h"
 #include "support/WidgetTesting.h"
 
 #include <gtest/gtest.h>
@@ -122,4 +123,51 @@ TEST(ComponentPreviews, BackgroundIsThePageAroundTheBlockWithoutAnnotations)
     EXPECT_EQ(snapshot->deviceIndependentSize(), QSizeF(150, 75));
     EXPECT_TRUE(pixelNear(snapshot->pixel(150, 75), QColor(51, 153, 102), 3));
     EXPECT_FALSE(pageRegionSnapshot(*page, Rect(0, 0, 3000, 10), 1));
+}
+
+// A press on a picture once rendered the whole page at the preview's density and cut the
+// picture out: at 800 % a Letter page, and a page as large as the format allows at 100 %,
+// were over the render cap and the preview was a white block (the colour sample white too).
+TEST(ComponentPreviews, LargePagesAndZoomsRenderOnlyThePartShown)
+{
+    const struct {
+        const char *name;
+        double width, height, scale;
+    } cases[] = {
+        {"Letter at 800 %", 612, 792, 8},
+        {"14400 points a side at 100 %", 14400, 14400, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray w = QByteArray::number(c.width), h = QByteArray::number(c.height);
+        // A green page with a blue square 100 points a side near its top right corner.
+        const QByteArray content = "0.2 0.6 0.4 rg 0 0 " + w + ' ' + h + " re f 0 0 1 rg "
+                                   + QByteArray::number(c.width - 200) + ' ' + QByteArray::number(c.height - 200)
+                                   + " 100 100 re f";
+        const std::shared_ptr<PdfDocument> document =
+            PdfDocument::fromData(pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + ' ' + h
+                                                      + "] /Contents 4 0 R >>",
+                                                  "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n"
+                                                      + content + "\nendstream"}))
+                .document;
+        ASSERT_TRUE(document);
+        const std::shared_ptr<PdfPage> page = document->page(0);
+        const Rect square(c.width - 200, c.height - 200, 100, 100);
+
+        const std::optional<QImage> snapshot = pageRegionSnapshot(*page, square.insetBy(-10, -10), c.scale);
+        ASSERT_TRUE(snapshot);
+        EXPECT_TRUE(pixelNear(snapshot->pixel(snapshot->width() / 2, snapshot->height() / 2), QColor(0, 0, 255), 3));
+        EXPECT_TRUE(pixelNear(snapshot->pixel(2, 2), QColor(51, 153, 102), 3));
+        // A rectangle over the page's corner: the page where it is on the page, white beyond.
+        const std::optional<QImage> corner = pageRegionSnapshot(*page, Rect(c.width - 40, c.height - 40, 80, 80), c.scale);
+        ASSERT_TRUE(corner);
+        EXPECT_TRUE(pixelNear(corner->pixel(corner->width() / 4, corner->height() * 3 / 4), QColor(51, 153, 102), 3));
+        EXPECT_TRUE(pixelNear(corner->pixel(corner->width() * 3 / 4, corner->height() / 4), Qt::white, 3));
+
+        const QColor around = sampledBackgroundColor(*page, square);
+        EXPECT_NEAR(around.green(), 153, 2);
+        EXPECT_NEAR(around.blue(), 102, 2);
+    }
 }

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -148,6 +149,51 @@ TEST(PageElementsList, ShowsAtMost250RowsButCountsThemAll)
     ElementsWindow w(enginePdf({content}));
     EXPECT_EQ(w.list()->segment(PageElementsList::Filter::shapes)->text(), QStringLiteral("Shapes (300)"));
     EXPECT_EQ(w.list()->rows().size(), PageElementsList::kRowLimit);
+}
+
+// Every change reloads the list (a zoom step too): at 250 rows a rebuild of every row took
+// 41.5 ms. Rows are kept and only those showing something new are redrawn.
+TEST(PageElementsList, ReloadsKeepTheirRowsAndRedrawOnlyWhatChanged)
+{
+    QMD_REQUIRE_ENGINE();
+    QByteArray content = "0 0 1 rg\n";
+    for (int i = 0; i < 260; ++i)
+        content += QByteArray::number(40 + (i % 20) * 26) + ' ' + QByteArray::number(60 + (i / 20) * 44)
+                   + " 20 20 re f\n";
+    ElementsWindow w(enginePdf({content + "0 g 72 740 200 2 re f\n"}));
+    const int made = w.list()->rowsMade();
+    ASSERT_EQ(made, PageElementsList::kRowLimit);
+    QList<QPointer<QWidget>> rows;
+    for (QWidget *row : w.list()->rows())
+        rows << row;
+
+    // Zoom steps and reloads that show nothing new make no rows and keep every one.
+    for (int step = 0; step < 10; ++step) {
+        w.tab->setZoomPercent(100 + 10 * (step % 2 + 1));
+        drainMainQueue();
+    }
+    w.list()->reload();
+    EXPECT_EQ(w.list()->rowsMade(), made);
+    const QList<QWidget *> after = w.list()->rows();
+    ASSERT_EQ(after.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(after[i], rows[i].data()) << i;
+
+    // Selecting a row, and deleting what it shows, change only the rows concerned: the line
+    // that came first is gone and every other row moved up in place, Delete under none.
+    QTest::mouseClick(w.rowButton(w.row(QStringLiteral("Line"))), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(w.actions(w.list()->rows().front()), QStringList{QStringLiteral("Delete")});
+    QTest::mouseClick(w.list()->rows().front()->findChild<QPushButton *>(), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(w.list()->segment(PageElementsList::Filter::shapes)->text(), QStringLiteral("Shapes (260)"));
+    EXPECT_EQ(w.list()->rowsMade(), made);
+    const QStringList titles = w.titles();
+    ASSERT_EQ(titles.size(), PageElementsList::kRowLimit);
+    EXPECT_EQ(titles.count(QStringLiteral("Filled box")), PageElementsList::kRowLimit);
+    for (QWidget *row : w.list()->rows())
+        EXPECT_TRUE(w.actions(row).isEmpty());
+    EXPECT_TRUE(rows.front()) << "the first row was kept for the next element";
 }
 
 TEST(PageElementsList, EmptyLinesSayWhatIsMissing)

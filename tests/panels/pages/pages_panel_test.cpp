@@ -7,6 +7,7 @@
 #include "panels/ThumbnailCache.h"
 #include "panels/ThumbnailPanelView.h"
 #include "platform/pdf/PdfOutline.h"
+#include "theme/Theme.h"
 #include "workspace/PDFHistoryController.h"
 
 #include <QAbstractButton>
@@ -266,4 +267,46 @@ TEST(PagesPanel, ThumbnailsAreNamedListItemsAndTheKeysGoFromPageToPage)
         EXPECT_EQ(w.tab->currentPageIndex(), k.page) << k.key;
     }
     EXPECT_EQ(w.canvas().currentPage(), w.page(4)) << "the canvas shows the page";
+}
+
+// Titles as long as a file likes (200 of 20,000 characters once froze the window for 12 s):
+// they are kept whole, and showing them lays out only what a row's two lines can show, so
+// the work is the same whatever their length.
+TEST(PagesPanel, LongOutlineTitlesAreKeptWholeAndCostWhatTheirRowsShow)
+{
+    const int lineSpacing = QFontMetrics(Theme::systemFont(12, QFont::Normal)).lineSpacing();
+    const auto workToShow = [&](int titleLength) -> qint64 {
+        SCOPED_TRACE(titleLength);
+        const std::shared_ptr<PdfDocument> document =
+            PdfDocument::fromData(longTitleOutlinePdf(200, titleLength)).document;
+        if (!document || !document->outlineRoot()) {
+            ADD_FAILURE() << "the outline did not read";
+            return -1;
+        }
+        std::vector<OutlineRow> rows;
+        OutlineRow::flatten(*document->outlineRoot(), 0, rows);
+        EXPECT_EQ(rows.size(), 200u);
+        for (const OutlineRow &row : rows)
+            EXPECT_EQ(row.label.size(), titleLength);
+
+        OutlineList list(AppState::create());
+        list.resize(ThumbnailPanelView::kWidth, 600);
+        list.setRows(rows);
+        list.show();
+        drainMainQueue();
+        (void)list.grab();
+        list.resize(ThumbnailPanelView::kWidth - 40, 500);
+        drainMainQueue();
+        (void)list.grab();
+        // Two lines a row, the words and the one long word alike.
+        for (int i : {0, 1}) {
+            const int height = list.visualItemRect(list.item(i)).height();
+            EXPECT_GT(height, lineSpacing * 3 / 2) << i;
+            EXPECT_LT(height, lineSpacing * 5 / 2 + 8) << i;
+        }
+        return list.laidOutCharacters();
+    };
+    const qint64 work = workToShow(1000);
+    EXPECT_GT(work, 0);
+    EXPECT_EQ(workToShow(20000), work);
 }

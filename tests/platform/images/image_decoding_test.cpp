@@ -263,6 +263,7 @@ TEST(ImageDecoding, DamagedAndHostileFilesAreRefused)
 {
     const QByteArray png = encoded(twoHalves(64, 64), "PNG");
     QByteArray heicHeader("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24);
+    ASSERT_EQ(fixture("icns-named.png").size(), 162);
     struct Case {
         const char *name;
         QByteArray bytes;
@@ -281,6 +282,15 @@ TEST(ImageDecoding, DamagedAndHostileFilesAreRefused)
         // 1 KB declaring 16 x 24 whose tile layout asks for 65534 x 65534: the library once
         // went for 4 GB.
         {"heic whose tiles make 65534 x 65534", fixture("heic-grid-65534.heic"), ImageDecodeFailure::tooLarge},
+        // 162 bytes of an icon container whose table of contents claims a 4 GB entry: an icon
+        // reader once asked for gigabytes and threw. Icons are no picture format taken.
+        {"icon container", fixture("icns-named.png"), ImageDecodeFailure::notAPicture},
+        // Other formats Qt has readers for are no pictures either.
+        {"icon", encoded(twoHalves(16, 16), "ICO"), ImageDecodeFailure::notAPicture},
+        {"heif of another coding", QByteArray("\0\0\0\x18" "ftypavif\0\0\0\0mif1avif", 24) + QByteArray(500, '\x5a'),
+         ImageDecodeFailure::notAPicture},
+        {"vector drawing", QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'/>"),
+         ImageDecodeFailure::notAPicture},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,6 +312,28 @@ TEST(ImageDecoding, FilesAreReadFromDiskOrRefused)
     file.close();
     EXPECT_EQ(decodeImageFile(path).image.size(), QSize(20, 10));
     EXPECT_EQ(decodeImageFile(dir.filePath(QStringLiteral("missing.png"))).failure, ImageDecodeFailure::unreadable);
+
+    // The bytes tell the format, never the name: a PNG called .jpg reads, an icon container
+    // called .png does not.
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool reads;
+    } named[] = {
+        {"drawing.jpg", encoded(twoHalves(20, 10), "PNG"), true},
+        {"x.png", fixture("icns-named.png"), false},
+    };
+    for (const auto &c : named) {
+        SCOPED_TRACE(c.name);
+        QFile out(dir.filePath(QLatin1String(c.name)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(c.bytes), c.bytes.size());
+        out.close();
+        const ImageDecodeResult result = decodeImageFile(out.fileName());
+        EXPECT_EQ(result.ok(), c.reads) << result.message.toStdString();
+        if (!c.reads)
+            EXPECT_EQ(result.failure, ImageDecodeFailure::notAPicture);
+    }
 }
 
 TEST(ImageDecoding, HeicDecodesWithItsStoredRotation)

@@ -157,6 +157,8 @@ TEST(PdfHostileInline, PageCountIsThePagesTheTreeHolds)
                                        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1000000 >>", page}, 2},
         {"the tree inside itself", {"<< /Type /Pages /Kids [3 0 R 2 0 R 2 0 R] /Count 1000000 >>", page}, 1},
         {"the claim is true", {"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page, page}, 2},
+        // No tree at all: the catalog's /Pages is an untyped page (more below).
+        {"the catalog points at an untyped page", {"<< /MediaBox [0 0 612 792] >>"}, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,6 +171,24 @@ TEST(PdfHostileInline, PageCountIsThePagesTheTreeHolds)
         ASSERT_TRUE(written);
         EXPECT_EQ(openBytes(*written)->pageCount(), c.pages);
     }
+}
+
+// A catalog whose /Pages is the page itself once opened as a document of no pages, with no
+// reason given; other readers show its one page.
+TEST(PdfHostileInline, ACatalogPointingStraightAtAPageOpensWithThatPage)
+{
+    auto doc = openBytes(pagesIsThePagePdf());
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pageCount(), 1);
+    EXPECT_EQ(doc->page(0)->string().trimmed(), QStringLiteral("Lone page"));
+    const auto written = doc->dataRepresentation();
+    ASSERT_TRUE(written);
+    const QString path = writeTemp(*written, QStringLiteral("lone-page.pdf"));
+    const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    ASSERT_TRUE(check.available);
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    const ToolResult pages = runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path});
+    EXPECT_EQ(pages.output.trimmed(), QByteArray("1"));
 }
 
 TEST(PdfHostileInline, LoopsInPageTreeAndOutlineEnd)

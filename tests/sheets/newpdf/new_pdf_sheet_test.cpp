@@ -268,6 +268,40 @@ TEST(NewPDFSheet, BackgroundStyleAndMarginControlsWriteTheConfiguration)
     EXPECT_TRUE(s.sheet->isVisible());
 }
 
+// "Reset to Default" builds the option controls anew; a switch between light and dark after
+// it once reached the deleted controls and ended the program.
+TEST(NewPDFSheet, AnAppearanceSwitchAfterResetReachesTheNewControls)
+{
+    ToolWorkspace w(numberedPdf(1));
+    Sheet s(w);
+    // The darkest or lightest ink of a button's symbol, by its grey level.
+    const auto ink = [](QToolButton *button) {
+        const QImage icon = button->icon().pixmap(QSize(14, 14)).toImage();
+        int strongest = 0, grey = -1;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                if (const QRgb pixel = icon.pixel(x, y); qAlpha(pixel) > strongest) {
+                    strongest = qAlpha(pixel);
+                    grey = qGray(pixel);
+                }
+        return grey;
+    };
+    for (int i = 0; i < 2; ++i)
+        Sheet::click(s.sheet->resetButton());
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        s.sheet->setPalette(appearancePalette(dark));
+        drainMainQueue();
+        for (QToolButton *button : {s.sheet->morePagesButton(), s.sheet->orientationButton(Config::Orientation::portrait),
+                                    s.sheet->closeButton()}) {
+            if (dark)
+                EXPECT_GT(ink(button), 150) << button->accessibleName().toStdString();
+            else
+                EXPECT_LT(ink(button), 150) << button->accessibleName().toStdString();
+        }
+    }
+}
+
 TEST(NewPDFSheet, ActualSizeIsOnePixelAPointCappedAtFourThousand)
 {
     ToolWorkspace w(numberedPdf(1));

@@ -11,13 +11,13 @@ using namespace qmd::test;
 
 namespace {
 
-// The bounding box of the pixels with any ink, in pixels.
-QRect inkBounds(const QImage &image)
+// The bounding box of the pixels with ink (more opaque than `faintest`), in pixels.
+QRect inkBounds(const QImage &image, int faintest = 64)
 {
     QRect box;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 64)
+            if (qAlpha(image.pixel(x, y)) > faintest)
                 box |= QRect(x, y, 1, 1);
     return box;
 }
@@ -78,6 +78,39 @@ TEST(SignatureImages, TypedNamesAreTrimmedAndBlankNamesGiveNoPicture)
     EXPECT_GE(ink.left(), 3 * 8 - 6) << "the text starts about 8 pt in";
     EXPECT_LE(ink.bottom(), plain.height() - 1) << ink.bottom();
     EXPECT_GE(plain.height() - ink.bottom(), 3 * 2) << "room below the text";
+}
+
+// A 1000-character name once asked for a picture 146,958 pixels wide, and 32,767 characters for
+// 4.7 GB: a long name is drawn whole, only smaller.
+TEST(SignatureImages, LongTypedNamesAreDrawnWholeWithinTheSizeCap)
+{
+    QString lines;
+    for (int i = 0; i < 200; ++i)
+        lines += QStringLiteral("Ada\n");
+    const struct {
+        const char *name;
+        QString text;
+        bool legible; // else too small to show anything: a picture all the same
+    } cases[] = {
+        {"1000 characters", QString(1000, u'W'), true},
+        {"200 lines", lines + QStringLiteral("Ada"), true},
+        {"32767 characters", QString(32767, u'W'), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage picture = renderTypedSignature(c.text);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_LE(std::max(picture.width(), picture.height()), kMaxTypedSignatureSide);
+        EXPECT_GE(std::max(picture.width(), picture.height()), kMaxTypedSignatureSide - 3) << "no smaller than needed";
+        if (!c.legible)
+            continue;
+        // The ink reaches along the picture's longer side: the end of the name is there too.
+        const QRect ink = inkBounds(picture, 0);
+        if (picture.width() > picture.height())
+            EXPECT_GT(ink.right(), picture.width() * 0.95);
+        else
+            EXPECT_GT(ink.bottom(), picture.height() * 0.95);
+    }
 }
 
 TEST(SignatureImages, PNGFormReadsBackAsTheSamePicture)

@@ -10,6 +10,8 @@
 #include "workspace/AppState.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -126,6 +128,29 @@ TEST_F(SignatureSheetTest, TypedNamesShowAsTypedAndPaneStateSurvivesSwitching)
     EXPECT_EQ(sheet->strokes().size(), 1u);
     chooseMode(SignatureSheetView::Mode::typed);
     EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("   Ada "));
+}
+
+// A pasted text is cut to the longest name the field takes, and what is placed stays within
+// the picture size cap.
+TEST_F(SignatureSheetTest, TypedNamesAreBoundedAndSoIsTheirPicture)
+{
+    openSheet();
+    chooseMode(SignatureSheetView::Mode::typed);
+    QGuiApplication::clipboard()->setText(QString(32767, u'W'));
+    sheet->nameField()->setFocus();
+    QTest::keyClick(sheet->nameField(), Qt::Key_V, Qt::ControlModifier);
+    drainMainQueue();
+    EXPECT_EQ(sheet->typedName().size(), kMaxSignatureNameLength);
+    EXPECT_TRUE(sheet->typedName() == QString(kMaxSignatureNameLength, u'W'));
+    QTest::keyClicks(sheet->nameField(), QStringLiteral("more"));
+    EXPECT_EQ(sheet->typedName().size(), kMaxSignatureNameLength);
+    click(sheet->placeButton());
+    const std::vector<QByteArray> stored = storedData();
+    ASSERT_EQ(stored.size(), 1u);
+    const QImage placed = QImage::fromData(stored[0]);
+    ASSERT_FALSE(placed.isNull());
+    EXPECT_LE(std::max(placed.width(), placed.height()), kMaxTypedSignatureSide);
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(SignatureSheetTest, PlacingKeepsTheNewPictureFirstUnlessTurnedOffOrTakenFromSaved)

@@ -274,7 +274,7 @@ TEST_F(MenuTest, AClosedWindowsWorkspaceReceivesNoFilesAndNoCommands)
     WindowRegistry::shared().open(pdf(QStringLiteral("sent.pdf")));
     EXPECT_EQ(held->activeTab(), nullptr) << "the file went to the closed window";
     EXPECT_EQ(WindowRegistry::shared().pendingURLs().size(), 1);
-    EXPECT_EQ(requested, 0) << "no live window: the next window takes it";
+    EXPECT_EQ(requested, 1) << "no live window: a new one is asked for, and takes it";
 }
 
 TEST_F(MenuTest, ACancelledLogoutLeavesLaterClosesAsking)

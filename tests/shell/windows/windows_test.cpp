@@ -8,6 +8,7 @@
 #include "platform/ui/Beep.h"
 #include "platform/ui/OpenPanel.h"
 #include "shell/WindowClosing.h"
+#include "shell/AcknowledgementsWindow.h"
 #include "shell/ActiveWindowRouter.h"
 #include "shell/ContentView.h"
 #include "shell/DocumentWindow.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -170,6 +172,56 @@ TEST_F(ShellTest, WindowRegistryIgnoresWindowsThatAreGone)
     WindowRegistry::shared().open(pdf(QStringLiteral("c.pdf")));
     EXPECT_EQ(WindowRegistry::shared().pendingURLs().size(), 1);
     EXPECT_EQ(shown(kept), QStringLiteral("kept.pdf"));
+}
+
+// Once every document window has closed nothing else takes a file: one sent then gets a new
+// window, and so does a launch without files.
+TEST_F(ShellTest, AfterTheLastWindowClosesFilesAndLaunchesGetAWindow)
+{
+    QuillMarkDeskApp application;
+    DocumentWindow *first = application.start({});
+    first->close();
+    drainMainQueue();
+    ASSERT_TRUE(WindowRegistry::shared().liveEntries().empty());
+
+    application.receiveHandedFiles({pdf(QStringLiteral("sent.pdf"))});
+    drainMainQueue();
+    auto live = WindowRegistry::shared().liveEntries();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(shown(static_cast<DocumentWindow *>(live[0].first)), QStringLiteral("sent.pdf"));
+    EXPECT_TRUE(WindowRegistry::shared().pendingURLs().isEmpty());
+
+    live[0].first->close();
+    drainMainQueue();
+    application.receiveHandedFiles({});
+    drainMainQueue();
+    live = WindowRegistry::shared().liveEntries();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(shown(static_cast<DocumentWindow *>(live[0].first)), QString());
+}
+
+// The acknowledgements window has no menu bar: left alone on screen it kept the program
+// running with no way to open anything. Closing the last document window ends the program
+// as when no other window is open.
+TEST_F(ShellTest, TheAcknowledgementsWindowAloneDoesNotKeepTheProgramRunning)
+{
+    DocumentWindow *w = window();
+    showAcknowledgementsWindow();
+    drainMainQueue();
+    ASSERT_TRUE(acknowledgementsWindow()->isVisible());
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    // The program's own event loop, as it runs: Qt decides on quitting only there.
+    QApplication::setQuitOnLastWindowClosed(true);
+    QTimer::singleShot(0, w, [w] { w->close(); });
+    QTimer runsOn; // stops a program that would otherwise keep running
+    runsOn.setSingleShot(true);
+    QObject::connect(&runsOn, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    runsOn.start(10000);
+    const int exitCode = QApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(false);
+    EXPECT_EQ(exitCode, 0) << "still running with only the acknowledgements window";
+    EXPECT_EQ(lastClosed.count(), 1);
+    acknowledgementsWindow()->close();
 }
 
 TEST_F(ShellTest, ShellOpensOnlyFilesWithAPdfExtension)
