@@ -167,6 +167,25 @@ std::optional<QByteArray> ContentWriter::replayText(int drawing, const ContentMa
         + (op.op == "TJ" ? " TJ\n" : " Tj\n") + "ET\nQ";
 }
 
+std::optional<QByteArray> ContentWriter::portableReplay(int drawing, const ContentMatrix &transform) const
+{
+    const ContentDrawing &d = page_.drawings[drawing];
+    if (d.text.fontFromGraphicsState)
+        return std::nullopt;
+    for (const QByteArray *colour : {&d.fillColor, &d.strokeColor}) {
+        const std::optional<QList<ContentOperation>> ops = contentOperations(*colour, 0);
+        if (!ops)
+            return std::nullopt;
+        for (const ContentOperation &op : *ops) {
+            for (const ContentOperand &operand : op.operands) {
+                if (operand.kind == ContentOperand::Kind::name && !operand.text.startsWith("Device"))
+                    return std::nullopt;
+            }
+        }
+    }
+    return replayText(drawing, transform);
+}
+
 std::optional<QByteArray> ContentWriter::encode(const PdfPageFont &font, const QString &text) const
 {
     // The first drawable code for each text; the longest text first, so a ligature the font

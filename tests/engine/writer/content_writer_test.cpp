@@ -202,6 +202,28 @@ TEST(ContentWriter, MovedBlockKeepsItsLookAndLeavesTheRest)
     }
 }
 
+// A justified groff line (word and character spacing) moved to the memo's second page: the
+// same pixels there, in its own embedded font, and the second page's own lines stay as they were.
+TEST(ContentWriter, LineMovedToAnotherPageKeepsItsLook)
+{
+    const QByteArray before = producerFile("bulletin-groff-ghostscript.pdf");
+    const std::optional<EditableComponent> block = blockWith(before, QStringLiteral("Item 3."));
+    ASSERT_TRUE(block);
+    const double dy = -std::floor(block->bounds.minY() - 40); // to the foot of page 2, where nothing is
+    const std::optional<QByteArray> after = PDFiumTextEngine::moveText(block->pdfiumRefs, 0, 1, before, 0, dy);
+    ASSERT_TRUE(after);
+
+    const QImage oldFirst = outsideRender(before, 0), oldSecond = outsideRender(before, 1);
+    const QImage newFirst = outsideRender(*after, 0), newSecond = outsideRender(*after, 1);
+    const Rect from = block->bounds.insetBy(-kMargin, -kMargin), to = from.offsetBy(0, dy);
+    EXPECT_EQ(changedPixelsOutside(oldFirst, newFirst, {from}), 0);
+    EXPECT_EQ(changedPixelsOutside(oldSecond, newSecond, {to}), 0);
+    EXPECT_EQ(oldFirst.copy(int(from.minX()), int(kPageHeight - from.maxY()), int(from.width()), int(from.height())),
+              newSecond.copy(int(to.minX()), int(kPageHeight - to.maxY()), int(to.width()), int(to.height())));
+    EXPECT_EQ(wordsOf(outsideTextIn(*after, 1, to, kPageHeight)), wordsOf(block->text));
+    EXPECT_EQ(outsideFonts(*after), outsideFonts(before));
+}
+
 TEST(ContentWriter, OperationsKeepTheirByteRanges)
 {
     struct Case {
