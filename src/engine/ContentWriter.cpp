@@ -125,10 +125,12 @@ void ContentWriter::insertAfter(int drawing, const QByteArray &content, const Co
 {
     const ContentDrawing &d = page_.drawings[drawing];
     // Inside its text object the content goes right after the drawing's own operation: the
-    // text object is closed around it and opened again where its line and glyphs stood.
+    // text object is closed around it and opened again where its line and glyphs stood. Marked
+    // content begun inside the text object can't be cut that way; there the content follows
+    // the text object.
     const bool inText = d.kind == ContentDrawing::Kind::text && d.textObjectEnd >= 0;
     QByteArray reopen;
-    if (inText) {
+    if (inText && !d.insideTextMarkedContent) {
         reopen = "BT\n" + d.lineOperators + contentNumber(d.text.leading) + " TL\n";
         const std::optional<ContentMatrix> line = d.lineMatrix.inverted();
         const double unit = d.text.size * d.text.scale / 100.0;

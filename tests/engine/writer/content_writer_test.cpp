@@ -224,6 +224,26 @@ TEST(ContentWriter, LineMovedToAnotherPageKeepsItsLook)
     EXPECT_EQ(outsideFonts(*after), outsideFonts(before));
 }
 
+// Two lines in one text object inside optional content that begins within it: rewriting the
+// second may not cut the marked content, or readers hide the first line too.
+TEST(ContentWriter, RewriteInsideMarkedContentOfATextObjectKeepsTheOtherLine)
+{
+    QFile file(sharedFixturesDir() + QStringLiteral("/realworld/issue11144_reduced.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    const std::optional<EditableComponent> block = blockWith(before, QStringLiteral("Arrow = 2 weight"));
+    ASSERT_TRUE(block);
+    const std::optional<QByteArray> after =
+        PDFiumTextEngine::apply(before, requestFor(*block, {QStringLiteral("Arrow = 3 weight")}));
+    ASSERT_TRUE(after);
+    constexpr double height = 792;
+    const Rect row(0, block->bounds.minY() - kMargin, 612, block->bounds.height() + 2 * kMargin);
+    EXPECT_EQ(changedPixelsOutside(outsideRender(before, 0), outsideRender(*after, 0), {row}), 0);
+    EXPECT_EQ(wordsOf(outsideTextIn(*after, 0, row, height)), wordsOf(QStringLiteral("Arrow = 3 weight")));
+    const Rect rest(0, 0, 612, row.minY());
+    EXPECT_EQ(outsideTextIn(*after, 0, rest, height), outsideTextIn(before, 0, rest, height));
+}
+
 TEST(ContentWriter, OperationsKeepTheirByteRanges)
 {
     struct Case {
