@@ -2,6 +2,7 @@
 
 #include "platform/pdf/PdfPageContent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -157,6 +158,7 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
     QByteArray lineOperators;
     bool tmKnown = true;
     bool hasPath = false;
+    int marked = 0, markedAtTextStart = 0;
     QList<int> openText; // drawings of the current text object, to close with its ET
     for (int index = 0; index < page.operations.size(); ++index) {
         const ContentOperation &op = page.operations[index];
@@ -172,7 +174,12 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
             const ContentMatrix m{number(op, 0), number(op, 1), number(op, 2),
                                   number(op, 3), number(op, 4), number(op, 5)};
             gs.ctm = m * gs.ctm;
+        } else if (o == "BDC" || o == "BMC") {
+            ++marked;
+        } else if (o == "EMC") {
+            marked = std::max(0, marked - 1);
         } else if (o == "BT") {
+            markedAtTextStart = marked;
             lineOperators.clear();
             tm = tlm = ContentMatrix();
             tmKnown = true;
@@ -242,6 +249,7 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
                 drawing.textMatrix = tm;
                 drawing.lineMatrix = tlm;
                 drawing.lineOperators = lineOperators;
+                drawing.insideTextMarkedContent = marked > markedAtTextStart;
                 drawing.textMatrixKnown = tmKnown;
                 drawing.advance = advance;
                 drawing.advanceKnown = font != nullptr;

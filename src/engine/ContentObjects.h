@@ -48,6 +48,7 @@ struct ContentDrawing {
     bool advanceKnown = false;
     bool advanceNeeded = false;  // a later operation of the same line starts where this one ends
     QByteArray fillColor, strokeColor; // the colour operators in effect, as written
+    bool insideTextMarkedContent = false; // within marked content that began in its text object
     int textObjectEnd = -1;      // the operation closing its text object (ET)
     ContentMatrix ctmAtTextObjectEnd;
 };

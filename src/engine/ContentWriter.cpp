@@ -125,10 +125,12 @@ void ContentWriter::insertAfter(int drawing, const QByteArray &content, const Co
 {
     const ContentDrawing &d = page_.drawings[drawing];
     // Inside its text object the content goes right after the drawing's own operation: the
-    // text object is closed around it and opened again where its line and glyphs stood.
+    // text object is closed around it and opened again where its line and glyphs stood. Marked
+    // content begun inside the text object can't be cut that way; there the content follows
+    // the text object.
     const bool inText = d.kind == ContentDrawing::Kind::text && d.textObjectEnd >= 0;
     QByteArray reopen;
-    if (inText) {
+    if (inText && !d.insideTextMarkedContent) {
         reopen = "BT\n" + d.lineOperators + contentNumber(d.text.leading) + " TL\n";
         const std::optional<ContentMatrix> line = d.lineMatrix.inverted();
         const double unit = d.text.size * d.text.scale / 100.0;
@@ -165,6 +167,25 @@ std::optional<QByteArray> ContentWriter::replayText(int drawing, const ContentMa
     return "q " + (d.ctm * transform).operands() + " cm\n" + d.fillColor + d.strokeColor + "BT\n"
         + textStateOperators(d.text) + d.textMatrix.operands() + " Tm\n" + operand
         + (op.op == "TJ" ? " TJ\n" : " Tj\n") + "ET\nQ";
+}
+
+std::optional<QByteArray> ContentWriter::portableReplay(int drawing, const ContentMatrix &transform) const
+{
+    const ContentDrawing &d = page_.drawings[drawing];
+    if (d.text.fontFromGraphicsState)
+        return std::nullopt;
+    for (const QByteArray *colour : {&d.fillColor, &d.strokeColor}) {
+        const std::optional<QList<ContentOperation>> ops = contentOperations(*colour, 0);
+        if (!ops)
+            return std::nullopt;
+        for (const ContentOperation &op : *ops) {
+            for (const ContentOperand &operand : op.operands) {
+                if (operand.kind == ContentOperand::Kind::name && !operand.text.startsWith("Device"))
+                    return std::nullopt;
+            }
+        }
+    }
+    return replayText(drawing, transform);
 }
 
 std::optional<QByteArray> ContentWriter::encode(const PdfPageFont &font, const QString &text) const

@@ -52,6 +52,12 @@ public:
     // as content for page space, drawn through `transform` (page space to page space).
     std::optional<QByteArray> replayText(int drawing, const ContentMatrix &transform) const;
 
+    // replayText for another page of the document: nothing when the drawing's colours name
+    // resources of this page or its font comes from a graphics state; only its font resource
+    // (fontName) has to be shared with the other page.
+    std::optional<QByteArray> portableReplay(int drawing, const ContentMatrix &transform) const;
+    QByteArray fontName(int drawing) const { return page_.drawings[drawing].text.font; }
+
     // New text in the font and state of text drawing `drawing`, one line per entry, each line's
     // origin at the given page-space point; nothing when the font can't show every character.
     struct Line {

@@ -124,18 +124,41 @@ std::optional<QByteArray> moveText(const QList<PDFiumTextRef> &refs, int sourceP
             return std::nullopt;
         matched.append(std::move(*run));
     }
-    // The block leaves the source page through the content writer; the destination page only
-    // gains new objects, which the engine appends in a stream of their own.
+    // The block leaves the source page through the content writer. On the destination its
+    // glyphs are drawn again as they were, in their own font and state, on top of the page's
+    // content; where that can't be done, its runs are set again as new objects.
     const std::optional<QList<int>> indices = matchedDrawings(bytes, sourcePageIndex, refs);
     const std::unique_ptr<ContentWriter> writer =
         indices && !indices->isEmpty() ? ContentWriter::open(bytes, sourcePageIndex) : nullptr;
     if (!writer)
         return std::nullopt;
+    QByteArray replayed;
+    QList<QByteArray> fonts;
+    bool portable = true;
     for (const int index : *indices) {
+        const std::optional<QByteArray> replay = writer->portableReplay(index, ContentMatrix{1, 0, 0, 1, dx, dy});
+        portable = portable && replay;
+        if (replay)
+            replayed += *replay + '\n';
+        if (!fonts.contains(writer->fontName(index)))
+            fonts.append(writer->fontName(index));
         if (!writer->removeText(index))
             return std::nullopt;
     }
     const std::optional<QByteArray> removed = writer->write();
+    if (removed && portable) {
+        const std::unique_ptr<PdfPageContent> destination = PdfPageContent::open(*removed, destinationPageIndex);
+        const std::optional<QList<QByteArray>> streams = destination ? destination->streams() : std::nullopt;
+        if (streams && destination->shareFonts(sourcePageIndex, fonts)) {
+            // The page's own content is closed in q … Q, so the glyphs start from a clean state.
+            QList<PdfContentStreamEdit> edits{{-1, "q\n"}};
+            for (int i = 0; i < streams->size(); ++i)
+                edits.append(PdfContentStreamEdit{i, {}});
+            edits.append(PdfContentStreamEdit{-1, "\nQ\n" + replayed});
+            if (std::optional<QByteArray> moved = destination->writeWithStreams(edits))
+                return moved;
+        }
+    }
     const std::unique_ptr<PDFiumDocument> target = removed ? PDFiumDocument::open(*removed) : nullptr;
     if (!target)
         return std::nullopt;

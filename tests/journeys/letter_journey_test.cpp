@@ -6,8 +6,11 @@
 #include "canvas/NoteEditorPopover.h"
 #include "editing/ComponentEditingController.h"
 #include "editing/ComponentTextEditor.h"
+#include "engine/PDFiumDocument.h"
+#include "engine/PDFiumTextRuns.h"
 #include "platform/pdf/PdfAnnotation.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -114,6 +117,21 @@ TEST_F(JourneyTest, FixATypoHighlightAddANoteAndSave)
     EXPECT_TRUE(pages[0].contains(QStringLiteral("returning the atlas of coastal charts."))) << pages[0].toStdString();
     EXPECT_FALSE(pages[0].contains(QStringLiteral("teh"))) << pages[0].toStdString();
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Harbour Street Library")));
+    // The fixed words are in the letter's own face and size: Helvetica 12, not bold.
+    QFile saved(letter);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const std::unique_ptr<PDFiumDocument> engine = PDFiumDocument::open(saved.readAll());
+    ASSERT_TRUE(engine);
+    bool found = false;
+    for (const PDFiumTextEngine::Run &run : PDFiumTextEngine::runs(*engine, 0)) {
+        if (!run.text.contains(QStringLiteral("returning the atlas")))
+            continue;
+        found = true;
+        EXPECT_EQ(run.fontName, QStringLiteral("Helvetica"));
+        EXPECT_FALSE(run.bold);
+        EXPECT_NEAR(run.fontSize, 12, 0.01);
+    }
+    EXPECT_TRUE(found);
     expectQpdfCheckPasses(letter);
     const QByteArray json = qpdfJson(letter);
     EXPECT_EQ(QJsonDocument::fromJson(json).object().value(QStringLiteral("pages")).toArray().size(), pages.size());

@@ -189,6 +189,44 @@ bool PdfPageContent::graphicsStateSetsFont(const QByteArray &name) const
     return sets;
 }
 
+bool PdfPageContent::shareFonts(int fromPage, const QList<QByteArray> &names)
+{
+    fz_context *ctx = pdfContext();
+    pdf_document *doc = d_->doc.get();
+    pdf_obj *source = nullptr;
+    if (!pdfTry(ctx, [&] { source = pdf_lookup_page_obj(ctx, doc, fromPage); }) || !source)
+        return false;
+    // Found first, so a refusal changes nothing.
+    std::vector<pdf_obj *> fonts;
+    bool ok = pdfTry(ctx, [&] {
+        pdf_obj *from = pdf_dict_get(ctx, pdf_dict_get_inheritable(ctx, source, PDF_NAME(Resources)), PDF_NAME(Font));
+        pdf_obj *here = pdf_dict_get(ctx, pdf_dict_get_inheritable(ctx, d_->page, PDF_NAME(Resources)), PDF_NAME(Font));
+        for (const QByteArray &name : names) {
+            pdf_obj *font = pdf_dict_gets(ctx, from, name.constData());
+            pdf_obj *present = pdf_dict_gets(ctx, here, name.constData());
+            const bool same = present
+                && (pdf_to_num(ctx, present) ? pdf_to_num(ctx, present) == pdf_to_num(ctx, font)
+                                             : pdf_objcmp(ctx, present, font) == 0);
+            if (!font || (present && !same))
+                fz_throw(ctx, FZ_ERROR_GENERIC, "font name taken");
+            fonts.push_back(font);
+        }
+    });
+    if (!ok)
+        return false;
+    // The page gets resource and font dictionaries of its own, so no other page changes.
+    return pdfTry(ctx, [&] {
+        pdf_obj *resources = pdf_dict_get_inheritable(ctx, d_->page, PDF_NAME(Resources));
+        pdf_obj *own = resources ? pdf_copy_dict(ctx, resources) : pdf_new_dict(ctx, doc, 2);
+        pdf_dict_put_drop(ctx, d_->page, PDF_NAME(Resources), own);
+        pdf_obj *fontDict = pdf_dict_get(ctx, own, PDF_NAME(Font));
+        pdf_obj *ownFonts = fontDict ? pdf_copy_dict(ctx, fontDict) : pdf_new_dict(ctx, doc, int(names.size()));
+        pdf_dict_put_drop(ctx, own, PDF_NAME(Font), ownFonts);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            pdf_dict_puts(ctx, ownFonts, names[i].constData(), fonts[size_t(i)]);
+    });
+}
+
 std::optional<QByteArray> PdfPageContent::writeWithStreams(const QList<PdfContentStreamEdit> &streams) const
 {
     fz_context *ctx = pdfContext();
@@ -207,7 +245,7 @@ std::optional<QByteArray> PdfPageContent::writeWithStreams(const QList<PdfConten
             }
             fz_buffer *bytes = fz_new_buffer_from_copied_data(
                 ctx, reinterpret_cast<const unsigned char *>(edit.bytes.constData()), size_t(edit.bytes.size()));
-            pdf_obj *stream = nullptr;
+            pdf_obj *volatile stream = nullptr; // set inside fz_try
             fz_try(ctx) { stream = pdf_add_stream(ctx, doc, bytes, nullptr, 0); }
             fz_always(ctx) { fz_drop_buffer(ctx, bytes); }
             fz_catch(ctx) { fz_rethrow(ctx); }

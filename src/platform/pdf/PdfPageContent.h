@@ -58,6 +58,11 @@ public:
     // Whether the page's graphics state resource `name` sets a font (or can't be read).
     bool graphicsStateSetsFont(const QByteArray &name) const;
 
+    // Makes the font resources `names` of page `fromPage` usable under the same names on this
+    // page (the font objects themselves stay shared); false when this page already has another
+    // font under one of the names, or `fromPage` lacks one.
+    bool shareFonts(int fromPage, const QList<QByteArray> &names);
+
     // The document's bytes with the page's /Contents replaced by `streams`; nothing on failure.
     std::optional<QByteArray> writeWithStreams(const QList<PdfContentStreamEdit> &streams) const;
 

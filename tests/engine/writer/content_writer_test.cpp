@@ -202,6 +202,48 @@ TEST(ContentWriter, MovedBlockKeepsItsLookAndLeavesTheRest)
     }
 }
 
+// A justified groff line (word and character spacing) moved to the memo's second page: the
+// same pixels there, in its own embedded font, and the second page's own lines stay as they were.
+TEST(ContentWriter, LineMovedToAnotherPageKeepsItsLook)
+{
+    const QByteArray before = producerFile("bulletin-groff-ghostscript.pdf");
+    const std::optional<EditableComponent> block = blockWith(before, QStringLiteral("Item 3."));
+    ASSERT_TRUE(block);
+    const double dy = -std::floor(block->bounds.minY() - 40); // to the foot of page 2, where nothing is
+    const std::optional<QByteArray> after = PDFiumTextEngine::moveText(block->pdfiumRefs, 0, 1, before, 0, dy);
+    ASSERT_TRUE(after);
+
+    const QImage oldFirst = outsideRender(before, 0), oldSecond = outsideRender(before, 1);
+    const QImage newFirst = outsideRender(*after, 0), newSecond = outsideRender(*after, 1);
+    const Rect from = block->bounds.insetBy(-kMargin, -kMargin), to = from.offsetBy(0, dy);
+    EXPECT_EQ(changedPixelsOutside(oldFirst, newFirst, {from}), 0);
+    EXPECT_EQ(changedPixelsOutside(oldSecond, newSecond, {to}), 0);
+    EXPECT_EQ(oldFirst.copy(int(from.minX()), int(kPageHeight - from.maxY()), int(from.width()), int(from.height())),
+              newSecond.copy(int(to.minX()), int(kPageHeight - to.maxY()), int(to.width()), int(to.height())));
+    EXPECT_EQ(wordsOf(outsideTextIn(*after, 1, to, kPageHeight)), wordsOf(block->text));
+    EXPECT_EQ(outsideFonts(*after), outsideFonts(before));
+}
+
+// Two lines in one text object inside optional content that begins within it: rewriting the
+// second may not cut the marked content, or readers hide the first line too.
+TEST(ContentWriter, RewriteInsideMarkedContentOfATextObjectKeepsTheOtherLine)
+{
+    QFile file(sharedFixturesDir() + QStringLiteral("/realworld/issue11144_reduced.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    const std::optional<EditableComponent> block = blockWith(before, QStringLiteral("Arrow = 2 weight"));
+    ASSERT_TRUE(block);
+    const std::optional<QByteArray> after =
+        PDFiumTextEngine::apply(before, requestFor(*block, {QStringLiteral("Arrow = 3 weight")}));
+    ASSERT_TRUE(after);
+    constexpr double height = 792;
+    const Rect row(0, block->bounds.minY() - kMargin, 612, block->bounds.height() + 2 * kMargin);
+    EXPECT_EQ(changedPixelsOutside(outsideRender(before, 0), outsideRender(*after, 0), {row}), 0);
+    EXPECT_EQ(wordsOf(outsideTextIn(*after, 0, row, height)), wordsOf(QStringLiteral("Arrow = 3 weight")));
+    const Rect rest(0, 0, 612, row.minY());
+    EXPECT_EQ(outsideTextIn(*after, 0, rest, height), outsideTextIn(before, 0, rest, height));
+}
+
 TEST(ContentWriter, OperationsKeepTheirByteRanges)
 {
     struct Case {

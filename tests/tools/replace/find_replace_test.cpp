@@ -12,9 +12,11 @@
 #include "engine/EditableComponent.h"
 #include "engine/PDFiumDocument.h"
 #include "engine/PDFiumTextBlocks.h"
+#include "engine/PDFiumTextRuns.h"
 #include "tools/FindReplace.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -396,5 +398,21 @@ TEST_F(FindReplace, ProducersPagesReplaceEveryMatchAndKeepEveryOtherLine)
             EXPECT_EQ(changedPixelsOutside(outsideRender(before, page), outsideRender(after, page), rows), 0);
         }
         EXPECT_EQ(outsideFonts(after), outsideFonts(before));
+
+        // The new words are in the fonts and sizes the old ones were in.
+        QSet<QString> oldFaces, newFaces;
+        const auto faces = [&](const QByteArray &pdf, const QString &word, QSet<QString> &into) {
+            const std::unique_ptr<PDFiumDocument> engine = PDFiumDocument::open(pdf);
+            for (int page = 0; page < engine->pageCount(); ++page) {
+                for (const PDFiumTextEngine::Run &run : PDFiumTextEngine::runs(*engine, page)) {
+                    if (run.text.contains(word))
+                        into << run.fontName + QString::number(run.fontSize, 'f', 2) + (run.bold ? "b" : "");
+                }
+            }
+        };
+        faces(before, find, oldFaces);
+        faces(after, replacement, newFaces);
+        EXPECT_FALSE(newFaces.isEmpty());
+        EXPECT_TRUE(oldFaces.contains(newFaces)) << QStringList(newFaces.values()).join(',').toStdString();
     }
 }
