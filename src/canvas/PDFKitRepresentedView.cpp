@@ -302,6 +302,10 @@ PDFKitRepresentedView::PDFKitRepresentedView(std::shared_ptr<PDFTabDocument> tab
 PDFKitRepresentedView::~PDFKitRepresentedView()
 {
     QObject::disconnect(tabConnection_);
+    // A document replaced in the window takes this view with it: what was typed on the canvas
+    // goes into the document it was typed on, with its history, as when the canvas swaps.
+    if (canvas_)
+        canvas_->endLiveEdits();
     // The canvas refers to the coordinator weakly; it goes first with its editor.
     delete canvas_;
     canvas_ = nullptr;

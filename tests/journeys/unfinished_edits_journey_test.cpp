@@ -22,7 +22,6 @@
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QSlider>
-#include <QStyleOptionSlider>
 #include <QTextEdit>
 
 using namespace qmd;
@@ -198,15 +197,7 @@ TEST_F(UnfinishedEditsTest, APictureWhoseSliderIsHeldStaysInTheSavedFile)
 
     // The opacity handle pressed and dragged left; Ctrl+S while the button is still down.
     QSlider *slider = inInspector<ImageInspectorSection>()->opacitySlider();
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    const QPoint handle =
-        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    const QPoint handle = sliderHandleCenter(*slider);
     QTest::mousePress(slider, Qt::LeftButton, {}, handle);
     QTest::mouseMove(slider, handle - QPoint(slider->width() / 3, 0));
     drainMainQueue();
@@ -311,6 +302,25 @@ TEST_F(UnfinishedEditsTest, AnInlineBoxTypedBeforeAnotherFileOpensStaysWithItsOw
     ASSERT_TRUE(secondFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(secondFile.readAll(), secondBytes) << "the second file is as it was";
     EXPECT_FALSE(fileText(second).contains(QStringLiteral("Hello")));
+
+    // A document put into the window without the prompt: the canvas itself commits the box to
+    // the document it was typed on before it shows the next one.
+    const std::shared_ptr<PDFTabDocument> typedOn = state().activeTab();
+    clickRow(sidebar(), QStringLiteral("Add Text"));
+    drainMainQueue();
+    ASSERT_TRUE(canvas().inlineTextEditor());
+    QTest::keyClicks(canvas().inlineTextEditor()->textView(), QStringLiteral("Second words"));
+    state().open(first);
+    drainMainQueue();
+    ASSERT_NE(state().activeTab(), typedOn);
+    EXPECT_FALSE(canvas().inlineTextEditor());
+    click({300, 300});
+    EXPECT_FALSE(state().activeTab()->history().undoManager().canUndo()) << "nothing lands on the next document";
+    EXPECT_FALSE(state().activeTab()->isDirty());
+    EXPECT_EQ(typedOn->history().undoActionName(), QStringLiteral("Add Text Box"));
+    EXPECT_TRUE(typedOn->isDirty());
+    ASSERT_TRUE(typedOn->pdfDocument()->write(files.path(QStringLiteral("Typed on.pdf"))));
+    EXPECT_TRUE(fileText(files.path(QStringLiteral("Typed on.pdf"))).contains(QStringLiteral("Second words")));
 }
 
 TEST_F(UnfinishedEditsTest, AFileOpenInOneWindowIsBroughtForwardFromEveryWayIn)

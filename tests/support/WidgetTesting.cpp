@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <cstdlib>
 
@@ -63,6 +66,18 @@ QAction *menuItem(const QMenuBar &bar, const QStringList &path)
         }
     }
     return found;
+}
+
+QPoint sliderHandleCenter(const QSlider &slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    option.sliderValue = slider.value();
+    return slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider).center();
 }
 
 } // namespace qmd::test

@@ -9,6 +9,8 @@
 
 class QAction;
 class QMenuBar;
+class QPoint;
+class QSlider;
 
 namespace qmd::test {
 
@@ -26,5 +28,8 @@ QPalette appearancePalette(bool dark);
 // submenu on the way is told it is about to show, as menus that fill themselves need.
 // Titles that name something ("Undo Rotate Page") are found by their first word.
 QAction *menuItem(const QMenuBar &bar, const QStringList &path);
+
+// Where the slider's handle is drawn now, in the slider's coordinates: where a person grabs it.
+QPoint sliderHandleCenter(const QSlider &slider);
 
 } // namespace qmd::test

@@ -448,7 +448,8 @@ TEST(Canvas, DocumentSwapResetsTheEditorWithThePreviousDocument)
     Fixture f;
     auto other = PdfDocument::fromData(manyTextPagesPdf(2)).document;
     f.canvas->setDocument(other);
-    EXPECT_EQ(f.log.calls, (QStringList{"reset(previous)"}));
+    // An edit still open is applied to the document it was made on before the swap.
+    EXPECT_EQ(f.log.calls, (QStringList{"endEditing(1)", "reset(previous)"}));
     EXPECT_FALSE(f.canvas->didInitialFit());
     drainMainQueue();
     EXPECT_TRUE(f.canvas->didInitialFit());

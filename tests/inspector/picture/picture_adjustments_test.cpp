@@ -18,8 +18,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -62,15 +60,7 @@ struct PictureWindow : EditorsWindow {
     // Drags the slider's handle by `dx` pixels with the mouse.
     static void dragSlider(QSlider *slider, int dx)
     {
-        QStyleOptionSlider option;
-        option.initFrom(slider);
-        option.orientation = slider->orientation();
-        option.minimum = slider->minimum();
-        option.maximum = slider->maximum();
-        option.sliderPosition = slider->sliderPosition();
-        option.sliderValue = slider->value();
-        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-        const QPoint from = handle.center();
+        const QPoint from = sliderHandleCenter(*slider);
         QTest::mousePress(slider, Qt::LeftButton, {}, from);
         QTest::mouseMove(slider, from + QPoint(dx / 2, 0));
         QTest::mouseMove(slider, from + QPoint(dx, 0));
