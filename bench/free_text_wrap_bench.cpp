@@ -2,9 +2,9 @@
 // one 2,000 / 4,000 / 8,000-character word (a pasted address or encoded blob), and a file's
 // box of 12,000 such characters, without an appearance, moved by 10 points, as the first step
 // of a drag does.
-// Figures (ms per rebuild, this machine under the load of parallel builds):
-//   before (every prefix measured again): 2,000: 126; 4,000: 571; 8,000: 3,013; move: 7,672
-//   after (linear wrap):                  2,000: 1.3; 4,000: 2.4; 8,000: 4.7;   move: 5.9
+// Figures (ms per rebuild, wall time on the shared build machine under load):
+//   before (every prefix measured again): 2,000: 93; 4,000: 421; 8,000: 2,660; move: 9,162
+//   after (linear wrap):                  2,000: 0.69; 4,000: 1.16; 8,000: 2.17; move: 3.47
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
