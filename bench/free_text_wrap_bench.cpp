@@ -1,9 +1,10 @@
 // Rebuilding a text box's appearance when a word must be broken across lines: a new box of
 // one 2,000 / 4,000 / 8,000-character word (a pasted address or encoded blob), and a file's
-// box of 12,000 such characters moved by 10 points, as one step of a drag does.
-// Figures (ms per rebuild, this machine under the load of parallel builds):
-//   before (every prefix measured again): 2,000: 126; 4,000: 571; 8,000: 3,013; move: 7,672
-//   after (linear wrap):                  2,000: 1.3; 4,000: 2.4; 8,000: 4.7;   move: 5.9
+// box of 12,000 such characters, without an appearance, moved by 10 points, as the first step
+// of a drag does.
+// Figures (ms per rebuild, wall time on the shared build machine under load):
+//   before (every prefix measured again): 2,000: 93; 4,000: 421; 8,000: 2,660; move: 9,162
+//   after (linear wrap):                  2,000: 0.69; 4,000: 1.16; 8,000: 2.17; move: 3.47
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
@@ -34,12 +35,14 @@ BENCHMARK(BM_FreeTextLongWordNewBox)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benc
 
 void BM_FreeTextLongWordFileBoxMoved(benchmark::State &state)
 {
-    const std::shared_ptr<PdfDocument> doc = PdfDocument::fromData(test::longWordTextBoxPdf()).document;
-    const std::shared_ptr<PdfAnnotation> box = doc->page(0)->annotations().front();
-    double dy = 10;
+    const QByteArray bytes = test::longWordTextBoxPdf();
     for (auto _ : state) {
-        box->setBounds(box->bounds().offsetBy(0, dy));
-        dy = -dy;
+        // The file gives the box no appearance: its first move draws it.
+        state.PauseTiming();
+        const std::shared_ptr<PdfDocument> doc = PdfDocument::fromData(bytes).document;
+        const std::shared_ptr<PdfAnnotation> box = doc->page(0)->annotations().front();
+        state.ResumeTiming();
+        box->setBounds(box->bounds().offsetBy(0, 10));
     }
 }
 BENCHMARK(BM_FreeTextLongWordFileBoxMoved)->Unit(benchmark::kMillisecond);

@@ -5,11 +5,13 @@
 
 #include "canvas/DispatchMainAsync.h"
 #include "canvas/ImageStampAnnotation.h"
+#include "canvas/InlineTextBoxEditor.h"
 #include "engine/StandardFontFamily.h"
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/ui/Beep.h"
 #include "workspace/PageIdentity.h"
+#include "workspace/ShowAlert.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -438,6 +440,12 @@ void MarkupPDFView::duplicateSelectedAnnotation()
     if (const auto picture = asPicture(source)) {
         copy = picture->duplicate(kDuplicateOffset, -kDuplicateOffset);
     } else if (source->type() == kFreeText) {
+        // The copy's appearance could not draw characters no face has.
+        const QString unsupported = PdfAnnotation::freeTextUnsupportedCharacters(source->contents());
+        if (!unsupported.isEmpty()) {
+            showAlert(unsupportedCharactersMessage(unsupported), QString());
+            return;
+        }
         copy = makeTextBoxLike(*source, bounds);
     } else {
         copy = std::make_shared<PdfAnnotation>(source->type().isEmpty() ? QStringLiteral("Square") : source->type(),

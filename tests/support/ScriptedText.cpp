@@ -24,9 +24,10 @@ QString uniqueName(const QString &stem)
     return stem + QString::number(++counter) + QStringLiteral(".pdf");
 }
 
+// Without white space, and without the direction marks pdftotext adds around runs.
 QString withoutSpaces(QString text)
 {
-    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text.remove(QRegularExpression(QStringLiteral("[\\s\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]")));
 }
 
 // What a box drew before it had faces beyond the standard fonts: "?" for every character

@@ -240,38 +240,33 @@ QByteArray pdfLiteral(const QByteArray &bytes)
     return out.append(')');
 }
 
-// A fallback run: glyphs by their subset numbers, each at its shaped place. Glyphs on the
-// baseline share one array with small adjustments; a raised or lowered mark gets its own.
+// A fallback run: glyphs by their subset numbers, each at its shaped place: one array with
+// small adjustments, and a raised or lowered mark as text rise, so it stays on its line for
+// readers that extract the text.
 QByteArray fallbackRunOps(const FreeTextRun &run, const FontSubset &subset, int unitsPerEm, double x, double y,
                           double size)
 {
     const double scale = size / unitsPerEm;
-    QByteArray out;
-    bool open = false;
-    double pen = x, textX = 0;
+    QByteArray out = "1 0 0 1 " + num(x) + ' ' + num(y) + " Tm [";
+    double pen = x, textX = x, rise = 0;
     for (const FreeTextGlyph &g : run.glyphs) {
         const double gx = pen + g.xOffset * scale;
-        const double gy = y + g.yOffset * scale;
+        const double gy = g.yOffset * scale;
+        if (std::abs(gy - rise) > 0.0001) {
+            rise = gy;
+            out += "] TJ " + num(rise) + " Ts [";
+        }
+        if (std::abs(gx - textX) > 0.001)
+            out += num(-(gx - textX) * 1000 / size) + ' ';
         const auto found = subset.newGlyph.find(g.glyph);
         const std::uint32_t cid = found == subset.newGlyph.end() ? 0 : found->second;
-        if (!open || g.yOffset != 0) {
-            if (open)
-                out += "] TJ\n";
-            out += "1 0 0 1 " + num(gx) + ' ' + num(gy) + " Tm [";
-            open = true;
-        } else if (std::abs(gx - textX) > 0.001) {
-            out += num(-(gx - textX) * 1000 / size) + ' ';
-        }
         out += '<' + QByteArray::number(cid, 16).rightJustified(4, '0') + '>';
         textX = gx + (cid < subset.widths.size() ? subset.widths[cid] : 0) * size / 1000;
         pen += g.advance * scale;
-        if (g.yOffset != 0) {
-            out += "] TJ\n";
-            open = false;
-        }
     }
-    if (open)
-        out += "] TJ\n";
+    out += "] TJ\n";
+    if (rise != 0)
+        out += "0 Ts\n";
     return out;
 }
 

@@ -227,7 +227,12 @@ void addGlyphs(const QString &para, const Cluster &firstCluster, int to, const F
                 const char32_t u = points[index];
                 glyph.text = QString::fromUcs4(&u, 1);
             } else if (k == g) {
-                glyph.text = QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+                // A ligature of a right-to-left run stands for its characters in the run's
+                // visual order, as readers that restore reading order reverse the whole run.
+                QList<uint> ordered = points;
+                if (rightToLeft)
+                    std::reverse(ordered.begin(), ordered.end());
+                glyph.text = QString::fromUcs4(reinterpret_cast<const char32_t *>(ordered.constData()), ordered.size());
             }
             total += glyph.advance;
             run.glyphs.push_back(std::move(glyph));

@@ -1,5 +1,5 @@
 // Text boxes in every script through the canvas, as a user makes and changes them: typed with
-// an input method, a file's box resized with its grip, moved, and fitted. Each saved file is
+// an input method, a file's box resized with its grip, moved, fitted and duplicated. Each saved file is
 // read back by the outside tools; a character no installed face has is refused before
 // anything changes.
 #include "ToolsWindow.h"
@@ -79,13 +79,16 @@ TEST(FreeTextScriptsOnTheCanvas, ATypedBoxHoldsAndDrawsEveryScript)
     }
 }
 
-TEST(FreeTextScriptsOnTheCanvas, AFilesBoxResizedMovedOrFittedKeepsItsCharacters)
+TEST(FreeTextScriptsOnTheCanvas, AFilesBoxResizedMovedFittedOrDuplicatedKeepsItsCharacters)
 {
-    enum class Change { resize, move, fit };
+    enum class Change { resize, move, fit, duplicate };
     const struct {
         Change change;
         const char *action;
-    } changes[] = {{Change::resize, "Resize"}, {Change::move, "Move Annotation"}, {Change::fit, "Fit Box to Text"}};
+    } changes[] = {{Change::resize, "Resize"},
+                   {Change::move, "Move Annotation"},
+                   {Change::fit, "Fit Box to Text"},
+                   {Change::duplicate, "Duplicate Object"}};
     for (const ScriptSample &sample : scriptSamples()) {
         for (const auto &c : changes) {
             SCOPED_TRACE(std::string(sample.name) + ", " + c.action);
@@ -102,8 +105,10 @@ TEST(FreeTextScriptsOnTheCanvas, AFilesBoxResizedMovedOrFittedKeepsItsCharacters
                 w.drag(grip, grip + QPoint(60, -40));
             } else if (c.change == Change::move) {
                 w.drag(body, body + QPoint(30, 120));
-            } else {
+            } else if (c.change == Change::fit) {
                 w.canvas().fitTextBoxToText();
+            } else {
+                w.canvas().duplicateSelectedAnnotation();
             }
             drainMainQueue();
             if (!sample.face && c.change != Change::move) {
@@ -118,9 +123,10 @@ TEST(FreeTextScriptsOnTheCanvas, AFilesBoxResizedMovedOrFittedKeepsItsCharacters
             }
             EXPECT_TRUE(recorder.alerts.empty());
             EXPECT_EQ(w.history().undoActionName(), QString::fromLatin1(c.action));
-            ASSERT_TRUE(fileBox(w));
-            EXPECT_NE(fileBox(w)->bounds(), kFileTextBox);
-            EXPECT_EQ(fileBox(w)->contents(), sample.text);
+            const std::shared_ptr<PdfAnnotation> changed = w.canvas().selectedAnnotation();
+            ASSERT_TRUE(changed);
+            EXPECT_NE(changed->bounds(), kFileTextBox);
+            EXPECT_EQ(changed->contents(), sample.text);
             // A move draws the box afresh too (the file gave it no appearance): a character
             // no face has shows as the face's missing-glyph box, never as "?".
             expectDrawnInFile(savedBytes(w), 0, sample);

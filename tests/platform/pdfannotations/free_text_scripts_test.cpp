@@ -6,7 +6,12 @@
 #include "platform/pdf/PdfFreeTextLayout.h"
 #include "support/FixturePdfs.h"
 #include "support/HostileTextBoxPdf.h"
+#include "support/SharedFixtures.h"
 #include "support/ScriptedText.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +97,31 @@ TEST(FreeTextScripts, RightToLeftWordsAreLaidOutInVisualOrder)
             visual += g.text;
     }
     EXPECT_EQ(visual, QStringLiteral("123 םלוע םולש"));
+}
+
+// A file's Arabic box with no appearance, moved: every word reads back whole, lam-alef
+// ligatures included, and its lines are drawn with the embedded face.
+TEST(FreeTextScripts, AFilesArabicBoxMovedReadsBackWordForWord)
+{
+    const QString path = sharedFixturesDir() + QStringLiteral("/realworld/freetext_no_appearance.pdf");
+    const std::shared_ptr<PdfDocument> doc = PdfDocument::open(path).document;
+    ASSERT_TRUE(doc) << path.toStdString();
+    const std::shared_ptr<PdfAnnotation> box = onlyBox(*doc);
+    ASSERT_TRUE(box && box->kind() == PdfAnnotationKind::freeText);
+    const QString words = box->contents();
+    ASSERT_TRUE(words.contains(QStringLiteral("الإنترنت")));
+    box->setBounds(box->bounds().offsetBy(5, -5));
+    const QByteArray pdf = saved(*doc);
+    // The words of the lines that fit in the box. pdftotext's layout splits a word where a
+    // vowel mark sits over its letter (the mark's own place), so those words are left out.
+    QStringList plain;
+    for (const QString &word : words.section(QLatin1Char('\n'), 0, 3).split(QRegularExpression(QStringLiteral("\\s+"))))
+        if (std::none_of(word.begin(), word.end(), [](QChar c) { return c.category() == QChar::Mark_NonSpacing; }))
+            plain << word;
+    ASSERT_GT(plain.size(), 20);
+    expectWordsRead(pdf, 0, plain.join(QLatin1Char(' ')));
+    const ToolResult fonts = runTool(QStringLiteral("pdffonts"), {writeTemp(pdf, QStringLiteral("arabic-moved.pdf"))});
+    EXPECT_TRUE(fonts.output.contains("+DejaVuSans")) << fonts.output.constData();
 }
 
 // A word far wider than the box (a pasted address or encoded blob) breaks between characters
