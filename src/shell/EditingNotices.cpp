@@ -9,6 +9,7 @@
 #include "workspace/AppState.h"
 #include "workspace/PDFTabDocument.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -99,6 +100,8 @@ NoticeStrip::NoticeStrip(Look look, const QString &symbol, QWidget *parent) : QW
     messageHolder_ = new QWidget(this);
     auto *holder = new QVBoxLayout(messageHolder_);
     holder->setContentsMargins(0, 0, 0, 0);
+    // The message's room changes with the buttons beside it too, not only with the strip.
+    messageHolder_->installEventFilter(this);
     row_->addWidget(messageHolder_, 1);
     row_->addSpacing(8);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -121,8 +124,16 @@ void NoticeStrip::fitMessageHeight()
 {
     if (!message_)
         return;
-    const int width = message_->width() > 0 ? message_->width() : message_->sizeHint().width();
+    // The holder's width is the message's room; before the first layout it has none yet.
+    const int width = messageHolder_->width() > 0 ? messageHolder_->width() : message_->sizeHint().width();
     message_->setFixedHeight(message_->heightForWidth(width));
+}
+
+bool NoticeStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == messageHolder_ && event->type() == QEvent::Resize)
+        fitMessageHeight();
+    return QWidget::eventFilter(watched, event);
 }
 
 void NoticeStrip::resizeEvent(QResizeEvent *event)

@@ -44,6 +44,13 @@ QPalette appearancePalette(bool dark)
     return palette;
 }
 
+QString shownMenuText(const QAction &action)
+{
+    QString text = action.text();
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+    return text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
 QAction *menuItem(const QMenuBar &bar, const QStringList &path)
 {
     QList<QAction *> actions = bar.actions();
@@ -51,10 +58,7 @@ QAction *menuItem(const QMenuBar &bar, const QStringList &path)
     for (const QString &title : path) {
         found = nullptr;
         for (QAction *action : actions) {
-            // As the menu shows it: "&&" is an ampersand, a lone "&" marks the mnemonic.
-            QString text = action->text();
-            text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
-            text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+            const QString text = shownMenuText(*action);
             if (text == title || (!found && text.startsWith(title + QLatin1Char(' ')) && !title.contains(QLatin1Char(' '))))
                 found = action;
         }

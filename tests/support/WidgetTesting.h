@@ -28,6 +28,8 @@ QPalette appearancePalette(bool dark);
 // submenu on the way is told it is about to show, as menus that fill themselves need.
 // Titles that name something ("Undo Rotate Page") are found by their first word.
 QAction *menuItem(const QMenuBar &bar, const QStringList &path);
+// An action's text as its menu shows it: "&&" is an ampersand, a lone "&" marks the mnemonic.
+QString shownMenuText(const QAction &action);
 
 // Where the slider's handle is drawn now, in the slider's coordinates: where a person grabs it.
 QPoint sliderHandleCenter(const QSlider &slider);

@@ -46,6 +46,8 @@ TEST(InlineTextBox, OpensWithItsCornerInsideTheCropBox)
 {
     ToolsWindow w;
     const Rect crop = w.page(0)->bounds(PdfDisplayBox::Crop);
+    w.host->resize(420, 700);
+    drainMainQueue();
     w.canvas().setScaleFactor(4);
     drainMainQueue();
     w.canvas().goToPage(w.page(0));

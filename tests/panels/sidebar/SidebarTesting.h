@@ -70,8 +70,8 @@ inline QStringList pickFromMenu(const SidebarView &sidebar, const QString &group
         if (!menu)
             return;
         for (QAction *action : menu->actions()) {
-            titles << action->text();
-            if (action->text() == item) {
+            titles << shownMenuText(*action);
+            if (shownMenuText(*action) == item) {
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
                 picked = true;
             }

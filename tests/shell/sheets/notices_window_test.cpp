@@ -230,10 +230,15 @@ TEST_F(NoticesWindowTest, PicturesOfTheStripsInLightAndDark)
     EXPECT_LT(notices().coverBanner()->y(), notices().rewriteBanner()->y());
     EXPECT_LT(notices().rewriteBanner()->y(), notices().hintStrip()->y());
     EXPECT_LT(top, content().documentArea()->mapTo(window, QPoint()).y()) << "the strips sit above the canvas";
-    // Each message wraps in the window's width and is never cut short.
-    for (ThemedText *text : notices().findChildren<ThemedText *>())
-        if (text->isVisibleTo(&notices()))
-            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+    // Each message wraps in the window's width, never cut short and no taller than its lines,
+    // also after the window was narrow: each strip is one row of symbol, message and buttons.
+    for (const int width : {420, 1400}) {
+        window->resize(width, window->height());
+        drainMainQueue();
+        for (ThemedText *text : notices().findChildren<ThemedText *>())
+            if (text->isVisibleTo(&notices()))
+                EXPECT_EQ(text->height(), text->heightForWidth(text->width())) << width << " " << text->text().toStdString();
+    }
     for (const bool dark : {false, true}) {
         window->setPalette(appearancePalette(dark));
         drainMainQueue();
@@ -278,7 +283,8 @@ TEST_F(NoticesWindowTest, TheHintStripSlidesAndFadesInAndOut)
         move->resume();
         EXPECT_EQ(shown(strip), in);
         EXPECT_DOUBLE_EQ(fade->opacity(), in ? 1.0 : 0.0);
+        drainMainQueue();
         if (in)
-            EXPECT_EQ(strip->height(), full);
+            EXPECT_EQ(strip->height(), strip->sizeHint().height()) << "whole again once in";
     }
 }
