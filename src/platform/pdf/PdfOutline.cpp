@@ -186,12 +186,17 @@ struct OutlineReader {
                 break; // a loop in the sibling chain
             ++items;
             const char *title = nullptr;
+            bool hasTitle = false;
             int count = 0;
             pdfTry(ctx, [&] {
+                hasTitle = pdf_dict_get(ctx, item, PDF_NAME(Title)) != nullptr;
                 title = pdf_dict_get_text_string(ctx, item, PDF_NAME(Title));
                 count = pdf_dict_get_int(ctx, item, PDF_NAME(Count));
             });
-            std::shared_ptr<PdfOutline> entry = PdfOutline::create(QString::fromUtf8(title ? title : ""));
+            // No /Title at all reads as no label (the list says "Untitled"); an empty one stays empty.
+            const QString label = hasTitle ? QString::fromUtf8(title ? title : "", -1) : QString();
+            std::shared_ptr<PdfOutline> entry =
+                PdfOutline::create(hasTitle && label.isNull() ? QStringLiteral("") : label);
             if (auto dest = destination(item))
                 entry->setDestination(dest);
             entry->setOpen(count > 0);

@@ -3,6 +3,7 @@
 
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfOutline.h"
+#include "support/HandWrittenPdf.h"
 #include "support/SharedFixtures.h"
 
 #include <QFile>
@@ -402,4 +403,25 @@ TEST(PdfDocumentPages, PageOutlivingItsDocumentStaysReadableAndMovesInAsItself)
     EXPECT_EQ(page->document(), target);
     EXPECT_EQ(openBytes(*target->dataRepresentation())->page(0)->string().trimmed(),
               QStringLiteral("Second page words"));
+}
+
+// A bookmark without /Title reads as having no label, so the list can call it "Untitled";
+// one whose title is empty keeps its empty label.
+TEST(PdfOutlineTree, AMissingTitleReadsAsNoLabelAndAnEmptyOneStaysEmpty)
+{
+    auto doc = openBytes(pdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Outlines /First 5 0 R /Last 6 0 R /Count 2 >>",
+        "<< /Parent 4 0 R /Next 6 0 R /Dest [3 0 R /Fit] >>",
+        "<< /Title () /Parent 4 0 R /Prev 5 0 R /Dest [3 0 R /Fit] >>",
+    }));
+    ASSERT_TRUE(doc);
+    auto root = doc->outlineRoot();
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->numberOfChildren(), 2);
+    EXPECT_TRUE(root->child(0)->label().isNull());
+    EXPECT_FALSE(root->child(1)->label().isNull());
+    EXPECT_TRUE(root->child(1)->label().isEmpty());
 }
