@@ -449,6 +449,10 @@ void PdfDocumentData::attachAt(PdfPageData &pd, int num)
     pd.originObjects.clear();
 }
 
+// A page removed from this document gets its own dictionary and objects back, so links,
+// bookmarks and form fields reach it again. Form widgets that come in join /AcroForm, except
+// on a copy of a page of this document, which leaves them behind (a field has one name and
+// one value); a removed page's widgets leave it.
 std::shared_ptr<PdfPage> PdfDocument::insertPage(const std::shared_ptr<PdfPage> &page, int index)
 {
     fz_context *ctx = pdfContext();
@@ -615,7 +619,7 @@ std::shared_ptr<PdfPage> PdfDocument::replacePage(int index, const std::shared_p
                 gone.push_back(widget);
         }
         formWidgetsLeft(ctx, doc, gone);
-        formWidgetsArrived(ctx, doc, arrived, in.raw->doc == doc ? nullptr : graft.src);
+        formWidgetsArrived(ctx, doc, arrived, graft.src == doc ? nullptr : graft.src);
     }
     pdfTry(ctx, [&] { resyncLoadedPages(ctx, doc, rawPageObject(*result)); });
 
