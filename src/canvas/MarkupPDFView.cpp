@@ -231,22 +231,10 @@ void MarkupPDFView::reloadPage(const std::shared_ptr<PdfPage> &page)
         return;
     const std::shared_ptr<PdfPage> live = livePage(page);
     const std::shared_ptr<PdfDocument> doc = live ? live->document() : nullptr;
-    const std::optional<int> index = doc ? doc->index(*live) : std::nullopt;
-    if (!index)
+    if (!doc || !doc->index(*live))
         return;
-    const double scale = scaleFactor();
-    const std::optional<PdfDestination> destination = currentDestination();
-    // The page list ends as it was, so the editor's cached items stay valid.
-    EditableComponentStore *store = componentEditing() ? &componentEditing()->store() : nullptr;
-    if (store)
-        store->suppressInvalidation = true;
-    doc->removePage(*index);
-    doc->insertPage(live, *index);
-    if (store)
-        store->suppressInvalidation = false;
-    setScaleFactor(scale);
-    if (destination)
-        goToDestination(*destination);
+    // Only the drawing is stale: the document and its page list stay as they are.
+    live->invalidateRendering();
     viewport()->update();
     qmd::cancelPendingRequests(*this);
 }

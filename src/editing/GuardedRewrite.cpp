@@ -59,7 +59,7 @@ std::optional<QByteArray> ComponentEditingController::engineBytes() const
             return pdfiumBytes_->data;
     }
     const std::shared_ptr<PdfDocument> document = host_ ? host_->document() : nullptr;
-    return document ? document->dataRepresentation() : std::nullopt;
+    return document ? document->dataRepresentationForRewrite() : std::nullopt;
 }
 
 QList<Rect> ComponentEditingController::otherTextRects(const std::shared_ptr<PdfPage> &page,

@@ -126,7 +126,7 @@ std::optional<QString> applyDecoration(AppState &state, const DecorationOptions 
         return rotatedPages > 0 ? QStringLiteral("The selected pages are rotated, which this tool can't stamp yet.")
                                 : QStringLiteral("There is nothing to add — all the text fields are empty.");
 
-    const std::optional<QByteArray> bytes = document->dataRepresentation();
+    const std::optional<QByteArray> bytes = document->dataRepresentationForRewrite();
     const std::optional<QByteArray> stampedBytes = bytes ? PDFiumDocument::stampPages(*bytes, runsByPage) : std::nullopt;
     const std::shared_ptr<PdfDocument> stamped =
         stampedBytes ? PdfDocument::fromData(*stampedBytes).document : nullptr;

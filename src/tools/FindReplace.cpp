@@ -280,7 +280,7 @@ void runReplaceJobs(AppState &state, const std::shared_ptr<PDFTabDocument> &tab,
                     const QString &replacement, PdfFindOption options)
 {
     const std::shared_ptr<PdfDocument> document = tab ? tab->pdfDocument() : nullptr;
-    const std::optional<QByteArray> bytes = document ? document->dataRepresentation() : std::nullopt;
+    const std::optional<QByteArray> bytes = document ? document->dataRepresentationForRewrite() : std::nullopt;
     const std::unique_ptr<PDFiumDocument> engine = bytes ? PDFiumDocument::open(*bytes) : nullptr;
     if (!engine) {
         showAlert(QStringLiteral("Couldn't Read the Document"),

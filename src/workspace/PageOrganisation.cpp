@@ -123,16 +123,9 @@ void AppState::duplicateCurrentPage()
     const auto page = document->page(current);
     if (!page)
         return;
-    // The copy comes from the page's own one-page file, so it owns its content and
-    // annotations and shares nothing with the original.
-    const std::optional<QByteArray> bytes = page->dataRepresentation();
-    if (!bytes)
-        return;
-    const PdfOpenResult opened = PdfDocument::fromData(*bytes);
-    const auto source = opened ? opened.document->page(0) : nullptr;
-    if (!source)
-        return;
-    const auto copy = document->insertPage(source, insertionIndex(*document, current + 1));
+    // A copy within the document: it shares the page's content and resources (a picture
+    // stays one object), its links keep their targets and its annotations are its own.
+    const auto copy = document->insertPage(page, insertionIndex(*document, current + 1));
     if (!copy)
         return;
     finishPageStep(

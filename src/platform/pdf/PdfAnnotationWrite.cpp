@@ -275,16 +275,19 @@ bool writeAnnotation(fz_context *ctx, pdf_document *doc, pdf_obj *pageObj, pdf_o
     const char *borderStyle = border ? borderStyleName(border->style) : "S";
     const int quadding = v.alignment == PdfTextAlignment::center ? 1 : v.alignment == PdfTextAlignment::right ? 2 : 0;
     // A destination can only point at a page of the same file.
-    pdf_obj *destPage = nullptr;
+    PdfOwned<pdf_obj> destPageRef;
     Point destPoint{kPdfUnspecified, kPdfUnspecified};
     double destZoom = kPdfUnspecified;
     if (v.destination) {
-        if (auto page = v.destination->page.lock(); page && rawDocument(*page) == doc) {
-            destPage = rawPageObject(*page);
+        // Through a swap of its page object too: the page dictionary stays the target.
+        const auto page = v.destination->page.lock();
+        if (const int num = page ? pageObjectNumberIn(*page, doc) : 0; num > 0) {
+            pdfTry(ctx, [&] { destPageRef.reset(pdf_new_indirect(ctx, doc, num, 0)); });
             destPoint = v.destination->point;
             destZoom = v.destination->zoom;
         }
     }
+    pdf_obj *destPage = destPageRef.get();
 
     const bool ok = pdfTry(ctx, [&] {
         if (which & propBounds) {

@@ -1,9 +1,12 @@
+#include "platform/pdf/PdfAnnotationPrivate.h"
 #include "platform/pdf/PdfInternal.h"
 #include "platform/pdf/PdfOutline.h"
+#include "platform/pdf/PdfPageAnnotations.h"
 #include "platform/pdf/PdfTextPage.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace qmd {
@@ -357,6 +360,124 @@ std::optional<int> PdfDocument::index(const PdfPage &page) const
     return std::nullopt;
 }
 
+int pageObjectNumberIn(const PdfPage &page, pdf_document *doc)
+{
+    const PdfPageData &pd = page.data();
+    if (pd.raw && pd.raw->doc == doc && !pd.detached)
+        return pd.objectNumber;
+    const std::shared_ptr<PdfDocHandle> origin = pd.origin.lock();
+    if (!origin || origin->doc != doc || pd.originObjectNumber <= 0)
+        return 0;
+    fz_context *ctx = pdfContext();
+    int index = -1;
+    pdf_obj *ref = nullptr;
+    pdfTry(ctx, [&] {
+        ref = pdf_new_indirect(ctx, doc, pd.originObjectNumber, 0);
+        index = pdf_lookup_page_number(ctx, doc, ref);
+    });
+    pdf_drop_obj(ctx, ref);
+    return index >= 0 ? pd.originObjectNumber : 0;
+}
+
+bool PdfDocumentData::comesHome(const PdfPageData &pd) const
+{
+    return (pd.detached || pd.owner.expired()) && pd.origin.lock() == raw;
+}
+
+void PdfDocumentData::prepareGraft(PdfGraft &graft, const PdfPageData &pd) const
+{
+    graft.src = pd.raw->doc;
+    graft.dst = raw->doc;
+    graft.srcPageNum = pd.objectNumber;
+    const bool detachedPage = pd.detached || pd.owner.expired();
+    if (detachedPage) {
+        // A page coming home takes back the objects it was copied from (its annotations
+        // too), and its references to other pages are restored; anywhere else they go.
+        const bool home = comesHome(pd);
+        for (const auto &[placeholder, original] : pd.placeholders)
+            graft.map[placeholder] = home ? original : 0;
+        if (home)
+            graft.origins = pd.originObjects;
+    } else if (graft.src == graft.dst) {
+        graft.foreignPage = [](int num) { return num; };
+    } else {
+        // Bytes written from this document (for the page engine) keep its object numbers:
+        // whatever came back unchanged is this document's own object again, so a picture or
+        // font shared by many pages stays one object.
+        graft.candidate = [](int num) { return num; };
+    }
+}
+
+bool PdfDocumentData::detach(PdfPage &page, bool withoutAnnots)
+{
+    fz_context *ctx = pdfContext();
+    PdfPageData &pd = page.data();
+    pdf_document *doc = raw->doc;
+    pdf_document *priv = nullptr;
+    if (!pdfTry(ctx, [&] { priv = pdf_create_document(ctx); }) || !priv)
+        return false;
+    PdfDocRef privRef = std::make_shared<PdfDocHandle>(priv);
+    std::unordered_map<int, int> placeholders;
+    PdfGraft graft;
+    graft.src = doc;
+    graft.dst = priv;
+    graft.srcPageNum = pd.objectNumber;
+    graft.skipAnnots = withoutAnnots;
+    graft.foreignPage = [&](int num) {
+        // Stands for a page of the document left behind; an empty dictionary to anyone
+        // reading the detached page.
+        int placeholder = 0;
+        pdfTry(ctx, [&] {
+            pdf_obj *dict = pdf_add_new_dict(ctx, priv, 1);
+            placeholder = pdf_to_num(ctx, dict);
+            pdf_drop_obj(ctx, dict);
+        });
+        if (placeholder > 0)
+            placeholders[placeholder] = num;
+        return placeholder;
+    };
+    const int num = graftPage(ctx, graft);
+    if (num <= 0)
+        return false;
+    pdf_obj *ref = nullptr;
+    const bool inserted = pdfTry(ctx, [&] {
+        ref = pdf_new_indirect(ctx, priv, num, 0);
+        pdf_insert_page(ctx, priv, 0, ref);
+    });
+    if (ref)
+        pdf_drop_obj(ctx, ref);
+    if (!inserted)
+        return false;
+    std::unordered_map<int, int> originObjects;
+    for (const auto &[original, copied] : graft.map) {
+        if (copied > 0 && !placeholders.count(copied))
+            originObjects[copied] = original;
+    }
+    pd.setLocation(privRef, num);
+    pd.detached = true;
+    pd.owner.reset();
+    pd.origin = raw;
+    pd.originObjectNumber = graft.srcPageNum;
+    pd.placeholders = std::move(placeholders);
+    pd.originObjects = std::move(originObjects);
+    return true;
+}
+
+void PdfDocumentData::attachAt(PdfPageData &pd, int num)
+{
+    pd.setLocation(raw, num);
+    pd.detached = false;
+    pd.owner = self->weak_from_this();
+    pd.origin.reset();
+    pd.originObjectNumber = 0;
+    pd.placeholders.clear();
+    pd.originObjects.clear();
+}
+
+// A page removed from this document gets its own dictionary and objects back, so links,
+// bookmarks and form fields reach it again. Form widgets that come in join /AcroForm, except
+// on a copy of a page of this document, which leaves them behind (a field has one name and
+// one value); a removed page's widgets leave it.
 std::shared_ptr<PdfPage> PdfDocument::insertPage(const std::shared_ptr<PdfPage> &page, int index)
 {
     fz_context *ctx = pdfContext();
@@ -370,44 +491,51 @@ std::shared_ptr<PdfPage> PdfDocument::insertPage(const std::shared_ptr<PdfPage> 
     // A page that belongs to no document (removed earlier, made from a picture, or left
     // behind by a closed document) goes in as itself; a page of a document is copied.
     const bool sameObject = pd.detached || pd.owner.expired();
+    const bool copyWithin = !sameObject && src == dst;
 
     PdfGraft graft;
-    graft.src = src;
-    graft.dst = dst;
-    graft.srcPageNum = pd.objectNumber;
-    if (sameObject) {
-        // A detached page coming home gets its old object number back, so references to it
-        // from other pages work again, and its references to them are restored.
-        const bool home = pd.origin.lock() == data_->raw;
-        for (const auto &[placeholder, original] : pd.placeholders)
-            graft.map[placeholder] = home ? original : 0;
-        if (home && data_->removedPageObjects.count(pd.originObjectNumber))
-            graft.reuseNum = pd.originObjectNumber;
-    } else if (src == dst) {
-        graft.foreignPage = [](int num) { return num; };
-    }
+    data_->prepareGraft(graft, pd);
+    // A detached page coming home gets its old object number back, so references to it
+    // from other pages work again.
+    if (data_->comesHome(pd) && data_->removedPageObjects.count(pd.originObjectNumber))
+        graft.reuseNum = pd.originObjectNumber;
     const int num = graftPage(ctx, graft);
     if (num <= 0)
         return nullptr;
     pdf_obj *ref = nullptr;
+    std::vector<int> widgets;
     const bool inserted = pdfTry(ctx, [&] {
         ref = pdf_new_indirect(ctx, dst, num, 0);
         pdf_insert_page(ctx, dst, index, ref);
     });
+    if (inserted) {
+        pdf_obj *dict = nullptr;
+        pdfTry(ctx, [&] { dict = pdf_resolve_indirect(ctx, ref); });
+        widgets = pageWidgets(ctx, dict);
+        if (copyWithin && !widgets.empty()) {
+            // A field has one value and one name: a copy of a page of this document leaves
+            // its form widgets behind rather than holding fields nothing reaches.
+            pdfTry(ctx, [&] {
+                pdf_obj *annots = pdf_dict_get(ctx, dict, PDF_NAME(Annots));
+                for (int i = pdf_array_len(ctx, annots) - 1; i >= 0; --i) {
+                    pdf_obj *entry = pdf_array_get(ctx, annots, i);
+                    if (pdf_name_eq(ctx, pdf_dict_get(ctx, entry, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+                        pdf_array_delete(ctx, annots, i);
+                }
+            });
+            widgets.clear();
+        }
+    }
     if (ref)
         pdf_drop_obj(ctx, ref);
     if (!inserted)
         return nullptr;
+    formWidgetsArrived(ctx, dst, widgets, src == dst ? nullptr : src);
 
     std::shared_ptr<PdfPage> result;
     data_->removedPageObjects.erase(num);
     if (sameObject) {
-        pd.setLocation(data_->raw, num);
-        pd.detached = false;
-        pd.owner = weak_from_this();
-        pd.origin.reset();
-        pd.originObjectNumber = 0;
-        pd.placeholders.clear();
+        data_->attachAt(pd, num);
         result = page;
     } else {
         result = data_->makePage(num, false);
@@ -428,74 +556,107 @@ bool PdfDocument::removePage(int index)
         return false;
     pdf_document *doc = data_->raw->doc;
     std::shared_ptr<PdfPage> page = data_->pages[size_t(index)];
+    int num = 0;
+    std::vector<int> widgets;
+    pdfTry(ctx, [&] {
+        pdf_obj *dict = pdf_lookup_page_obj(ctx, doc, index);
+        num = pdf_to_num(ctx, dict);
+        widgets = pageWidgets(ctx, dict);
+    });
     // Only a page object someone else holds needs to live on; it moves into a private
     // one-page document, since its dictionary is about to leave the page tree.
-    if (page && page.use_count() > 1) {
-        PdfPageData &pd = page->data();
-        pdf_document *priv = nullptr;
-        if (!pdfTry(ctx, [&] { priv = pdf_create_document(ctx); }) || !priv)
-            return false;
-        PdfDocRef privRef = std::make_shared<PdfDocHandle>(priv);
-        std::unordered_map<int, int> placeholders;
-        PdfGraft graft;
-        graft.src = doc;
-        graft.dst = priv;
-        graft.srcPageNum = pd.objectNumber;
-        graft.foreignPage = [&](int num) {
-            // Stands for a page of the document left behind; an empty dictionary to anyone
-            // reading the detached page.
-            int placeholder = 0;
-            pdfTry(ctx, [&] {
-                pdf_obj *dict = pdf_add_new_dict(ctx, priv, 1);
-                placeholder = pdf_to_num(ctx, dict);
-                pdf_drop_obj(ctx, dict);
-            });
-            if (placeholder > 0)
-                placeholders[placeholder] = num;
-            return placeholder;
-        };
-        const int num = graftPage(ctx, graft);
-        if (num <= 0)
-            return false;
-        pdf_obj *ref = nullptr;
-        const bool inserted = pdfTry(ctx, [&] {
-            ref = pdf_new_indirect(ctx, priv, num, 0);
-            pdf_insert_page(ctx, priv, 0, ref);
-        });
-        if (ref)
-            pdf_drop_obj(ctx, ref);
-        if (!inserted)
-            return false;
-        if (!pdfTry(ctx, [&] { pdf_delete_page(ctx, doc, index); }))
-            return false;
-        const int originalNum = pd.objectNumber;
-        data_->removedPageObjects.insert(originalNum);
-        pd.setLocation(privRef, num);
-        pd.detached = true;
-        pd.owner.reset();
-        pd.origin = data_->raw;
-        pd.originObjectNumber = originalNum;
-        pd.placeholders = std::move(placeholders);
-        data_->pages.erase(data_->pages.begin() + index);
+    const bool lives = page && page.use_count() > 1;
+    if (lives && !data_->detach(*page, false))
+        return false;
+    if (!pdfTry(ctx, [&] { pdf_delete_page(ctx, doc, index); }))
+        return false;
+    // The dictionary stays in the file's objects, so outline items and links that point at
+    // it find the page again when it comes back.
+    data_->removedPageObjects.insert(num);
+    formWidgetsLeft(ctx, doc, widgets);
+    data_->pages.erase(data_->pages.begin() + index);
+    if (lives) {
         notePageMoved(*page);
-    } else {
-        int num = 0;
-        if (!pdfTry(ctx, [&] {
-                num = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, index));
-                pdf_delete_page(ctx, doc, index);
-            }))
-            return false;
-        data_->removedPageObjects.insert(num);
-        if (page) {
-            page->data().dropCaches();
-            page->data().owner.reset();
-        }
-        data_->pages.erase(data_->pages.begin() + index);
+    } else if (page) {
+        page->data().dropCaches();
+        page->data().owner.reset();
     }
     data_->geometry.pageRemoved(index);
     ++data_->pageListVersion;
     emit pageRemoved(page.get(), index);
     return true;
+}
+
+std::shared_ptr<PdfPage> PdfDocument::replacePage(int index, const std::shared_ptr<PdfPage> &incoming,
+                                                  bool keepAnnotations)
+{
+    fz_context *ctx = pdfContext();
+    if (!incoming || !ctx || !data_->raw || isLocked() || index < 0 || index >= pageCount())
+        return nullptr;
+    const std::shared_ptr<PdfPage> old = page(index);
+    PdfPageData &in = incoming->data();
+    if (!old || !in.raw || incoming == old)
+        return nullptr;
+    pdf_document *doc = data_->raw->doc;
+    const int num = old->data().objectNumber;
+    const bool sameObject = in.detached || in.owner.expired();
+
+    // A detached page that goes in drops what it carries when the old page's annotations stay.
+    if (keepAnnotations && sameObject) {
+        for (const auto &annotation : incoming->annotations())
+            incoming->removeAnnotation(annotation);
+    }
+    std::vector<int> leaving;
+    if (!keepAnnotations) {
+        pdf_obj *ref = rawPageObject(*old);
+        pdfTry(ctx, [&] { leaving = pageWidgets(ctx, pdf_resolve_indirect(ctx, ref)); });
+    }
+
+    // The old page object keeps what it showed, detached; the dictionary in the page tree
+    // takes the new content.
+    if (!data_->detach(*old, keepAnnotations))
+        return nullptr;
+    PdfGraft graft;
+    data_->prepareGraft(graft, in);
+    if (!graftOntoPage(ctx, graft, num, keepAnnotations)) {
+        // The old page's own objects go back where they were.
+        PdfGraft back;
+        data_->prepareGraft(back, old->data());
+        graftOntoPage(ctx, back, num, keepAnnotations);
+        data_->attachAt(old->data(), num);
+        notePageMoved(*old);
+        return nullptr;
+    }
+    std::shared_ptr<PdfPage> result = sameObject ? incoming : data_->makePage(num, false);
+    if (sameObject)
+        data_->attachAt(in, num);
+    if (keepAnnotations) {
+        // The annotation objects stay bound to the same dictionaries, now of the new page.
+        result->annotationState_ = std::move(old->annotationState_);
+        old->annotationState_.reset();
+    } else {
+        std::vector<int> arrived;
+        pdf_obj *dict = rawPageObject(*result);
+        pdfTry(ctx, [&] { arrived = pageWidgets(ctx, pdf_resolve_indirect(ctx, dict)); });
+        std::vector<int> gone;
+        for (int widget : leaving) {
+            if (std::find(arrived.begin(), arrived.end(), widget) == arrived.end())
+                gone.push_back(widget);
+        }
+        formWidgetsLeft(ctx, doc, gone);
+        formWidgetsArrived(ctx, doc, arrived, graft.src == doc ? nullptr : graft.src);
+    }
+    pdfTry(ctx, [&] { resyncLoadedPages(ctx, doc, rawPageObject(*result)); });
+
+    data_->pages[size_t(index)] = result;
+    data_->geometry.pageRemoved(index);
+    data_->geometry.pageInserted(doc, index, num);
+    data_->pageListVersion += 2;
+    notePageMoved(*old);
+    notePageMoved(*result);
+    emit pageRemoved(old.get(), index);
+    emit pageInserted(result.get(), index);
+    return result;
 }
 
 bool PdfDocument::movePage(int from, int to)
@@ -550,6 +711,12 @@ std::optional<QByteArray> PdfDocument::dataRepresentation() const
 {
     PdfWriteOptions options;
     return writeDocumentBytes(*this, options, /*keepProtection=*/false);
+}
+
+std::optional<QByteArray> PdfDocument::dataRepresentationForRewrite() const
+{
+    PdfWriteOptions options;
+    return writeDocumentBytes(*this, options, /*keepProtection=*/false, /*keepNumbers=*/true);
 }
 
 std::optional<QByteArray> PdfDocument::dataRepresentation(const PdfWriteOptions &options) const

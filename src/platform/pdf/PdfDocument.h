@@ -71,6 +71,18 @@ public:
     // page (removed earlier, or made from an image) goes in as the same object. Returns the
     // page now at `index`, or null when nothing was inserted.
     std::shared_ptr<PdfPage> insertPage(const std::shared_ptr<PdfPage> &page, int index);
+    // Puts `page` in place of the page at `index` without taking a page out of the page
+    // tree: the page dictionary there stays the same object (outline items, links, named
+    // destinations and form widgets keep pointing at it) and takes the new page's content,
+    // resources, boxes and rotation. Objects it already holds are not copied again: a page
+    // of this document coming back takes back its own objects, and a page of bytes written
+    // from this document shares what it left unchanged. The page object that stood there
+    // becomes detached, holding what it showed. With `keepAnnotations` the annotation
+    // dictionaries stay as they are and their objects move to the returned page; without,
+    // the page gets the new page's annotations and form fields follow the widgets that
+    // left and came. A detached `page` goes in as itself, any other as a new page object,
+    // which is returned; null when nothing changed.
+    std::shared_ptr<PdfPage> replacePage(int index, const std::shared_ptr<PdfPage> &page, bool keepAnnotations);
     // The removed page object stays valid, detached, for whoever holds it.
     bool removePage(int index);
     bool exchangePage(int indexA, int indexB);
@@ -80,6 +92,9 @@ public:
     // A complete rewrite of the document with its current pages and annotations, garbage
     // collected: nothing removed survives in the bytes. Never protected.
     std::optional<QByteArray> dataRepresentation() const;
+    // The same, but every object keeps its number, for bytes handed to the page engine:
+    // a page that comes back from it is matched with this document's own objects.
+    std::optional<QByteArray> dataRepresentationForRewrite() const;
     // Writes the document to `path` (see PdfWriteOptions for protection).
     bool write(const QString &path, const PdfWriteOptions &options = {}) const;
     std::optional<QByteArray> dataRepresentation(const PdfWriteOptions &options) const;

@@ -108,6 +108,10 @@ struct PdfPageData {
     std::weak_ptr<PdfDocHandle> origin;
     int originObjectNumber = 0;
     std::unordered_map<int, int> placeholders; // private object -> origin page object
+    // Private object -> the origin's object it was copied from. A page coming home takes
+    // these objects back instead of copies: its content, resources and annotation
+    // dictionaries are the very objects that outlines, links and form fields know.
+    std::unordered_map<int, int> originObjects;
 
     // Caches; main thread fills, any thread may read the snapshot pointer.
     mutable std::mutex cacheMutex;
@@ -158,6 +162,8 @@ private:
     bool builtAfterRepair_ = false;
 };
 
+struct PdfGraft;
+
 struct PdfDocumentData {
     PdfDocument *self = nullptr;
     PdfDocRef raw;
@@ -180,6 +186,17 @@ struct PdfDocumentData {
     static std::shared_ptr<PdfDocument> adopt(PdfDocRef raw);
     std::shared_ptr<PdfPage> makePage(int num, bool detached) const;
     void writeOutline();
+    // Moves the attached page's dictionary into a private one-page document (annotations
+    // left out with `withoutAnnots`) and makes the page a detached object remembering
+    // where it came from; the dictionary in this document is left as it is. False when
+    // MuPDF failed, with nothing changed.
+    bool detach(PdfPage &page, bool withoutAnnots);
+    // Prepares the graft that brings a page's dictionary (and what it references) into
+    // this document: a page of this document coming home maps back to its own objects.
+    bool comesHome(const PdfPageData &pd) const;
+    // The page object now stands for the dictionary `num` of this document.
+    void attachAt(PdfPageData &pd, int num);
+    void prepareGraft(PdfGraft &graft, const PdfPageData &pd) const;
 };
 
 // Copies the page dictionary `srcNum` of `src` into `dst` with everything it references
@@ -195,11 +212,37 @@ struct PdfGraft {
     std::unordered_map<int, int> map; // src object -> dst object
     // src object number of another page -> dst object number (0 = drop the reference)
     std::function<int(int)> foreignPage;
+    // src object -> a dst object that may hold the same thing (0: none). It is shared
+    // instead of copied when both hold equal values throughout (streams byte for byte).
+    // Never consulted under /Annots: an annotation belongs to one page.
+    std::function<int(int)> candidate;
+    // The page's /Annots stays behind.
+    bool skipAnnots = false;
+    // src object -> the dst object it was copied from, for a page coming home: taken back
+    // instead of copied (annotations of the page itself written back into it).
+    std::unordered_map<int, int> origins;
 };
 // Not inside pdfTry: it manages its own MuPDF errors. Returns 0 on failure.
 int graftPage(fz_context *ctx, PdfGraft &graft);
 // Copies any object the same way (owned result, null on failure or for dropped references).
 pdf_obj *graftObject(fz_context *ctx, PdfGraft &graft, pdf_obj *obj);
+// Puts the page dictionary `srcNum` of graft.src into the page dictionary `dstNum` of
+// graft.dst, which stays the same object in its place in the page tree: content, resources,
+// boxes, rotation and the rest of the page's own entries are the source's (inherited ones
+// made its own, so nothing of the old parent leaks in), while /Parent and /StructParents
+// stay. With keepAnnots its /Annots stays too; otherwise it gets the source's. Returns
+// false on failure, when the destination may be half written.
+bool graftOntoPage(fz_context *ctx, PdfGraft &graft, int dstNum, bool keepAnnots);
+
+// Form fields follow their widgets: widget annotations (object numbers) that left the
+// pages take their fields out of /AcroForm (a field goes once no widget of it is left),
+// and widgets that came onto a page bring their fields in. `from`, when given, lends its
+// /AcroForm defaults (/DA, /DR) to a document that has none.
+void formWidgetsLeft(fz_context *ctx, pdf_document *doc, const std::vector<int> &widgets);
+void formWidgetsArrived(fz_context *ctx, pdf_document *doc, const std::vector<int> &widgets,
+                        pdf_document *from = nullptr);
+// The widget annotations in a page dictionary's /Annots.
+std::vector<int> pageWidgets(fz_context *ctx, pdf_obj *pageDict);
 
 // After a page's dictionary moved to another document or object (detached, put back):
 // drops its caches, lets the annotation objects rebind and sends the change notices.
@@ -207,12 +250,19 @@ void notePageMoved(PdfPage &page);
 
 bool isMainThread();
 
+// The object number of the page's dictionary in `doc`, for references to the page written
+// there (0: none). A page object that was swapped out of that document still stands for the
+// dictionary it came from while that dictionary is in the page tree.
+int pageObjectNumberIn(const PdfPage &page, pdf_document *doc);
+
 // Loads the MuPDF page for a page object (main thread); null when it cannot be loaded.
 pdf_page *loadRawPage(fz_context *ctx, const PdfPage &page);
 
 // Serialises a whole document as a garbage-collected rewrite (see PdfDocument).
+// `keepNumbers` collects without renumbering: every object keeps the number it has in the
+// open document.
 std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const PdfWriteOptions &options,
-                                             bool keepProtection);
+                                             bool keepProtection, bool keepNumbers = false);
 // A one-page document of the page with its annotations.
 std::optional<QByteArray> writePageBytes(const PdfPage &page);
 // The pieces of that rewrite, for writers of other copies: the final write options

@@ -285,8 +285,9 @@ void flatten(const PdfOutline &parent, int parentIndex, const PdfDocument &docum
         previous = at;
         if (const auto dest = item->destination()) {
             std::shared_ptr<PdfPage> page = dest->page.lock();
-            if (page && page->document().get() == &document) {
-                items[size_t(at)].pageNum = page->data().objectNumber;
+            const int pageNum = page ? pageObjectNumberIn(*page, document.data().raw->doc) : 0;
+            if (pageNum > 0) {
+                items[size_t(at)].pageNum = pageNum;
                 items[size_t(at)].values[0] = dest->point.x;
                 items[size_t(at)].values[1] = dest->point.y;
                 items[size_t(at)].values[2] = dest->zoom;

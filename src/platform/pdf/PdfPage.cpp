@@ -343,6 +343,11 @@ bool PdfPage::setRotation(int degrees)
     return true;
 }
 
+void PdfPage::invalidateRendering()
+{
+    notePageContentChanged(*this);
+}
+
 std::shared_ptr<const PdfPageSnapshot> PdfPage::snapshot() const
 {
     {

@@ -148,6 +148,9 @@ public:
     // The displayed page fitted into `size`, aspect kept.
     QImage thumbnail(QSize size, PdfDisplayBox box = PdfDisplayBox::Crop) const;
     std::shared_ptr<const PdfPageSnapshot> snapshot() const;
+    // Drops the render snapshot and text and sends the change notices, so views draw the
+    // page afresh; the page itself is left as it is.
+    void invalidateRendering();
 
     // A one-page document of this page with its annotations.
     std::optional<QByteArray> dataRepresentation() const;

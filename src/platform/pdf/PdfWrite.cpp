@@ -206,7 +206,7 @@ pdf_write_options finalOptions()
 }
 
 std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const PdfWriteOptions &options,
-                                             bool keepProtection)
+                                             bool keepProtection, bool keepNumbers)
 {
     PdfDocumentData &d = document.data();
     fz_context *ctx = pdfContext();
@@ -223,6 +223,10 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
         // Kept encryption writes the trailer's /Encrypt reference as it was; renumbering
         // would leave it pointing at another object, so this copy is collected in place.
         final.do_garbage = 1;
+    } else if (keepNumbers) {
+        // Streams stay as stored too, so they can be compared byte for byte.
+        final.do_garbage = 1;
+        final.do_compress = 0;
     } else if (options.setsPasswords()) {
         const QString owner = options.ownerPassword.isEmpty() ? options.userPassword : options.ownerPassword;
         if (!copyPassword(final.upwd_utf8, options.userPassword) || !copyPassword(final.opwd_utf8, owner))
