@@ -1,0 +1,58 @@
+#pragma once
+// How outside readers see one page of a saved file, for judging edits of existing page
+// content: pdftotext's words with their boxes, pdftoppm's picture at 72 dpi and pdffonts'
+// font list. Every box here is in points from the top-left corner of the page as shown (the
+// crop box), which at 72 dpi is also the pixel grid of the picture. A reader that is missing
+// or fails fails the calling test.
+
+#include "platform/geometry/Geometry.h"
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+namespace qmd::test {
+
+struct OutsideWord {
+    QString text;
+    QRectF box;
+};
+
+struct OutsidePage {
+    bool read = false; // both readers gave the page
+    QList<OutsideWord> words; // in pdftotext's reading order
+    QImage picture;           // 72 dpi, RGB
+};
+
+// Page `pageIndex` (from 0) of the file; `password` opens a protected file.
+OutsidePage readOutside(const QString &path, int pageIndex, const QString &password = {});
+
+// A rectangle of PDF page space (y up) on the shown page of an upright page whose crop box
+// is `crop`.
+QRectF shownRect(const Rect &pageRect, const Rect &crop);
+
+// Words outside every area (grown by `grow` points) that differ between the two readings:
+// "-word@x,y" for a word of `before` that `after` lacks at its place (within 0.1 point),
+// "+word@x,y" for one of `after` that `before` lacks. Empty when they agree.
+QStringList wordsChangedOutside(const OutsidePage &before, const OutsidePage &after, const QList<QRectF> &areas,
+                                double grow = 2);
+
+// The words whose centre lies in one of the areas, in reading order, joined by single spaces.
+QString wordsInside(const OutsidePage &page, const QList<QRectF> &areas);
+
+// Pixels that differ at all outside every area grown by `grow` points; every pixel when the
+// pictures differ in size or either is missing.
+qsizetype pixelsChangedOutside(const QImage &before, const QImage &after, const QList<QRectF> &areas,
+                               double grow = 2);
+
+// pdffonts' rows of the whole file as "name type emb" (subset tag kept).
+QStringList outsideFonts(const QString &path, const QString &password = {});
+
+// Rows of `before` that `after` lacks (a font lost, re-typed or no longer embedded).
+QStringList fontsLost(const QStringList &before, const QStringList &after);
+// Rows of `after` that `before` lacks and that are not embedded.
+QStringList unembeddedFontsAdded(const QStringList &before, const QStringList &after);
+
+} // namespace qmd::test
