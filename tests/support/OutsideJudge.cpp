@@ -208,9 +208,17 @@ QStringList fontsLost(const QStringList &before, const QStringList &after)
 
 QStringList unembeddedFontsAdded(const QStringList &before, const QStringList &after)
 {
+    // "ABCDEF+Name type emb" → "Name"
+    const auto name = [](const QString &row) {
+        const QString first = row.section(QLatin1Char(' '), 0, 0);
+        return first.size() > 7 && first.at(6) == QLatin1Char('+') ? first.mid(7) : first;
+    };
+    QStringList names;
+    for (const QString &row : before)
+        names.append(name(row));
     QStringList added;
     for (const QString &row : fontsLost(after, before)) {
-        if (!row.endsWith(QLatin1String(" yes")))
+        if (!row.endsWith(QLatin1String(" yes")) && !names.contains(name(row)))
             added.append(row);
     }
     return added;

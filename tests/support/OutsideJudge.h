@@ -52,7 +52,8 @@ QStringList outsideFonts(const QString &path, const QString &password = {});
 
 // Rows of `before` that `after` lacks (a font lost, re-typed or no longer embedded).
 QStringList fontsLost(const QStringList &before, const QStringList &after);
-// Rows of `after` that `before` lacks and that are not embedded.
+// Rows of `after` that `before` lacks, not embedded and of a name (subset tag aside) that
+// `before` does not list: words moved out of their own font.
 QStringList unembeddedFontsAdded(const QStringList &before, const QStringList &after);
 
 } // namespace qmd::test
