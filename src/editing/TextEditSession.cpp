@@ -325,6 +325,10 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
     request.firstBaselineY = component.baselineY.value_or(b.minY() + 0.2 * size);
     const double scale = component.fontSize > 0 ? size / component.fontSize : 1;
     request.linePitch = component.linePitch.value_or(component.fontSize * 1.2) * scale;
+    // Words typed into an unrestyled block are set in the block's own font and text state.
+    request.keepOwnFont = state.family() == component.family && state.isBold() == component.isBold
+        && state.isItalic() == component.isItalic && size == std::round(component.fontSize)
+        && (!component.color || state.color() == *component.color);
 
     // One band across the page from below the lowest new line to above the block.
     const Rect crop = live->bounds(PdfDisplayBox::Crop);

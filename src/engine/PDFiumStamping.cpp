@@ -76,7 +76,9 @@ std::optional<QByteArray> PDFiumDocument::stampPages(const QByteArray &bytes,
             if (!stampItem(item, page.get(), document->handle(), fn))
                 return std::nullopt;
         }
-        reapplyColors(fn, page.get());
+        // Only new objects were added, so the engine writes them into a stream of their own
+        // and keeps the page's existing streams byte for byte; touching an existing object's
+        // colour here would make it write the whole page again.
         if (!fn.generateContent(page.get()))
             return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "engine/PDFiumTextMove.h"
 
+#include "engine/ContentWriter.h"
 #include "engine/PDFiumDocument.h"
 #include "engine/PDFiumNewTextFont.h"
 #include "engine/PDFiumTextRewrite.h"
@@ -18,43 +19,13 @@ std::optional<Run> runForRef(const PDFiumTextRef &ref, const QList<Run> &runs)
     return std::nullopt;
 }
 
-std::optional<QByteArray> resizeText(const QList<PDFiumTextRef> &refs, int pageIndex, const QByteArray &bytes,
-                                     double scale, double tx, double ty)
-{
-    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
-    if (!document)
-        return std::nullopt;
-    const PDFiumLibrary::Functions &fn = document->fn();
-    EnginePageOwner page = document->loadPage(pageIndex);
-    if (!page)
-        return std::nullopt;
-    const std::optional<QList<EnginePageObject>> objects = findTextObjects(refs, page.get(), fn);
-    if (!objects || objects->isEmpty())
-        return std::nullopt;
-    for (EnginePageObject object : *objects)
-        fn.objTransform(object, scale, 0, 0, scale, tx, ty);
-    PDFiumDocument::reapplyColors(fn, page.get());
-    const bool regenerated = fn.generateContent(page.get()) != 0;
-    page.reset();
-    if (!regenerated)
-        return std::nullopt;
-    return document->savedData();
-}
+namespace {
 
-bool moveRuns(EnginePage source, const PDFiumLibrary::Functions &fn, const QList<PDFiumTextRef> &refs,
-              const QList<Run> &runs, int destinationPageIndex, EngineDocument document, double dx, double dy,
-              EnginePage destination)
+// Writes each run, shifted by (dx, dy), as a new text object on top of the destination page;
+// the fonts loaded for them close when it returns.
+bool placeRuns(const PDFiumLibrary::Functions &fn, EngineDocument document, const QList<Run> &runs, double dx,
+               double dy, EnginePage destination)
 {
-    Q_UNUSED(destinationPageIndex); // only the font choice could use it, and it does not
-    const std::optional<QList<EnginePageObject>> objects = findTextObjects(refs, source, fn);
-    if (!objects || objects->isEmpty())
-        return false;
-    for (EnginePageObject object : *objects) {
-        if (!fn.removeObject(source, object))
-            return false;
-        fn.objDestroy(object);
-    }
-
     // Loaded fonts stay open until every object is written, then close in loading order.
     std::vector<EngineFontOwner> fonts;
     const auto closeFonts = [&] {
@@ -89,11 +60,52 @@ bool moveRuns(EnginePage source, const PDFiumLibrary::Functions &fn, const QList
             return false;
         }
     }
+    closeFonts();
+    return true;
+}
+
+} // namespace
+
+std::optional<QByteArray> resizeText(const QList<PDFiumTextRef> &refs, int pageIndex, const QByteArray &bytes,
+                                     double scale, double tx, double ty)
+{
+    const std::optional<QList<int>> indices = matchedDrawings(bytes, pageIndex, refs);
+    if (!indices || indices->isEmpty())
+        return std::nullopt;
+    const std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, pageIndex);
+    if (!writer)
+        return std::nullopt;
+    // Each text operation is drawn again, in its own state, through the transform; its old
+    // glyphs become an equal move so the rest of its line stays.
+    const ContentMatrix transform{scale, 0, 0, scale, tx, ty};
+    for (const int index : *indices) {
+        const std::optional<QByteArray> replay = writer->replayText(index, transform);
+        if (!replay || !writer->removeText(index))
+            return std::nullopt;
+        writer->insertAfter(index, *replay, ContentMatrix());
+    }
+    return writer->write();
+}
+
+bool moveRuns(EnginePage source, const PDFiumLibrary::Functions &fn, const QList<PDFiumTextRef> &refs,
+              const QList<Run> &runs, int destinationPageIndex, EngineDocument document, double dx, double dy,
+              EnginePage destination)
+{
+    Q_UNUSED(destinationPageIndex); // only the font choice could use it, and it does not
+    const std::optional<QList<EnginePageObject>> objects = findTextObjects(refs, source, fn);
+    if (!objects || objects->isEmpty())
+        return false;
+    for (EnginePageObject object : *objects) {
+        if (!fn.removeObject(source, object))
+            return false;
+        fn.objDestroy(object);
+    }
+
+    if (!placeRuns(fn, document, runs, dx, dy, destination))
+        return false;
     PDFiumDocument::reapplyColors(fn, source);
     PDFiumDocument::reapplyColors(fn, destination);
-    const bool regenerated = fn.generateContent(source) && fn.generateContent(destination);
-    closeFonts();
-    return regenerated;
+    return fn.generateContent(source) && fn.generateContent(destination);
 }
 
 std::optional<QByteArray> moveText(const QList<PDFiumTextRef> &refs, int sourcePageIndex, int destinationPageIndex,
@@ -112,19 +124,27 @@ std::optional<QByteArray> moveText(const QList<PDFiumTextRef> &refs, int sourceP
             return std::nullopt;
         matched.append(std::move(*run));
     }
-    EnginePageOwner destination = document->loadPage(destinationPageIndex);
-    if (!destination)
+    // The block leaves the source page through the content writer; the destination page only
+    // gains new objects, which the engine appends in a stream of their own.
+    const std::optional<QList<int>> indices = matchedDrawings(bytes, sourcePageIndex, refs);
+    const std::unique_ptr<ContentWriter> writer =
+        indices && !indices->isEmpty() ? ContentWriter::open(bytes, sourcePageIndex) : nullptr;
+    if (!writer)
         return std::nullopt;
-    EnginePageOwner source = document->loadPage(sourcePageIndex);
-    if (!source)
+    for (const int index : *indices) {
+        if (!writer->removeText(index))
+            return std::nullopt;
+    }
+    const std::optional<QByteArray> removed = writer->write();
+    const std::unique_ptr<PDFiumDocument> target = removed ? PDFiumDocument::open(*removed) : nullptr;
+    if (!target)
         return std::nullopt;
-    const bool moved = moveRuns(source.get(), document->fn(), refs, matched, destinationPageIndex, document->handle(),
-                                dx, dy, destination.get());
-    source.reset();
+    EnginePageOwner destination = target->loadPage(destinationPageIndex);
+    if (!destination || !placeRuns(target->fn(), target->handle(), matched, dx, dy, destination.get())
+        || !target->fn().generateContent(destination.get()))
+        return std::nullopt;
     destination.reset();
-    if (!moved)
-        return std::nullopt;
-    return document->savedData();
+    return target->savedData();
 }
 
 QList<PDFiumClipText> clipTexts(const QList<PDFiumTextRef> &refs, int pageIndex, const PDFiumDocument &document)

@@ -1,5 +1,6 @@
 #include "engine/PDFiumTextRewrite.h"
 
+#include "engine/ContentWriter.h"
 #include "engine/PDFiumDocument.h"
 #include "engine/PDFiumNewTextFont.h"
 #include "engine/PDFiumTextRuns.h"
@@ -181,19 +182,241 @@ bool rewrite(EnginePage page, const PDFiumLibrary::Functions &fn, const PDFiumEd
     return fn.generateContent(page) != 0;
 }
 
-std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request)
+namespace {
+
+bool hasText(const QStringList &lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](const QString &line) { return !trimmedLine(line).isEmpty(); });
+}
+
+// Where each new line's origin goes, in the block's own font; nothing when it can't show them.
+// A left-aligned first line starts exactly where the block's first text in reading order
+// started, so a line that keeps its length keeps its place to the last glyph.
+std::optional<QList<ContentWriter::Line>> ownFontLines(const ContentWriter &writer, int drawing,
+                                                       const PDFiumEditRequest &request)
+{
+    QList<ContentWriter::Line> placed;
+    const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
+    const std::optional<std::pair<double, double>> start = writer.textOrigin(drawing);
+    for (qsizetype k = 0; k < request.lines.size(); ++k) {
+        const QString line = trimmedLine(request.lines[k]);
+        if (line.isEmpty())
+            continue;
+        const std::optional<double> width = writer.widthInOwnFont(drawing, line);
+        if (!width)
+            return std::nullopt;
+        double x = request.originX.value_or(request.leftX);
+        if (horizontal == Qt::AlignRight)
+            x = request.rightX - *width;
+        else if (horizontal == Qt::AlignHCenter)
+            x = request.centerX - *width * 0.5;
+        double y = request.firstBaselineY - double(k) * request.linePitch;
+        if (k == 0 && start && horizontal != Qt::AlignRight && horizontal != Qt::AlignHCenter) {
+            x = start->first;
+            y = start->second;
+        }
+        placed.append({line, x, y});
+    }
+    return placed;
+}
+
+// The new lines composed by the engine in a new font: inserted as new objects only, so the
+// engine appends them as a stream of their own and keeps every existing stream as it was.
+std::optional<QByteArray> composeInNewFont(const QByteArray &bytes, const PDFiumEditRequest &request)
 {
     const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
     if (!document)
         return std::nullopt;
+    const PDFiumLibrary::Functions &fn = document->fn();
     EnginePageOwner page = document->loadPage(request.pageIndex);
     if (!page)
         return std::nullopt;
-    const bool rewritten = rewrite(page.get(), document->fn(), request, document->handle());
-    page.reset();
-    if (!rewritten)
+    const std::optional<PDFiumNewTextFont> font =
+        fontForNewText(fn, document->handle(), request.lines, request.family, request.bold, request.italic);
+    if (!font)
         return std::nullopt;
+    const std::array<std::uint32_t, 4> fill = newTextFillComponents(request.color);
+    const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
+    for (qsizetype k = 0; k < request.lines.size(); ++k) {
+        const QString line = trimmedLine(request.lines[k]);
+        if (line.isEmpty())
+            continue;
+        EnginePageObject object = font->font
+            ? fn.createTextObj(document->handle(), font->font.get(), float(request.fontSize))
+            : fn.newTextObj(document->handle(), font->standardName.constData(), float(request.fontSize));
+        if (!object)
+            return std::nullopt;
+        if (!fn.textSetText(object, reinterpret_cast<const char16_t *>(line.utf16()))) {
+            fn.objDestroy(object);
+            return std::nullopt;
+        }
+        fn.objSetFillColor(object, fill[0], fill[1], fill[2], fill[3]);
+        double width = 0, inkOffset = 0;
+        if (const std::optional<Rect> box = objectBounds(fn, object)) {
+            width = box->width();
+            inkOffset = box->minX();
+        } else {
+            width = textWidth(line, qmd::font(request.family, request.bold, request.italic, request.fontSize));
+        }
+        double tx = 0;
+        if (horizontal == Qt::AlignRight)
+            tx = request.rightX - width - inkOffset;
+        else if (horizontal == Qt::AlignHCenter)
+            tx = request.centerX - width * 0.5 - inkOffset;
+        else if (request.originX)
+            tx = *request.originX;
+        else
+            tx = request.leftX - inkOffset;
+        fn.objTransform(object, 1, 0, 0, 1, tx, request.firstBaselineY - double(k) * request.linePitch);
+        if (fn.insertObject(page.get(), object) == 0)
+            return std::nullopt;
+    }
+    if (!fn.generateContent(page.get()))
+        return std::nullopt;
+    page.reset();
     return document->savedData();
+}
+
+} // namespace
+
+std::optional<QList<int>> matchedDrawings(const QByteArray &bytes, int pageIndex, const QList<PDFiumTextRef> &refs)
+{
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
+    if (!document)
+        return std::nullopt;
+    EnginePageOwner page = document->loadPage(pageIndex);
+    if (!page)
+        return std::nullopt;
+    const std::optional<std::vector<MatchedObject>> matched = matchTextObjects(refs, page.get(), document->fn());
+    if (!matched)
+        return std::nullopt;
+    const std::unique_ptr<ContentWriter> check = ContentWriter::open(bytes, pageIndex);
+    if (!check || !check->matchesEngine(page.get(), document->fn()))
+        return std::nullopt;
+    QList<int> indices;
+    for (const MatchedObject &m : *matched)
+        indices.append(m.index);
+    return indices;
+}
+
+namespace {
+
+QString withoutSpace(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            out += c;
+    }
+    return out;
+}
+
+// The references split into lines in reading order: a line ends where the next object's
+// middle lies below the current object's box.
+QList<QList<int>> referenceLines(const QList<PDFiumTextRef> &refs)
+{
+    QList<QList<int>> lines;
+    for (int i = 0; i < refs.size(); ++i) {
+        if (lines.isEmpty() || refs[i].bounds.midY() < refs[lines.back().back()].bounds.minY())
+            lines.append(QList<int>());
+        lines.back().append(i);
+    }
+    return lines;
+}
+
+// In the block's own font, lines whose words stay as they were are left exactly as written
+// (with their producer's kerning); each changed line is set again where it started. Nothing
+// when the lines can't be told apart or a changed line can't be set in its own font.
+bool rewriteChangedLines(ContentWriter &writer, const QList<int> &indices, const PDFiumEditRequest &request)
+{
+    const QList<QList<int>> lines = referenceLines(request.refs);
+    if (lines.size() != request.lines.size())
+        return false;
+    struct Change {
+        QList<int> drawings;
+        QByteArray content;
+    };
+    QList<Change> changes;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        QString old;
+        Change change;
+        for (const int r : lines[k]) {
+            old += request.refs[r].text;
+            change.drawings.append(indices[r]);
+        }
+        const QString line = trimmedLine(request.lines[k]);
+        if (withoutSpace(old) == withoutSpace(line))
+            continue;
+        const int lead = change.drawings.front();
+        const std::optional<std::pair<double, double>> start = writer.textOrigin(lead);
+        if (!start)
+            return false;
+        if (!line.isEmpty()) {
+            const std::optional<QByteArray> content = writer.textInOwnFont(lead, {{line, start->first, start->second}});
+            if (!content)
+                return false;
+            change.content = *content;
+        }
+        changes.append(change);
+    }
+    for (const Change &change : changes) {
+        for (const int drawing : change.drawings) {
+            if (!writer.removeText(drawing))
+                return false;
+        }
+        if (!change.content.isEmpty())
+            writer.insertAfter(*std::min_element(change.drawings.begin(), change.drawings.end()), change.content,
+                               ContentMatrix());
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request)
+{
+    const std::optional<QList<int>> indices = matchedDrawings(bytes, request.pageIndex, request.refs);
+    if (!indices || indices->isEmpty())
+        return std::nullopt;
+    const int first = *std::min_element(indices->begin(), indices->end());
+
+    std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
+    if (!writer)
+        return std::nullopt;
+    const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
+    if (request.keepOwnFont && hasText(request.lines) && horizontal != Qt::AlignRight
+        && horizontal != Qt::AlignHCenter) {
+        if (rewriteChangedLines(*writer, *indices, request))
+            return writer->write();
+        writer = ContentWriter::open(bytes, request.pageIndex);
+        if (!writer)
+            return std::nullopt;
+    }
+    std::optional<QByteArray> content;
+    ContentMatrix contentCtm;
+    if (hasText(request.lines) && request.keepOwnFont) {
+        // The words take the font and state of the block's first text in reading order.
+        const int lead = indices->front();
+        if (const std::optional<QList<ContentWriter::Line>> lines = ownFontLines(*writer, lead, request))
+            content = writer->textInOwnFont(lead, *lines);
+    }
+    if (hasText(request.lines) && !content) {
+        const std::optional<QByteArray> composed = composeInNewFont(bytes, request);
+        if (!composed)
+            return std::nullopt;
+        writer = ContentWriter::open(*composed, request.pageIndex, writer->streamCount());
+        if (!writer)
+            return std::nullopt;
+        content = writer->composedContent();
+        contentCtm = writer->page().finalCtm;
+    }
+    for (const int index : *indices) {
+        if (!writer->removeText(index))
+            return std::nullopt;
+    }
+    if (content)
+        writer->insertAfter(first, *content, contentCtm);
+    return writer->write();
 }
 
 } // namespace qmd::PDFiumTextEngine

@@ -36,12 +36,18 @@ struct PDFiumEditRequest {
     double rightX = 0;
     double firstBaselineY = 0;
     double linePitch = 0; // line k sits at firstBaselineY − k × linePitch
+    // Set the lines in the block's own font and text state (size, colour, spacing, scaling,
+    // rise) when that font can show every character; family, faces, size and colour above
+    // then serve only the fallback.
+    bool keepOwnFont = false;
 };
 
 namespace PDFiumTextEngine {
 
 // New bytes with the block rewritten; nothing when the engine is unavailable, the bytes do not
-// open, the page is out of range or does not load, or the rewrite fails.
+// open, the page is out of range or does not load, or the rewrite fails. Only the block's own
+// operators change in the page content: the new lines go where the block's first text object
+// stood, and every other byte of the page's content stays as it was.
 std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request);
 
 // The page-level worker, on a loaded page of an open engine document: false when a reference
@@ -49,6 +55,11 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
 // half-changed; the caller then discards the document.
 bool rewrite(EnginePage page, const PDFiumLibrary::Functions &fn, const PDFiumEditRequest &request,
              EngineDocument document);
+
+// The indices of the references' objects among the page's objects, in reference order, when
+// the content writer reads the page's content as the engine does, object for object; nothing
+// when a reference has no object or the readings differ.
+std::optional<QList<int>> matchedDrawings(const QByteArray &bytes, int pageIndex, const QList<PDFiumTextRef> &refs);
 
 // The objects of the references, in reference order; each object is taken at most once and
 // matches when it is a text object with equal text (canonically equivalent forms are equal)

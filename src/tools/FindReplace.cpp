@@ -57,7 +57,72 @@ PDFiumEditRequest editRequest(const ReplaceJob &job)
     request.rightX = item.bounds.maxX();
     request.firstBaselineY = item.baselineY.value_or(item.bounds.minY() + 0.2 * item.fontSize);
     request.linePitch = item.linePitch.value_or(1.2 * item.fontSize);
+    request.keepOwnFont = true;
     return request;
+}
+
+// The block's text objects on each of its lines (by the middle of their boxes); nothing when
+// an object lies on no line or the block has no line rectangles.
+std::optional<QList<QList<PDFiumTextRef>>> refsByLine(const EditableComponent &block)
+{
+    if (block.lines.isEmpty())
+        return std::nullopt;
+    QList<QList<PDFiumTextRef>> byLine(block.lines.size());
+    for (const PDFiumTextRef &ref : block.pdfiumRefs) {
+        const double middle = ref.bounds.midY();
+        qsizetype line = 0;
+        while (line < block.lines.size()
+               && !(middle >= block.lines[line].minY() && middle <= block.lines[line].maxY()))
+            ++line;
+        if (line == block.lines.size())
+            return std::nullopt;
+        byLine[line].append(ref);
+    }
+    return byLine;
+}
+
+// The text of one line of a block from its objects: a space goes between two objects that
+// stand apart by more than a sixth of the size with no space of their own at the join.
+QString lineText(const QList<PDFiumTextRef> &refs, double fontSize)
+{
+    QString text;
+    for (qsizetype i = 0; i < refs.size(); ++i) {
+        if (i > 0 && refs[i].bounds.minX() - refs[i - 1].bounds.maxX() > fontSize / 6 && !text.endsWith(QLatin1Char(' '))
+            && !refs[i].text.startsWith(QLatin1Char(' ')))
+            text += QLatin1Char(' ');
+        text += refs[i].text;
+    }
+    return text;
+}
+
+// One job per line that holds a match, so the block's other lines stay exactly as they were,
+// also in a paragraph whose words wrap from line to line (a match across a line break stays);
+// one job for the whole block when its objects can't be told apart by line.
+void addJobs(std::vector<ReplaceJob> &jobs, int pageIndex, const EditableComponent &block, const QString &find,
+             const QString &replacement, Qt::CaseSensitivity sensitivity)
+{
+    const std::optional<QList<QList<PDFiumTextRef>>> byLine = refsByLine(block);
+    const QStringList textLines = block.text.split(QLatin1Char('\n'));
+    std::vector<ReplaceJob> lineJobs;
+    bool perLine = byLine.has_value();
+    for (qsizetype i = 0; perLine && i < byLine->size(); ++i) {
+        QString text = textLines.size() == byLine->size() ? textLines[i] : lineText((*byLine)[i], block.fontSize);
+        const int occurrences = countOccurrences(text, find, sensitivity);
+        if (occurrences == 0)
+            continue;
+        perLine = !(*byLine)[i].isEmpty();
+        EditableComponent line = block;
+        line.pdfiumRefs = (*byLine)[i];
+        line.bounds = block.lines[i];
+        line.baselineY.reset();
+        line.linePitch.reset();
+        lineJobs.push_back(ReplaceJob{pageIndex, line, {text.replace(find, replacement, sensitivity)}, occurrences});
+    }
+    if (perLine) {
+        jobs.insert(jobs.end(), lineJobs.begin(), lineJobs.end());
+    } else if (std::optional<ReplacedLines> replaced = replacedLines(block, find, replacement, sensitivity)) {
+        jobs.push_back(ReplaceJob{pageIndex, block, std::move(replaced->lines), replaced->occurrences});
+    }
 }
 
 // What collecting found: the jobs, every page's text blocks, and the last page searched
@@ -82,8 +147,8 @@ Collection collectJobs(const PDFiumDocument &engine, const PdfDocument &document
             if (item.kind() != EditableComponentKind::text || item.pdfiumRefs.isEmpty())
                 continue;
             bounds << item.bounds;
-            if (std::optional<ReplacedLines> replaced = replacedLines(item, find, replacement, sensitivity))
-                collection.jobs.push_back(ReplaceJob{index, item, std::move(replaced->lines), replaced->occurrences});
+            if (item.text.contains(find, sensitivity))
+                addJobs(collection.jobs, index, item, find, replacement, sensitivity);
         }
         if (collection.jobs.size() > std::size_t(kMaxReplaceJobs)) {
             collection.stoppedAfterPage = index;
@@ -93,64 +158,20 @@ Collection collectJobs(const PDFiumDocument &engine, const PdfDocument &document
     return collection;
 }
 
-bool applyJob(const PDFiumDocument &engine, const ReplaceJob &job)
-{
-    if (job.pageIndex < 0 || job.pageIndex >= engine.pageCount())
-        return false;
-    EnginePageOwner page = engine.loadPage(job.pageIndex);
-    return page && PDFiumTextEngine::rewrite(page.get(), engine.fn(), editRequest(job), engine.handle());
-}
-
 // Applies the jobs in order to the bytes and returns the result, with `applied` the jobs that
-// took. All jobs share one engine document instead of one open and one full save per job
-// (which made a run quadratic in the document's size); the outcome is the same because a
-// failed rewrite is not kept: the document is rebuilt from the last saved bytes with the
-// jobs that took since, and the run goes on from there.
+// took. Each job rewrites only its block's operators, so a job that fails leaves the bytes of
+// the jobs before it as they were and the run goes on.
 std::optional<QByteArray> applyJobs(const QByteArray &bytes, const std::vector<ReplaceJob> &jobs,
                                     std::vector<const ReplaceJob *> &applied)
 {
-    QByteArray checkpoint = bytes;
-    std::vector<const ReplaceJob *> sinceCheckpoint;
-    std::unique_ptr<PDFiumDocument> engine = PDFiumDocument::open(checkpoint);
-    const auto rebuild = [&]() -> bool {
-        for (;;) {
-            engine = PDFiumDocument::open(checkpoint);
-            if (!engine)
-                return false;
-            const auto failed = std::find_if(sinceCheckpoint.begin(), sinceCheckpoint.end(),
-                                             [&](const ReplaceJob *job) { return !applyJob(*engine, *job); });
-            if (failed == sinceCheckpoint.end())
-                break;
-            applied.erase(std::find(applied.begin(), applied.end(), *failed));
-            sinceCheckpoint.erase(failed);
-        }
-        if (std::optional<QByteArray> saved = engine->savedData()) {
-            checkpoint = std::move(*saved);
-            sinceCheckpoint.clear();
-        }
-        return true;
-    };
+    QByteArray current = bytes;
     for (const ReplaceJob &job : jobs) {
-        if (!engine)
-            return std::nullopt;
-        if (applyJob(*engine, job)) {
+        if (std::optional<QByteArray> rewritten = PDFiumTextEngine::apply(current, editRequest(job))) {
+            current = std::move(*rewritten);
             applied.push_back(&job);
-            sinceCheckpoint.push_back(&job);
-        } else if (!rebuild()) {
-            return std::nullopt;
         }
     }
-    if (!engine)
-        return std::nullopt;
-    if (sinceCheckpoint.empty())
-        return checkpoint;
-    std::optional<QByteArray> saved = engine->savedData();
-    if (!saved) {
-        for (const ReplaceJob *job : sinceCheckpoint)
-            applied.erase(std::find(applied.begin(), applied.end(), job));
-        return checkpoint;
-    }
-    return saved;
+    return current;
 }
 
 QString reportText(int replaced, int pages, int otherMatches, int leftForSecondRun)

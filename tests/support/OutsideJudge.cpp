@@ -3,11 +3,13 @@
 #include "support/FixturePdfs.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qmd::test {
@@ -91,6 +93,78 @@ QStringList missing(const QList<OutsideWord> &from, QList<OutsideWord> in, const
     return result;
 }
 
+// Pixels that differ, those `ignored` names left out; every pixel when the sizes differ.
+template <typename Ignored>
+qsizetype countChanged(const QImage &before, const QImage &after, Ignored ignored)
+{
+    if (before.isNull() || after.isNull() || before.size() != after.size())
+        return qsizetype(std::max(before.width() * before.height(), after.width() * after.height())) + 1;
+    const QImage a = before.convertToFormat(QImage::Format_RGB32);
+    const QImage b = after.convertToFormat(QImage::Format_RGB32);
+    qsizetype changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *rowA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *rowB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (rowA[x] != rowB[x] && !ignored(x, y))
+                ++changed;
+        }
+    }
+    return changed;
+}
+
+// pdftoppm's picture of one page at 72 dpi.
+QImage renderPage(const QString &path, int pageIndex, const QString &password, const QString &folder)
+{
+    const QString number = QString::number(pageIndex + 1);
+    const QString prefix = folder + QStringLiteral("/page");
+    if (!runReader(QStringLiteral("pdftoppm"), QStringList{QStringLiteral("-f"), number, QStringLiteral("-l"), number}
+                       + passwordArgs(password)
+                       + QStringList{QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"),
+                                     QStringLiteral("-png"), path, prefix}))
+        return {};
+    QImage picture(prefix + QStringLiteral(".png"));
+    EXPECT_FALSE(picture.isNull()) << "pdftoppm wrote no picture";
+    return picture.convertToFormat(QImage::Format_RGB32);
+}
+
+// pdffonts' rows as name, type and embedded state.
+struct FontRow {
+    QString name, type, embedded;
+};
+QList<FontRow> fontRows(const QString &path, const QString &password)
+{
+    const ToolResult result = runTool(QStringLiteral("pdffonts"), passwordArgs(password) + QStringList{path});
+    EXPECT_TRUE(result.available) << "pdffonts is needed";
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    // Columns are as wide as the dashes under their headings.
+    QList<std::pair<int, int>> columns;
+    QList<FontRow> rows;
+    for (const QString &line : QString::fromUtf8(result.output).split(QLatin1Char('\n'))) {
+        if (columns.isEmpty()) {
+            if (!line.startsWith(QLatin1String("---")))
+                continue;
+            int at = 0;
+            for (const QString &dashes : line.split(QLatin1Char(' '))) {
+                columns.append({at, int(dashes.size())});
+                at += int(dashes.size()) + 1;
+            }
+            continue;
+        }
+        if (line.trimmed().isEmpty() || columns.size() < 4)
+            continue;
+        auto column = [&](int i) { return line.mid(columns[i].first, columns[i].second).trimmed(); };
+        rows.append({column(0), column(1), column(3)});
+    }
+    return rows;
+}
+
+QString writtenForReaders(const QByteArray &pdf)
+{
+    static int serial = 0;
+    return writeTemp(pdf, QStringLiteral("judged-%1.pdf").arg(++serial));
+}
+
 } // namespace
 
 OutsidePage readOutside(const QString &path, int pageIndex, const QString &password)
@@ -102,15 +176,9 @@ OutsidePage readOutside(const QString &path, int pageIndex, const QString &passw
         return page;
     }
     const QString number = QString::number(pageIndex + 1);
-    const QStringList pages = {QStringLiteral("-f"), number, QStringLiteral("-l"), number};
     const QString html = folder.filePath(QStringLiteral("words.html"));
-    const QString picture = folder.filePath(QStringLiteral("page"));
-    if (!runReader(QStringLiteral("pdftotext"),
-                   pages + passwordArgs(password) + QStringList{QStringLiteral("-bbox-layout"), path, html}))
-        return page;
-    if (!runReader(QStringLiteral("pdftoppm"), pages + passwordArgs(password)
-                       + QStringList{QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"),
-                                     QStringLiteral("-png"), path, picture}))
+    if (!runReader(QStringLiteral("pdftotext"), QStringList{QStringLiteral("-f"), number, QStringLiteral("-l"), number}
+                       + passwordArgs(password) + QStringList{QStringLiteral("-bbox-layout"), path, html}))
         return page;
     QFile words(html);
     if (!words.open(QIODevice::ReadOnly)) {
@@ -118,8 +186,7 @@ OutsidePage readOutside(const QString &path, int pageIndex, const QString &passw
         return page;
     }
     page.words = parseWords(words.readAll());
-    page.picture = QImage(picture + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
-    EXPECT_FALSE(page.picture.isNull()) << "pdftoppm wrote no picture";
+    page.picture = renderPage(path, pageIndex, password, folder.path());
     page.read = !page.picture.isNull();
     return page;
 }
@@ -152,47 +219,14 @@ QString wordsInside(const OutsidePage &page, const QList<QRectF> &areas)
 
 qsizetype pixelsChangedOutside(const QImage &before, const QImage &after, const QList<QRectF> &areas, double grow)
 {
-    if (before.isNull() || after.isNull() || before.size() != after.size())
-        return qsizetype(std::max(before.width() * before.height(), after.width() * after.height()));
-    const QImage a = before.convertToFormat(QImage::Format_RGB32);
-    const QImage b = after.convertToFormat(QImage::Format_RGB32);
-    qsizetype changed = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *rowA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *rowB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            if (rowA[x] != rowB[x] && !touches(QRectF(x, y, 1, 1), areas, grow))
-                ++changed;
-        }
-    }
-    return changed;
+    return countChanged(before, after, [&](int x, int y) { return touches(QRectF(x, y, 1, 1), areas, grow); });
 }
 
 QStringList outsideFonts(const QString &path, const QString &password)
 {
-    const ToolResult result = runTool(QStringLiteral("pdffonts"), passwordArgs(password) + QStringList{path});
-    EXPECT_TRUE(result.available) << "pdffonts is needed";
-    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
-    // Columns are as wide as the dashes under their headings.
-    const QStringList lines = QString::fromUtf8(result.output).split(QLatin1Char('\n'));
-    QList<std::pair<int, int>> columns;
     QStringList rows;
-    for (const QString &line : lines) {
-        if (columns.isEmpty()) {
-            if (!line.startsWith(QLatin1String("---")))
-                continue;
-            int at = 0;
-            for (const QString &dashes : line.split(QLatin1Char(' '))) {
-                columns.append({at, int(dashes.size())});
-                at += int(dashes.size()) + 1;
-            }
-            continue;
-        }
-        if (line.trimmed().isEmpty() || columns.size() < 4)
-            continue;
-        auto column = [&](int i) { return line.mid(columns[i].first, columns[i].second).trimmed(); };
-        rows.append(column(0) + QLatin1Char(' ') + column(1) + QLatin1Char(' ') + column(3));
-    }
+    for (const FontRow &row : fontRows(path, password))
+        rows.append(row.name + QLatin1Char(' ') + row.type + QLatin1Char(' ') + row.embedded);
     return rows;
 }
 
@@ -222,6 +256,71 @@ QStringList unembeddedFontsAdded(const QStringList &before, const QStringList &a
             added.append(row);
     }
     return added;
+}
+
+// --- PDF bytes, page space ---
+
+QImage outsideRender(const QByteArray &pdf, int pageIndex)
+{
+    QTemporaryDir folder;
+    EXPECT_TRUE(folder.isValid());
+    return renderPage(writtenForReaders(pdf), pageIndex, {}, folder.path());
+}
+
+namespace {
+
+QString layoutText(const QByteArray &pdf, int pageIndex, const QStringList &crop)
+{
+    const QString number = QString::number(pageIndex + 1);
+    const ToolResult result = runTool(QStringLiteral("pdftotext"),
+                                      QStringList{QStringLiteral("-layout"), QStringLiteral("-f"), number,
+                                                  QStringLiteral("-l"), number}
+                                          + crop + QStringList{writtenForReaders(pdf), QStringLiteral("-")});
+    if (!result.available || result.exitCode != 0) {
+        ADD_FAILURE() << "pdftotext failed: " << result.output.toStdString();
+        return {};
+    }
+    return QString::fromUtf8(result.output);
+}
+
+} // namespace
+
+QString outsideLayoutText(const QByteArray &pdf, int pageIndex)
+{
+    return layoutText(pdf, pageIndex, {});
+}
+
+QString outsideTextIn(const QByteArray &pdf, int pageIndex, const Rect &area, double pageHeight)
+{
+    const auto n = [](double v) { return QString::number(int(std::floor(v))); };
+    return layoutText(pdf, pageIndex,
+                      {QStringLiteral("-x"), n(area.minX()), QStringLiteral("-y"), n(pageHeight - area.maxY()),
+                       QStringLiteral("-W"), n(area.width() + 1), QStringLiteral("-H"), n(area.height() + 1)});
+}
+
+int changedPixelsOutside(const QImage &before, const QImage &after, const QList<Rect> &keep)
+{
+    const int height = before.height();
+    return int(countChanged(before, after, [&](int x, int y) {
+        const double px = x + 0.5, py = height - (y + 0.5);
+        return std::any_of(keep.begin(), keep.end(), [&](const Rect &r) {
+            return px >= r.minX() && px <= r.maxX() && py >= r.minY() && py <= r.maxY();
+        });
+    }));
+}
+
+QStringList outsideFonts(const QByteArray &pdf)
+{
+    QStringList rows;
+    for (const FontRow &row : fontRows(writtenForReaders(pdf), {}))
+        rows.append(row.name + QLatin1Char(' ') + row.embedded);
+    rows.sort();
+    return rows;
+}
+
+QStringList wordsOf(const QString &text)
+{
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
 } // namespace qmd::test

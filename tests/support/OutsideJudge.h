@@ -1,12 +1,15 @@
 #pragma once
-// How outside readers see one page of a saved file, for judging edits of existing page
-// content: pdftotext's words with their boxes, pdftoppm's picture at 72 dpi and pdffonts'
-// font list. Every box here is in points from the top-left corner of the page as shown (the
-// crop box), which at 72 dpi is also the pixel grid of the picture. A reader that is missing
-// or fails fails the calling test.
+// Outside programs as judges of an edited page: what poppler's pdftotext reads (words with
+// their boxes, or the layout text of a page or a region), what pdftoppm paints at 72 dpi, which
+// fonts pdffonts lists. A reader that is missing or fails fails the calling test.
+//
+// The file-based functions work in points from the top-left corner of the page as shown (the
+// crop box), which at 72 dpi is also the pixel grid of the picture; the byte-based ones in
+// page space (y up) of a page whose crop box starts at the origin.
 
 #include "platform/geometry/Geometry.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -55,5 +58,26 @@ QStringList fontsLost(const QStringList &before, const QStringList &after);
 // Rows of `after` that `before` lacks, not embedded and of a name (subset tag aside) that
 // `before` does not list: words moved out of their own font.
 QStringList unembeddedFontsAdded(const QStringList &before, const QStringList &after);
+
+// --- PDF bytes, page space ---
+
+// The page rendered by pdftoppm at 72 dpi, so one pixel is one point.
+QImage outsideRender(const QByteArray &pdf, int pageIndex);
+
+// pdftotext -layout of the page, or of the part of it inside `area` (page space, y up;
+// the page's media box height `pageHeight` turns it into the tool's top-down crop).
+QString outsideLayoutText(const QByteArray &pdf, int pageIndex);
+QString outsideTextIn(const QByteArray &pdf, int pageIndex, const Rect &area, double pageHeight);
+
+// The pixels that differ between two renders outside every rectangle of `keep` (page space,
+// y up, in points): a pixel whose centre lies in one is not compared; every pixel when the
+// sizes differ.
+int changedPixelsOutside(const QImage &before, const QImage &after, const QList<Rect> &keep);
+
+// pdffonts' rows as "name emb", sorted.
+QStringList outsideFonts(const QByteArray &pdf);
+
+// The words of a text as a list, runs of white space and line ends between them dropped.
+QStringList wordsOf(const QString &text);
 
 } // namespace qmd::test

@@ -9,6 +9,8 @@
 #include "editing/ComponentEditToolbar.h"
 #include "editing/ComponentEditingController.h"
 #include "editing/ComponentTextEditor.h"
+#include "engine/PDFiumDocument.h"
+#include "engine/PDFiumTextRuns.h"
 #include "engine/StandardFontFamily.h"
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
@@ -17,6 +19,8 @@
 #include "support/EditingWindow.h"
 #include "support/EngineFixtures.h"
 #include "support/FixturePdfs.h"
+#include "support/OutsideJudge.h"
+#include "support/SharedFixtures.h"
 #include "support/WidgetTesting.h"
 #include "workspace/AppState.h"
 #include "workspace/PDFHistoryController.h"
@@ -86,6 +90,19 @@ struct Window : EditingWindow {
         return boxes;
     }
 };
+
+// The first engine run of page 1 that holds the text.
+std::optional<PDFiumTextEngine::Run> runHolding(const QByteArray &pdf, const QString &text)
+{
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(pdf);
+    if (!document)
+        return std::nullopt;
+    for (const PDFiumTextEngine::Run &run : PDFiumTextEngine::runs(*document, 0)) {
+        if (run.text.contains(text))
+            return run;
+    }
+    return std::nullopt;
+}
 
 QByteArray pdftotext(const QString &path)
 {
@@ -449,6 +466,12 @@ TEST(TextEditSession, EscDiscardsAndReturnAppliesTheNewSubjectAsAUserWould)
         ASSERT_TRUE(fonts.available && fonts.exitCode == 0);
         EXPECT_TRUE(fonts.output.contains("Helvetica-Bold")) << fonts.output.constData();
         EXPECT_FALSE(fonts.output.contains("Arial")) << fonts.output.constData();
+        // The new words themselves are in the subject's face and size.
+        const std::optional<PDFiumTextEngine::Run> run = runHolding(w.document()->dataRepresentation().value(), subject);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->fontName, QStringLiteral("Helvetica-Bold"));
+        EXPECT_TRUE(run->bold);
+        EXPECT_NEAR(run->fontSize, 12, 0.01);
     }
 
     w.state->undo();
@@ -662,3 +685,40 @@ TEST(TextEditSession, ABlockInAnotherFamilyNotesItsOriginalFont)
 }
 
 QMD_ENGINE_ABSENT_PASS(TextEditSession)
+
+// A memo typeset by groff and distilled by Ghostscript: a word fixed on one line, as a user
+// would, leaves every other line of the page exactly as it was, and the line keeps its font.
+TEST(TextEditSession, AWordFixedInAProducersMemoLeavesEveryOtherLineAsItWas)
+{
+    QMD_REQUIRE_ENGINE();
+    QFile file(sharedFixturesDir() + QStringLiteral("/producers/bulletin-groff-ghostscript.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    Window w(before);
+    const QString line = QStringLiteral(
+        "Item 3. The crane on berth 3 was inspected and its brakes adjusted; the fire hoses were flushed and");
+    const std::optional<EditableComponent> block = w.block(line);
+    ASSERT_TRUE(block);
+    w.doubleClick(line);
+    w.replaceText(QString(line).replace(QStringLiteral("crane"), QStringLiteral("hoist")));
+    QTest::keyClick(w.field(), Qt::Key_Return);
+    drainMainQueue();
+    EXPECT_TRUE(w.alerts.empty());
+    EXPECT_TRUE(w.textBoxes().empty());
+    EXPECT_FALSE(w.state->coverModeNotice());
+
+    const QByteArray after = w.document()->dataRepresentation().value();
+    constexpr double pageHeight = 842;
+    const Rect box = block->bounds.insetBy(-2, -2);
+    for (const Rect &area : {Rect(0, box.maxY(), 595, pageHeight - box.maxY()), Rect(0, 0, 595, box.minY())})
+        EXPECT_EQ(outsideTextIn(after, 0, area, pageHeight), outsideTextIn(before, 0, area, pageHeight));
+    EXPECT_EQ(wordsOf(outsideTextIn(after, 0, box, pageHeight)),
+              wordsOf(outsideTextIn(before, 0, box, pageHeight).replace(QStringLiteral("crane"), QStringLiteral("hoist"))));
+    EXPECT_EQ(changedPixelsOutside(outsideRender(before, 0), outsideRender(after, 0), {box}), 0);
+    EXPECT_EQ(outsideFonts(after), outsideFonts(before));
+    const std::optional<PDFiumTextEngine::Run> run = runHolding(after, QStringLiteral("hoist"));
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->fontName, QStringLiteral("Times-Roman"));
+    EXPECT_FALSE(run->bold);
+    EXPECT_NEAR(run->fontSize, 10, 0.01);
+}

@@ -6,8 +6,13 @@
 #include "tools/ToolTesting.h"
 
 #include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfPageContent.h"
 #include "support/EngineTestBasics.h"
+#include "support/OutsideJudge.h"
+#include "support/SharedFixtures.h"
 #include "tools/Decorations.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -254,3 +259,51 @@ TEST(ApplyDecoration, CurrentPageAndTheRewriteNotice)
 QMD_ENGINE_ABSENT_PASS(ApplyDecoration)
 
 } // namespace
+
+// Real producers' pages keep their own content byte for byte under every decoration: the
+// decoration is drawn by a stream of its own, so nothing outside its band changes.
+TEST(ApplyDecoration, ProducersPagesKeepTheirContentUnderEveryDecoration)
+{
+    QMD_REQUIRE_ENGINE();
+    constexpr double pageHeight = 842, band = 60;
+    Options header;
+    header.headerLeft = QStringLiteral("Draft");
+    header.footerRight = QStringLiteral("Internal");
+    const struct {
+        Options::Kind kind;
+        Options options;
+        QList<Rect> bands; // where the decoration may draw, page space
+    } decorations[] = {
+        {Options::Kind::pageNumbers, pageOfTotal(), {Rect(0, 0, 595, band)}},
+        {Options::Kind::headerFooter, header, {Rect(0, 0, 595, band), Rect(0, pageHeight - band, 595, band)}},
+        {Options::Kind::watermark, Options(), {Rect(0, 0, 595, pageHeight)}},
+    };
+    for (const char *name : {"bulletin-groff-ghostscript.pdf", "notice-pdftex.pdf", "letter-libreoffice.pdf"}) {
+        QFile file(sharedFixturesDir() + QStringLiteral("/producers/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray original = file.readAll();
+        for (const auto &d : decorations) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(int(d.kind)));
+            ToolWorkspace w(original, QLatin1String(name));
+            ASSERT_TRUE(w.document);
+            const QByteArray before = w.bytes();
+            ASSERT_EQ(applyDecoration(*w.state, d.options, d.kind, QStringLiteral("Decorate")), std::nullopt);
+            const QByteArray after = w.bytes();
+
+            // The page's own streams come first, unchanged; the decoration follows them.
+            const std::optional<QList<QByteArray>> oldStreams = PdfPageContent::open(before, 0)->streams();
+            const std::optional<QList<QByteArray>> newStreams = PdfPageContent::open(after, 0)->streams();
+            ASSERT_TRUE(oldStreams && newStreams);
+            ASSERT_GT(newStreams->size(), oldStreams->size());
+            EXPECT_EQ(newStreams->mid(0, oldStreams->size()), *oldStreams);
+
+            EXPECT_EQ(changedPixelsOutside(outsideRender(before, 0), outsideRender(after, 0), d.bands), 0);
+            const Rect body(0, band, 595, pageHeight - 2 * band);
+            if (d.kind != Options::Kind::watermark)
+                EXPECT_EQ(outsideTextIn(after, 0, body, pageHeight), outsideTextIn(before, 0, body, pageHeight));
+            const QStringList oldFonts = outsideFonts(before), newFonts = outsideFonts(after);
+            for (const QString &font : oldFonts)
+                EXPECT_TRUE(newFonts.contains(font)) << font.toStdString();
+        }
+    }
+}

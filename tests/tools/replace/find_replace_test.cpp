@@ -7,8 +7,11 @@
 
 #include "platform/pdf/PdfPage.h"
 #include "support/EngineTestBasics.h"
+#include "support/OutsideJudge.h"
 #include "support/SharedFixtures.h"
 #include "engine/EditableComponent.h"
+#include "engine/PDFiumDocument.h"
+#include "engine/PDFiumTextBlocks.h"
 #include "tools/FindReplace.h"
 
 #include <QFile>
@@ -336,3 +339,62 @@ TEST(FindReplaceWithoutEngine, SaysTheEngineIsMissing)
 QMD_ENGINE_ABSENT_PASS(FindReplace)
 
 } // namespace
+
+// Real producers' pages, as a person would run the command: every match is replaced, every
+// other line reads as before, ligatures included, and the fonts stay the document's own.
+TEST_F(FindReplace, ProducersPagesReplaceEveryMatchAndKeepEveryOtherLine)
+{
+    const struct {
+        const char *file;
+        const char *find;
+        const char *replacement;
+    } cases[] = {
+        {"bulletin-groff-ghostscript.pdf", "crane", "hoist"},
+        {"notice-pdftex.pdf", "office", "bureau"},
+        {"letter-libreoffice.pdf", "office", "bureau"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString find = QString::fromUtf8(c.find), replacement = QString::fromUtf8(c.replacement);
+        QFile file(sharedFixturesDir() + QStringLiteral("/producers/") + QLatin1String(c.file));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        ToolWorkspace w(before, QLatin1String(c.file));
+        ASSERT_TRUE(w.document);
+        int matches = 0, pagesWithMatches = 0;
+        for (int page = 0; page < w.document->pageCount(); ++page) {
+            const int onPage = int(outsideLayoutText(before, page).count(find));
+            matches += onPage;
+            pagesWithMatches += onPage > 0 ? 1 : 0;
+        }
+        ASSERT_GT(matches, 0);
+
+        const RunResult run = runCommand(w, replaceAll(find, replacement, true));
+        EXPECT_EQ(run.reportText, QStringLiteral("Replaced %1 occurrences on %2 page%3.")
+                                      .arg(matches)
+                                      .arg(pagesWithMatches)
+                                      .arg(pagesWithMatches == 1 ? QString() : QStringLiteral("s")));
+        const QByteArray after = w.bytes();
+        for (int page = 0; page < w.document->pageCount(); ++page) {
+            const QStringList oldLines = outsideLayoutText(before, page).split(QLatin1Char('\n'));
+            const QStringList newLines = outsideLayoutText(after, page).split(QLatin1Char('\n'));
+            ASSERT_EQ(newLines.size(), oldLines.size());
+            for (qsizetype i = 0; i < oldLines.size(); ++i) {
+                if (oldLines[i].contains(find))
+                    EXPECT_EQ(wordsOf(newLines[i]), wordsOf(QString(oldLines[i]).replace(find, replacement)));
+                else // untouched (the tool's column grid follows the page's average glyph width)
+                    EXPECT_EQ(newLines[i].simplified().toStdString(), oldLines[i].simplified().toStdString());
+            }
+            // Not a pixel changes outside the rows of the lines that held a match.
+            QList<Rect> rows;
+            const std::unique_ptr<PDFiumDocument> engine = PDFiumDocument::open(before);
+            for (const EditableComponent &block : PDFiumTextEngine::components(*engine, page)) {
+                if (block.text.contains(find))
+                    for (const Rect &line : block.lines.isEmpty() ? QList<Rect>{block.bounds} : block.lines)
+                        rows << Rect(0, line.minY() - 2, 595, line.height() + 4);
+            }
+            EXPECT_EQ(changedPixelsOutside(outsideRender(before, page), outsideRender(after, page), rows), 0);
+        }
+        EXPECT_EQ(outsideFonts(after), outsideFonts(before));
+    }
+}

@@ -1,0 +1,297 @@
+#include "engine/ContentWriter.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qmd {
+
+namespace {
+
+// Text state that persists across text objects; content placed into the middle of a page
+// sets it itself instead of inheriting the surrounding text's.
+const QByteArray kTextStateReset = "0 Tc 0 Tw 100 Tz 0 Ts 0 Tr\n";
+
+// The gap written for a space in a font that has no space glyph, in thousandths of the size.
+constexpr double kSpaceGap = 333;
+
+bool kindMatches(ContentDrawing::Kind kind, int engineType)
+{
+    switch (kind) {
+    case ContentDrawing::Kind::text: return engineType == kEngineObjectText;
+    case ContentDrawing::Kind::path: return engineType == kEngineObjectPath;
+    case ContentDrawing::Kind::picture: return engineType == kEngineObjectImage;
+    case ContentDrawing::Kind::xobject: return engineType == kEngineObjectImage || engineType == 5;
+    case ContentDrawing::Kind::shading: return engineType == 4;
+    }
+    return false;
+}
+
+// The font is left as it is when a graphics state may have set it.
+QByteArray textStateOperators(const ContentTextState &t)
+{
+    const QByteArray font = t.fontFromGraphicsState ? QByteArray() : '/' + t.font + ' ' + contentNumber(t.size) + " Tf ";
+    return font + contentNumber(t.charSpacing) + " Tc "
+        + contentNumber(t.wordSpacing) + " Tw " + contentNumber(t.scale) + " Tz " + contentNumber(t.leading)
+        + " TL " + contentNumber(t.rise) + " Ts " + QByteArray::number(t.render) + " Tr\n";
+}
+
+ContentMatrix linear(const ContentMatrix &m)
+{
+    return {m.a, m.b, m.c, m.d, 0, 0};
+}
+
+} // namespace
+
+ContentWriter::~ContentWriter() = default;
+
+std::unique_ptr<ContentWriter> ContentWriter::open(const QByteArray &pdf, int pageIndex, int ownStreams)
+{
+    std::unique_ptr<ContentWriter> writer(new ContentWriter);
+    writer->content_ = PdfPageContent::open(pdf, pageIndex);
+    if (!writer->content_)
+        return nullptr;
+    const std::optional<QList<QByteArray>> streams = writer->content_->streams();
+    if (!streams)
+        return nullptr;
+    const qsizetype own = ownStreams < 0 ? streams->size() : std::min<qsizetype>(ownStreams, streams->size());
+    writer->streams_ = streams->mid(0, own);
+    writer->appended_ = streams->mid(own);
+    ContentWriter *self = writer.get();
+    ContentResources resources;
+    resources.font = [self](const QByteArray &name) { return self->font(name); };
+    resources.graphicsStateSetsFont = [self](const QByteArray &name) {
+        return self->content_->graphicsStateSetsFont(name);
+    };
+    std::optional<ContentPage> page = readContentPage(writer->streams_, resources);
+    if (!page)
+        return nullptr;
+    writer->page_ = std::move(*page);
+    return writer;
+}
+
+bool ContentWriter::matchesEngine(EnginePage page, const PDFiumLibrary::Functions &fn) const
+{
+    if (fn.countObjects(page) != page_.drawings.size())
+        return false;
+    for (int i = 0; i < page_.drawings.size(); ++i) {
+        EnginePageObject object = fn.getObject(page, i);
+        if (!object || !kindMatches(page_.drawings[i].kind, fn.objGetType(object)))
+            return false;
+    }
+    return true;
+}
+
+const PdfPageFont *ContentWriter::font(const QByteArray &name) const
+{
+    auto it = fonts_.find(name);
+    if (it == fonts_.end())
+        it = fonts_.emplace(name, content_->font(name)).first;
+    return it->second ? &*it->second : nullptr;
+}
+
+QByteArray ContentWriter::operationBytes(int operation) const
+{
+    const ContentOperation &op = page_.operations[operation];
+    return streams_[op.stream].mid(op.begin, op.end - op.begin);
+}
+
+bool ContentWriter::removeText(int drawing)
+{
+    if (drawing < 0 || drawing >= page_.drawings.size())
+        return false;
+    const ContentDrawing &d = page_.drawings[drawing];
+    if (d.kind != ContentDrawing::Kind::text)
+        return false;
+    const ContentOperation &op = page_.operations[d.operation];
+    QByteArray replacement = " ";
+    // A line move of ' and " stays, as do the spacings " sets.
+    if (op.op == "\"")
+        replacement += contentNumber(d.text.wordSpacing) + " Tw " + contentNumber(d.text.charSpacing) + " Tc ";
+    if (op.op == "'" || op.op == "\"")
+        replacement += "T* ";
+    if (d.advanceNeeded) {
+        const double unit = d.text.size * d.text.scale / 100.0;
+        if (!d.advanceKnown || std::abs(unit) < 1e-9)
+            return false;
+        replacement += '[' + contentNumber(-d.advance * 1000.0 / unit) + "] TJ ";
+    }
+    splices_.append(Splice{op.stream, op.begin, op.end, replacement, int(splices_.size())});
+    return true;
+}
+
+void ContentWriter::insertAfter(int drawing, const QByteArray &content, const ContentMatrix &contentCtm)
+{
+    const ContentDrawing &d = page_.drawings[drawing];
+    // Inside its text object the content goes right after the drawing's own operation: the
+    // text object is closed around it and opened again where its line and glyphs stood.
+    const bool inText = d.kind == ContentDrawing::Kind::text && d.textObjectEnd >= 0;
+    QByteArray reopen;
+    if (inText) {
+        reopen = "BT\n" + d.lineOperators + contentNumber(d.text.leading) + " TL\n";
+        const std::optional<ContentMatrix> line = d.lineMatrix.inverted();
+        const double unit = d.text.size * d.text.scale / 100.0;
+        if (d.advanceNeeded) {
+            if (!line || !d.textMatrixKnown || !d.advanceKnown || std::abs(unit) < 1e-9)
+                reopen.clear();
+            else
+                reopen += '[' + contentNumber(-((d.textMatrix * *line).e + d.advance) * 1000.0 / unit) + "] TJ\n";
+        }
+    }
+    const bool closeText = inText && !reopen.isEmpty();
+    const ContentOperation &after = page_.operations[inText && !closeText ? d.textObjectEnd : d.operation];
+    const ContentMatrix here = inText && !closeText ? d.ctmAtTextObjectEnd : d.ctm;
+    QByteArray bytes = closeText ? "\nET\nq\n" : "\nq\n";
+    if (const std::optional<ContentMatrix> inverse = here.inverted()) {
+        const ContentMatrix step = contentCtm * *inverse;
+        if (!step.isIdentity())
+            bytes += step.operands() + " cm\n";
+    }
+    bytes += kTextStateReset + content + "\nQ\n" + (closeText ? reopen : QByteArray());
+    splices_.append(Splice{after.stream, after.end, after.end, bytes, int(splices_.size())});
+}
+
+std::optional<QByteArray> ContentWriter::replayText(int drawing, const ContentMatrix &transform) const
+{
+    const ContentDrawing &d = page_.drawings[drawing];
+    if (d.kind != ContentDrawing::Kind::text || !d.textMatrixKnown)
+        return std::nullopt;
+    const ContentOperation &op = page_.operations[d.operation];
+    if (op.operands.isEmpty())
+        return std::nullopt;
+    const ContentOperand &shown = op.operands.back();
+    const QByteArray operand = streams_[op.stream].mid(shown.begin, shown.end - shown.begin);
+    return "q " + (d.ctm * transform).operands() + " cm\n" + d.fillColor + d.strokeColor + "BT\n"
+        + textStateOperators(d.text) + d.textMatrix.operands() + " Tm\n" + operand
+        + (op.op == "TJ" ? " TJ\n" : " Tj\n") + "ET\nQ";
+}
+
+std::optional<QByteArray> ContentWriter::encode(const PdfPageFont &font, const QString &text) const
+{
+    // The first drawable code for each text; the longest text first, so a ligature the font
+    // carries is used for its letters.
+    QHash<QString, const PdfFontCode *> byText;
+    qsizetype longest = 1;
+    for (const PdfFontCode &code : font.codes) {
+        if (!code.drawable || code.text.isEmpty() || byText.contains(code.text))
+            continue;
+        byText.insert(code.text, &code);
+        longest = std::max(longest, code.text.size());
+    }
+    QByteArray out = "[";
+    bool inString = false;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const PdfFontCode *best = nullptr;
+        for (qsizetype length = std::min(longest, text.size() - i); length > 0 && !best; --length)
+            best = byText.value(text.mid(i, length), nullptr);
+        if (!best && text.at(i) == QLatin1Char(' ')) {
+            // A font without a space glyph: the gap its producer would have left.
+            if (inString)
+                out += "> ";
+            out += contentNumber(-kSpaceGap) + ' ';
+            inString = false;
+            ++i;
+            continue;
+        }
+        if (!best)
+            return std::nullopt;
+        if (!inString)
+            out += '<';
+        out += best->code.toHex().toUpper();
+        inString = true;
+        i += best->text.size();
+    }
+    if (inString)
+        out += '>';
+    return out + ']';
+}
+
+std::optional<double> ContentWriter::widthInOwnFont(int drawing, const QString &text) const
+{
+    const ContentDrawing &d = page_.drawings[drawing];
+    const PdfPageFont *f = d.text.fontFromGraphicsState ? nullptr : font(d.text.font);
+    if (!f)
+        return std::nullopt;
+    const std::optional<QByteArray> encoded = encode(*f, text);
+    if (!encoded)
+        return std::nullopt;
+    const std::optional<QList<ContentOperation>> ops = contentOperations(*encoded + " TJ", 0);
+    if (!ops || ops->size() != 1)
+        return std::nullopt;
+    double x = showAdvance(ops->front(), d.text, *f), y = 0;
+    (linear(d.textMatrix) * linear(d.ctm)).map(x, y);
+    return std::hypot(x, y);
+}
+
+std::optional<QByteArray> ContentWriter::textInOwnFont(int drawing, const QList<Line> &lines) const
+{
+    const ContentDrawing &d = page_.drawings[drawing];
+    const PdfPageFont *f =
+        d.kind == ContentDrawing::Kind::text && !d.text.fontFromGraphicsState ? font(d.text.font) : nullptr;
+    const std::optional<ContentMatrix> inverse = d.ctm.inverted();
+    if (!f || !inverse)
+        return std::nullopt;
+    QByteArray body;
+    for (const Line &line : lines) {
+        const std::optional<QByteArray> encoded = encode(*f, line.text);
+        if (!encoded)
+            return std::nullopt;
+        double x = line.x, y = line.y;
+        inverse->map(x, y);
+        ContentMatrix tm = linear(d.textMatrix);
+        tm.e = x;
+        tm.f = y;
+        body += tm.operands() + " Tm " + *encoded + " TJ\n";
+    }
+    return "q " + d.ctm.operands() + " cm\n" + d.fillColor + d.strokeColor + "BT\n" + textStateOperators(d.text) + body
+        + "ET\nQ";
+}
+
+std::optional<std::pair<double, double>> ContentWriter::textOrigin(int drawing) const
+{
+    const ContentDrawing &d = page_.drawings[drawing];
+    if (d.kind != ContentDrawing::Kind::text || !d.textMatrixKnown)
+        return std::nullopt;
+    double x = 0, y = 0;
+    (d.textMatrix * d.ctm).map(x, y);
+    return std::make_pair(x, y);
+}
+
+QByteArray ContentWriter::composedContent() const
+{
+    return appended_.join('\n');
+}
+
+std::optional<QByteArray> ContentWriter::write() const
+{
+    QList<PdfContentStreamEdit> edits;
+    for (int s = 0; s < streams_.size(); ++s) {
+        QList<Splice> mine;
+        for (const Splice &splice : splices_) {
+            if (splice.stream == s)
+                mine.append(splice);
+        }
+        if (mine.isEmpty()) {
+            edits.append(PdfContentStreamEdit{s, {}});
+            continue;
+        }
+        std::sort(mine.begin(), mine.end(), [](const Splice &x, const Splice &y) {
+            return x.begin != y.begin ? x.begin < y.begin : x.order < y.order;
+        });
+        QByteArray bytes;
+        qsizetype at = 0;
+        for (const Splice &splice : mine) {
+            if (splice.begin < at)
+                return std::nullopt; // overlapping edits
+            bytes += streams_[s].mid(at, splice.begin - at) + splice.bytes;
+            at = splice.end;
+        }
+        bytes += streams_[s].mid(at);
+        edits.append(PdfContentStreamEdit{-1, bytes});
+    }
+    return content_->writeWithStreams(edits);
+}
+
+} // namespace qmd

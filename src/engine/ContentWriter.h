@@ -1,0 +1,96 @@
+#pragma once
+// The one writer of edits to existing page content. It works on the original bytes of the
+// page's content streams: removing a text drawing replaces exactly its glyphs by an equal
+// move, so every later glyph stays where it was; new content goes in at a chosen place,
+// wrapped in q … Q with the state it needs set; everything else stays byte for byte. Only the
+// streams that changed are written, as new stream objects of this page. The engine reads and
+// composes; it never writes existing streams again.
+
+#include "engine/ContentObjects.h"
+#include "engine/PDFiumLibrary.h"
+#include "platform/pdf/PdfPageContent.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace qmd {
+
+class ContentWriter final {
+public:
+    // The page's content read from `pdf`. The first `ownStreams` streams are the page's own
+    // (every one when negative); later ones were appended by the engine for new objects, and
+    // are offered as composedContent() instead of being kept. Nothing when the page can't be
+    // read or split.
+    static std::unique_ptr<ContentWriter> open(const QByteArray &pdf, int pageIndex, int ownStreams = -1);
+
+    const ContentPage &page() const { return page_; }
+    int streamCount() const { return int(streams_.size()); }
+
+    // True when the engine's page objects are the drawings here, one for one, in order and kind.
+    bool matchesEngine(EnginePage page, const PDFiumLibrary::Functions &fn) const;
+
+    // The font resource, loaded once; null when it can't be written into.
+    const PdfPageFont *font(const QByteArray &name) const;
+
+    // Removes the glyphs of text drawing `drawing`, keeping where later glyphs go; false when
+    // that needs an advance that can't be measured.
+    bool removeText(int drawing);
+
+    // Inserts content written for page space transformed by `contentCtm` (identity: default
+    // page space) right after `drawing`, so it takes the drawing's place in the stacking order;
+    // inside a text object, that object is closed around it and reopened where it stood. The
+    // content is wrapped in q … Q and the text state it could inherit is reset first.
+    void insertAfter(int drawing, const QByteArray &content, const ContentMatrix &contentCtm);
+
+    // The drawing's own glyphs again, with their font, size, colour, spacing, rise and scaling,
+    // as content for page space, drawn through `transform` (page space to page space).
+    std::optional<QByteArray> replayText(int drawing, const ContentMatrix &transform) const;
+
+    // New text in the font and state of text drawing `drawing`, one line per entry, each line's
+    // origin at the given page-space point; nothing when the font can't show every character.
+    struct Line {
+        QString text;
+        double x = 0, y = 0;
+    };
+    std::optional<QByteArray> textInOwnFont(int drawing, const QList<Line> &lines) const;
+    // The page-space width of `text` set in the drawing's font and state; nothing when it
+    // can't be encoded.
+    std::optional<double> widthInOwnFont(int drawing, const QString &text) const;
+
+    // Where text drawing `drawing` starts, page space; nothing when that isn't known.
+    std::optional<std::pair<double, double>> textOrigin(int drawing) const;
+
+    // The content the engine appended for new objects, with the transform it expects.
+    QByteArray composedContent() const;
+
+    // The document with the edits written; nothing on failure.
+    std::optional<QByteArray> write() const;
+
+    ~ContentWriter();
+
+private:
+    ContentWriter() = default;
+    struct Splice {
+        int stream = 0;
+        qsizetype begin = 0, end = 0;
+        QByteArray bytes;
+        int order = 0;
+    };
+    std::optional<QByteArray> encode(const PdfPageFont &font, const QString &text) const;
+    QByteArray operationBytes(int operation) const;
+
+    std::unique_ptr<PdfPageContent> content_;
+    QList<QByteArray> streams_;
+    QList<QByteArray> appended_;
+    ContentPage page_;
+    QList<Splice> splices_;
+    mutable std::map<QByteArray, std::optional<PdfPageFont>> fonts_;
+};
+
+} // namespace qmd

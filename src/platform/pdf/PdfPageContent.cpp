@@ -1,0 +1,234 @@
+#include "platform/pdf/PdfPageContent.h"
+
+#include "platform/pdf/PdfInternal.h"
+
+#include <cstring>
+
+namespace qmd {
+
+struct PdfPageContent::Data {
+    PdfOwned<pdf_document> doc;
+    pdf_obj *page = nullptr; // borrowed from the document
+    int pageIndex = 0;
+};
+
+namespace {
+
+QByteArray bufferBytes(fz_context *ctx, fz_buffer *buffer)
+{
+    unsigned char *data = nullptr;
+    const size_t size = fz_buffer_storage(ctx, buffer, &data);
+    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+// The /Contents entries of a page: one stream, an array of them, or none.
+QList<pdf_obj *> contentEntries(fz_context *ctx, pdf_obj *page)
+{
+    QList<pdf_obj *> entries;
+    pdfTry(ctx, [&] {
+        pdf_obj *contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+        if (pdf_is_array(ctx, contents)) {
+            for (int i = 0, n = pdf_array_len(ctx, contents); i < n; ++i)
+                entries.append(pdf_array_get(ctx, contents, i));
+        } else if (contents) {
+            entries.append(contents);
+        }
+    });
+    return entries;
+}
+
+// Ligature code points read as their letters, which is how new words are spelled.
+QString spelledOut(const QString &text)
+{
+    if (text.size() == 1 && text.at(0).unicode() >= 0xFB00 && text.at(0).unicode() <= 0xFB06)
+        return text.normalized(QString::NormalizationForm_KC);
+    return text;
+}
+
+QString unicodeOf(fz_context *ctx, pdf_font_desc *desc, int cid)
+{
+    int out[8];
+    int count = 0;
+    if (desc->to_unicode)
+        pdfTry(ctx, [&] { count = pdf_lookup_cmap_full(desc->to_unicode, unsigned(cid), out); });
+    if (count > 0 && count <= 8) {
+        QString text;
+        for (int i = 0; i < count; ++i)
+            text.append(QString::fromUcs4(reinterpret_cast<const char32_t *>(&out[i]), 1));
+        return text;
+    }
+    if (desc->cid_to_ucs && size_t(cid) < desc->cid_to_ucs_len) {
+        const unsigned short u = desc->cid_to_ucs[cid];
+        if (u != 0 && u != 0xFFFD)
+            return QString(QChar(u));
+    }
+    return {};
+}
+
+} // namespace
+
+PdfPageContent::PdfPageContent(std::unique_ptr<Data> data) : d_(std::move(data)) {}
+PdfPageContent::~PdfPageContent() = default;
+
+std::unique_ptr<PdfPageContent> PdfPageContent::open(const QByteArray &pdf, int pageIndex)
+{
+    fz_context *ctx = pdfContext();
+    if (!ctx || pdf.isEmpty() || pageIndex < 0)
+        return nullptr;
+    PdfOwned<fz_buffer> buffer;
+    PdfOwned<fz_stream> stream;
+    pdf_document *doc = nullptr;
+    pdf_obj *page = nullptr;
+    const bool ok = pdfTry(ctx, [&] {
+        buffer.reset(fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(pdf.constData()),
+                                                    size_t(pdf.size())));
+        stream.reset(fz_open_buffer(ctx, buffer.get()));
+        doc = pdf_open_document_with_stream(ctx, stream.get());
+        if (pdf_needs_password(ctx, doc) || pageIndex >= pdf_count_pages(ctx, doc))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "page out of range");
+        page = pdf_lookup_page_obj(ctx, doc, pageIndex);
+    });
+    PdfOwned<pdf_document> owned(doc);
+    if (!ok || !page)
+        return nullptr;
+    auto data = std::make_unique<Data>();
+    data->doc = std::move(owned);
+    data->page = page;
+    data->pageIndex = pageIndex;
+    return std::unique_ptr<PdfPageContent>(new PdfPageContent(std::move(data)));
+}
+
+std::optional<QList<QByteArray>> PdfPageContent::streams() const
+{
+    fz_context *ctx = pdfContext();
+    QList<QByteArray> result;
+    for (pdf_obj *entry : contentEntries(ctx, d_->page)) {
+        PdfOwned<fz_buffer> buffer;
+        if (!pdfTry(ctx, [&] { buffer.reset(pdf_load_stream(ctx, entry)); }) || !buffer)
+            return std::nullopt;
+        result.append(bufferBytes(ctx, buffer.get()));
+    }
+    return result;
+}
+
+bool PdfPageContent::isStreamShared(int index) const
+{
+    fz_context *ctx = pdfContext();
+    const QList<pdf_obj *> own = contentEntries(ctx, d_->page);
+    if (index < 0 || index >= own.size())
+        return false;
+    const int number = pdf_to_num(ctx, own[index]);
+    if (number <= 0)
+        return false;
+    int pages = 0;
+    pdfTry(ctx, [&] { pages = pdf_count_pages(ctx, d_->doc.get()); });
+    for (int p = 0; p < pages; ++p) {
+        if (p == d_->pageIndex)
+            continue;
+        pdf_obj *other = nullptr;
+        pdfTry(ctx, [&] { other = pdf_lookup_page_obj(ctx, d_->doc.get(), p); });
+        for (pdf_obj *entry : other ? contentEntries(ctx, other) : QList<pdf_obj *>()) {
+            if (pdf_to_num(ctx, entry) == number)
+                return true;
+        }
+    }
+    return false;
+}
+
+std::optional<PdfPageFont> PdfPageContent::font(const QByteArray &name) const
+{
+    fz_context *ctx = pdfContext();
+    pdf_font_desc *desc = nullptr;
+    PdfPageFont result;
+    bool identity = false;
+    const bool ok = pdfTry(ctx, [&] {
+        pdf_obj *resources = pdf_dict_get_inheritable(ctx, d_->page, PDF_NAME(Resources));
+        pdf_obj *dict = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)), name.constData());
+        if (!pdf_is_dict(ctx, dict) || pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Type3)))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "no font to write into");
+        result.composite = pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Type0));
+        if (result.composite) {
+            pdf_obj *encoding = pdf_dict_get(ctx, dict, PDF_NAME(Encoding));
+            identity = pdf_name_eq(ctx, encoding, PDF_NAME(Identity_H));
+        }
+        desc = pdf_load_font(ctx, d_->doc.get(), resources, dict);
+    });
+    if (!ok || !desc || (result.composite && !identity)) {
+        if (desc)
+            pdf_drop_font(ctx, desc);
+        return std::nullopt;
+    }
+    const int last = result.composite ? 0xFFFF : 0xFF;
+    // Neither look-up below throws.
+    result.widths.resize(size_t(last) + 1);
+    for (int cid = 0; cid <= last; ++cid) {
+        result.widths[size_t(cid)] = float(pdf_lookup_hmtx(ctx, desc, cid).w);
+        const QString text = unicodeOf(ctx, desc, cid);
+        if (text.isEmpty())
+            continue;
+        PdfFontCode code;
+        code.code = result.composite ? QByteArray({char(cid >> 8), char(cid & 0xFF)}) : QByteArray(1, char(cid));
+        code.text = spelledOut(text);
+        code.width = result.widths[size_t(cid)];
+        code.drawable = pdf_font_cid_to_gid(ctx, desc, cid) > 0;
+        result.codes.append(code);
+    }
+    pdf_drop_font(ctx, desc);
+    return result;
+}
+
+bool PdfPageContent::graphicsStateSetsFont(const QByteArray &name) const
+{
+    fz_context *ctx = pdfContext();
+    bool sets = true;
+    pdfTry(ctx, [&] {
+        pdf_obj *resources = pdf_dict_get_inheritable(ctx, d_->page, PDF_NAME(Resources));
+        pdf_obj *state = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(ExtGState)), name.constData());
+        sets = !pdf_is_dict(ctx, state) || pdf_dict_get(ctx, state, PDF_NAME(Font)) != nullptr;
+    });
+    return sets;
+}
+
+std::optional<QByteArray> PdfPageContent::writeWithStreams(const QList<PdfContentStreamEdit> &streams) const
+{
+    fz_context *ctx = pdfContext();
+    pdf_document *doc = d_->doc.get();
+    const QList<pdf_obj *> old = contentEntries(ctx, d_->page);
+    PdfOwned<fz_buffer> out;
+    const bool ok = pdfTry(ctx, [&] {
+        pdf_obj *array = pdf_new_array(ctx, doc, int(streams.size()));
+        pdf_dict_put_drop(ctx, d_->page, PDF_NAME(Contents), array);
+        for (const PdfContentStreamEdit &edit : streams) {
+            if (edit.keptIndex >= 0) {
+                if (edit.keptIndex >= old.size())
+                    fz_throw(ctx, FZ_ERROR_GENERIC, "no such stream");
+                pdf_array_push(ctx, array, old[edit.keptIndex]);
+                continue;
+            }
+            fz_buffer *bytes = fz_new_buffer_from_copied_data(
+                ctx, reinterpret_cast<const unsigned char *>(edit.bytes.constData()), size_t(edit.bytes.size()));
+            pdf_obj *stream = nullptr;
+            fz_try(ctx) { stream = pdf_add_stream(ctx, doc, bytes, nullptr, 0); }
+            fz_always(ctx) { fz_drop_buffer(ctx, bytes); }
+            fz_catch(ctx) { fz_rethrow(ctx); }
+            pdf_array_push_drop(ctx, array, stream);
+        }
+        pdf_write_options options = pdf_default_write_options;
+        options.do_garbage = 1;
+        options.do_compress = 1;
+        out.reset(fz_new_buffer(ctx, 64 * 1024));
+        fz_output *output = fz_new_output_with_buffer(ctx, out.get());
+        fz_try(ctx)
+        {
+            pdf_write_document(ctx, doc, output, &options);
+            fz_close_output(ctx, output);
+        }
+        fz_always(ctx) { fz_drop_output(ctx, output); }
+        fz_catch(ctx) { fz_rethrow(ctx); }
+    });
+    if (!ok || !out)
+        return std::nullopt;
+    return bufferBytes(ctx, out.get());
+}
+
+} // namespace qmd

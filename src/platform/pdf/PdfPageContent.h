@@ -1,0 +1,70 @@
+#pragma once
+// The raw side of a page's content for the engine's content writer: the decoded bytes of each
+// content stream of one page, what each character code of one of its fonts shows, and a way
+// to give the page new content streams while every other object of the file stays as it was.
+// Works on a private copy of a document opened from bytes; main thread only.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qmd {
+
+// One character code of a font: the bytes written in a string, the text its ToUnicode (or
+// encoding) gives for it, its advance in thousandths of the text size, and whether the font
+// has a glyph for it (a subset may lack the glyph although the code is mapped).
+struct PdfFontCode {
+    QByteArray code;
+    QString text;
+    double width = 0;
+    bool drawable = false;
+};
+
+struct PdfPageFont {
+    bool composite = false; // two-byte codes (Identity CMap)
+    QList<PdfFontCode> codes;     // the codes that show text
+    std::vector<float> widths;   // every code's advance in thousandths, by code value
+};
+
+// A stream of the page's new content: either an existing one, kept as the same object, or new
+// bytes written as a new stream object for this page.
+struct PdfContentStreamEdit {
+    int keptIndex = -1;  // index into the page's current streams, or −1 for `bytes`
+    QByteArray bytes;
+};
+
+class PdfPageContent final {
+public:
+    // Nothing when the bytes don't open (or need a password) or the page is out of range.
+    static std::unique_ptr<PdfPageContent> open(const QByteArray &pdf, int pageIndex);
+    ~PdfPageContent();
+    PdfPageContent(const PdfPageContent &) = delete;
+    PdfPageContent &operator=(const PdfPageContent &) = delete;
+
+    // The decoded bytes of each content stream, in /Contents order; nothing when one can't be
+    // decoded.
+    std::optional<QList<QByteArray>> streams() const;
+    // Whether stream `index` is also drawn by another page of the document.
+    bool isStreamShared(int index) const;
+    // The codes of the page's font resource `name` (without the slash); nothing when the font
+    // is missing, of a kind not written into here (Type 3, a CMap other than Identity) or
+    // can't be loaded.
+    std::optional<PdfPageFont> font(const QByteArray &name) const;
+
+    // Whether the page's graphics state resource `name` sets a font (or can't be read).
+    bool graphicsStateSetsFont(const QByteArray &name) const;
+
+    // The document's bytes with the page's /Contents replaced by `streams`; nothing on failure.
+    std::optional<QByteArray> writeWithStreams(const QList<PdfContentStreamEdit> &streams) const;
+
+private:
+    struct Data;
+    explicit PdfPageContent(std::unique_ptr<Data> data);
+    std::unique_ptr<Data> d_;
+};
+
+} // namespace qmd

@@ -1,0 +1,249 @@
+// The content writer on real producers' pages: an edited, moved or deleted block changes its
+// own box and nothing else, as outside tools see it, and new words keep the block's own font.
+
+#include "engine/ContentTokens.h"
+#include "engine/EditableComponent.h"
+#include "engine/PDFiumTextBlocks.h"
+#include "engine/PDFiumTextMove.h"
+#include "engine/PDFiumTextRewrite.h"
+#include "support/EngineFixtures.h"
+#include "support/OutsideJudge.h"
+#include "support/SharedFixtures.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace qmd {
+namespace {
+
+using namespace qmd::test;
+
+QByteArray producerFile(const char *name)
+{
+    QFile file(sharedFixturesDir() + QStringLiteral("/producers/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+std::optional<EditableComponent> blockWith(const QByteArray &pdf, const QString &word)
+{
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(pdf);
+    if (!document)
+        return std::nullopt;
+    for (const EditableComponent &block : PDFiumTextEngine::components(*document, 0)) {
+        if (block.kind() == EditableComponentKind::text && block.text.contains(word))
+            return block;
+    }
+    return std::nullopt;
+}
+
+PDFiumEditRequest requestFor(const EditableComponent &block, const QStringList &lines)
+{
+    PDFiumEditRequest request;
+    request.refs = block.pdfiumRefs;
+    request.lines = lines;
+    request.family = block.family;
+    request.bold = block.isBold;
+    request.italic = block.isItalic;
+    request.fontSize = block.fontSize;
+    request.color = block.color.value_or(QColor(Qt::black));
+    request.originX = block.originX;
+    request.leftX = block.bounds.minX();
+    request.firstBaselineY = block.baselineY.value_or(block.bounds.minY());
+    request.linePitch = block.linePitch.value_or(1.2 * block.fontSize);
+    request.keepOwnFont = true;
+    return request;
+}
+
+constexpr double kPageHeight = 842; // every producer page here is A4
+constexpr double kMargin = 2;
+
+struct JudgedEdit {
+    QByteArray before, after;
+    Rect box; // what may change, page space
+};
+
+// Outside tools: the text above and below the box and every pixel outside it are as they were,
+// and the document lists the same fonts, embedded as before.
+void expectOnlyTheBoxChanged(const JudgedEdit &edit, const char *name)
+{
+    SCOPED_TRACE(name);
+    const Rect grown = edit.box.insetBy(-kMargin, -kMargin);
+    const Rect above(0, grown.maxY(), 595, kPageHeight - grown.maxY());
+    const Rect below(0, 0, 595, grown.minY());
+    EXPECT_EQ(outsideTextIn(edit.after, 0, above, kPageHeight), outsideTextIn(edit.before, 0, above, kPageHeight));
+    EXPECT_EQ(outsideTextIn(edit.after, 0, below, kPageHeight), outsideTextIn(edit.before, 0, below, kPageHeight));
+    EXPECT_EQ(changedPixelsOutside(outsideRender(edit.before, 0), outsideRender(edit.after, 0), {grown}), 0);
+    EXPECT_EQ(outsideFonts(edit.after), outsideFonts(edit.before));
+}
+
+struct ProducerEdit {
+    const char *file;
+    const char *word;
+    const char *replacement;
+};
+
+// Each producer writes text its own way: groff + Ghostscript (Tw/Tc justified lines, Type 1C
+// subsets with ligatures, no ToUnicode), pdfTeX (TJ kerning, ligatures everywhere, no space
+// glyph), LibreOffice (TrueType subsets).
+const ProducerEdit kProducerEdits[] = {
+    {"bulletin-groff-ghostscript.pdf", "crane on berth 3", "hoist on berth 3"},
+    {"notice-pdftex.pdf", "swapped", "replaced"},
+    {"letter-libreoffice.pdf", "figures", "numbers"},
+};
+
+// One line of a block, its text objects and its text: a one-line block, or the object of a
+// paragraph that holds the word (these producers write each paragraph line as one object).
+struct LineEdit {
+    QList<PDFiumTextRef> refs;
+    QString text;
+    EditableComponent block;
+};
+
+std::optional<LineEdit> lineWith(const QByteArray &pdf, const QString &word)
+{
+    const std::optional<EditableComponent> block = blockWith(pdf, word);
+    if (!block)
+        return std::nullopt;
+    if (block->lines.size() == 1)
+        return LineEdit{block->pdfiumRefs, block->text, *block};
+    for (const PDFiumTextRef &ref : block->pdfiumRefs) {
+        if (ref.text.contains(word))
+            return LineEdit{{ref}, ref.text, *block};
+    }
+    return std::nullopt;
+}
+
+TEST(ContentWriter, EditedLineChangesOnlyItsOwnBoxAndKeepsItsFont)
+{
+    for (const ProducerEdit &edit : kProducerEdits) {
+        SCOPED_TRACE(edit.file);
+        const QString word = QString::fromUtf8(edit.word), replacement = QString::fromUtf8(edit.replacement);
+        const QByteArray before = producerFile(edit.file);
+        const std::optional<LineEdit> line = lineWith(before, word);
+        ASSERT_TRUE(line);
+        PDFiumEditRequest request = requestFor(line->block, {QString(line->text).replace(word, replacement)});
+        request.refs = line->refs;
+        Rect bounds = line->refs.front().bounds;
+        for (const PDFiumTextRef &ref : line->refs)
+            bounds = bounds.unionWith(ref.bounds);
+        const std::optional<QByteArray> after = PDFiumTextEngine::apply(before, request);
+        ASSERT_TRUE(after);
+
+        // The new words may run a little longer than the old.
+        const Rect box(bounds.minX(), bounds.minY() - 1, bounds.width() + 15, bounds.height() + 2);
+        expectOnlyTheBoxChanged({before, *after, box}, edit.file);
+
+        // The row reads as before with the word replaced, ligatures included.
+        const Rect row(0, box.minY(), 595, box.height());
+        EXPECT_EQ(wordsOf(outsideTextIn(*after, 0, row, kPageHeight)),
+                  wordsOf(outsideTextIn(before, 0, row, kPageHeight).replace(word, replacement)));
+
+        // The new words are set in the line's own font, at its size.
+        const auto holding = [](const QByteArray &pdf, const QString &text) -> std::optional<PDFiumTextEngine::Run> {
+            const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(pdf);
+            for (const PDFiumTextEngine::Run &run : PDFiumTextEngine::runs(*document, 0)) {
+                if (run.text.contains(text))
+                    return run;
+            }
+            return std::nullopt;
+        };
+        const std::optional<PDFiumTextEngine::Run> oldRun = holding(before, word);
+        const std::optional<PDFiumTextEngine::Run> newRun = holding(*after, replacement);
+        ASSERT_TRUE(oldRun && newRun);
+        EXPECT_EQ(newRun->fontName, oldRun->fontName);
+        EXPECT_NEAR(newRun->fontSize, oldRun->fontSize, 0.01);
+        EXPECT_EQ(newRun->bold, oldRun->bold);
+        EXPECT_EQ(newRun->color, oldRun->color);
+    }
+}
+
+TEST(ContentWriter, DeletedBlockLeavesEveryOtherLineAndPixel)
+{
+    for (const ProducerEdit &edit : kProducerEdits) {
+        SCOPED_TRACE(edit.file);
+        const QByteArray before = producerFile(edit.file);
+        const std::optional<EditableComponent> block = blockWith(before, QString::fromUtf8(edit.word));
+        ASSERT_TRUE(block);
+        const std::optional<QByteArray> after = PDFiumTextEngine::apply(before, requestFor(*block, {}));
+        ASSERT_TRUE(after);
+        expectOnlyTheBoxChanged({before, *after, block->bounds}, edit.file);
+        EXPECT_TRUE(outsideTextIn(*after, 0, block->bounds.insetBy(1, 1), kPageHeight).trimmed().isEmpty());
+    }
+}
+
+TEST(ContentWriter, MovedBlockKeepsItsLookAndLeavesTheRest)
+{
+    for (const ProducerEdit &edit : kProducerEdits) {
+        SCOPED_TRACE(edit.file);
+        const QByteArray before = producerFile(edit.file);
+        const std::optional<EditableComponent> block = blockWith(before, QString::fromUtf8(edit.word));
+        ASSERT_TRUE(block);
+        const double dy = -std::floor(block->bounds.minY() - 20); // whole points down to the foot of the page
+        const std::optional<QByteArray> after = PDFiumTextEngine::resizeText(block->pdfiumRefs, 0, before, 1, 0, dy);
+        ASSERT_TRUE(after);
+        const Rect moved = block->bounds.offsetBy(0, dy);
+        // Only the old and the new place change: compare the text between them and outside.
+        const Rect between(0, moved.maxY() + kMargin, 595, block->bounds.minY() - moved.maxY() - 2 * kMargin);
+        EXPECT_EQ(outsideTextIn(*after, 0, between, kPageHeight), outsideTextIn(before, 0, between, kPageHeight));
+        const QImage oldRender = outsideRender(before, 0), newRender = outsideRender(*after, 0);
+        EXPECT_EQ(changedPixelsOutside(oldRender, newRender,
+                                       {block->bounds.insetBy(-kMargin, -kMargin), moved.insetBy(-kMargin, -kMargin)}),
+                  0);
+        // The moved words look exactly as before: the same pixels, shifted.
+        const Rect from = block->bounds.insetBy(-kMargin, -kMargin);
+        const QImage oldBlock =
+            oldRender.copy(int(from.minX()), int(kPageHeight - from.maxY()), int(from.width()), int(from.height()));
+        const QImage newBlock = newRender.copy(int(from.minX()), int(kPageHeight - from.maxY() - dy),
+                                               int(from.width()), int(from.height()));
+        EXPECT_EQ(oldBlock, newBlock);
+        EXPECT_EQ(outsideFonts(*after), outsideFonts(before));
+    }
+}
+
+TEST(ContentWriter, OperationsKeepTheirByteRanges)
+{
+    struct Case {
+        QByteArray stream;
+        QList<QByteArray> ops;
+        QByteArray lastOperand; // decoded text of the last operation's last string operand
+    };
+    const Case cases[] = {
+        {"BT /F1 12 Tf (a\\(b\\)c) Tj ET", {"BT", "Tf", "Tj", "ET"}, "a(b)c"},
+        {"[(fl) -250 <00660069>] TJ", {"TJ"}, ""},
+        {"% note (not a string\nq 1 0 0 1 0 0 cm Q", {"q", "cm", "Q"}, ""},
+        {"BI /W 2 /H 1 ID \x01" "EI\x02 EI Q", {"BI", "Q"}, ""},
+        {"(nested (paren) \\101) '", {"'"}, "nested (paren) A"},
+        {"<< /MCID 0 >> BDC EMC", {"BDC", "EMC"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stream.toStdString());
+        const std::optional<QList<ContentOperation>> ops = contentOperations(c.stream, 0);
+        ASSERT_TRUE(ops);
+        QList<QByteArray> names;
+        for (const ContentOperation &op : *ops)
+            names << op.op;
+        EXPECT_EQ(names, c.ops);
+        // The ranges cover the stream: nothing but white space and comments between them.
+        qsizetype at = 0;
+        QByteArray outside;
+        for (const ContentOperation &op : *ops) {
+            outside += c.stream.mid(at, op.begin - at);
+            at = op.end;
+        }
+        outside += c.stream.mid(at);
+        EXPECT_TRUE(outside.trimmed().isEmpty() || outside.trimmed().startsWith('%'));
+        if (!c.lastOperand.isEmpty()) {
+            const ContentOperation &last = *std::find_if(ops->rbegin(), ops->rend(), [](const ContentOperation &op) {
+                return !op.operands.isEmpty();
+            });
+            EXPECT_EQ(last.operands.back().text, c.lastOperand);
+        }
+    }
+    EXPECT_FALSE(contentOperations("(open", 0));
+    EXPECT_FALSE(contentOperations("BI /W 1 ID xx", 0));
+}
+
+} // namespace
+} // namespace qmd
