@@ -292,6 +292,7 @@ PDFiumEditRequest ownWordsPlusOne(const EditableComponent &block, int pageIndex)
     request.rightX = block.bounds.maxX();
     request.firstBaselineY = block.baselineY.value_or(block.bounds.minY() + 0.2 * block.fontSize);
     request.linePitch = block.linePitch.value_or(1.2 * block.fontSize);
+    request.keepOwnFont = true;
     return request;
 }
 
