@@ -314,6 +314,7 @@ QStringList outsideFonts(const QByteArray &pdf)
     QStringList rows;
     for (const FontRow &row : fontRows(writtenForReaders(pdf), {}))
         rows.append(row.name + QLatin1Char(' ') + row.embedded);
+    rows.removeDuplicates();
     rows.sort();
     return rows;
 }

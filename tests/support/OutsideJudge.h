@@ -74,7 +74,7 @@ QString outsideTextIn(const QByteArray &pdf, int pageIndex, const Rect &area, do
 // sizes differ.
 int changedPixelsOutside(const QImage &before, const QImage &after, const QList<Rect> &keep);
 
-// pdffonts' rows as "name emb", sorted.
+// The fonts pdffonts lists, each "name emb" once, sorted.
 QStringList outsideFonts(const QByteArray &pdf);
 
 // The words of a text as a list, runs of white space and line ends between them dropped.
