@@ -37,8 +37,12 @@ double attribute(const QXmlStreamReader &xml, const char *name)
     return xml.attributes().value(QLatin1String(name)).toDouble();
 }
 
-QList<OutsideWord> parseWords(const QByteArray &html)
+QList<OutsideWord> parseWords(QByteArray html)
 {
+    // pdftotext writes a word's control characters as they are, which XML does not allow.
+    for (char &c : html)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            c = '?';
     QList<OutsideWord> words;
     QXmlStreamReader xml(html);
     while (!xml.atEnd()) {
