@@ -32,15 +32,7 @@ std::optional<QByteArray> ComponentEditingController::applyGroupToBytes(const QB
 {
     if (items.isEmpty() || !PDFiumLibrary::shared().functions())
         return std::nullopt;
-    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
-    if (!document || pageIndex < 0 || pageIndex >= document->pageCount())
-        return std::nullopt;
-    EnginePageOwner page = document->loadPage(pageIndex);
-    if (!page)
-        return std::nullopt;
-    const bool applied = applyGroup(page.get(), items, document->fn(), deleteMembers);
-    page.reset();
-    return applied ? document->savedData() : std::nullopt;
+    return writeGroup(bytes, pageIndex, items, deleteMembers);
 }
 
 void ComponentEditingController::moveGroup(const QList<GroupMove> &moves, const QString &actionName)

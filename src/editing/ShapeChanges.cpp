@@ -1,11 +1,13 @@
 // The engine side of shape editing: one drawn path or picture object of a page moved,
-// scaled, recoloured or removed, or carried to another page, in a fresh engine document
-// opened from the bytes the guarded rewrite hands in. Any refusal gives nothing, and the
+// scaled, recoloured or removed on its page by the content writer, or carried to another page
+// by the engine, in bytes the guarded rewrite hands in. Any refusal gives nothing, and the
 // rewrite then leaves the document as it was.
 
 #include "editing/ComponentEditingController.h"
 
+#include "engine/ContentWriter.h"
 #include "engine/PDFiumDocument.h"
+#include "engine/PDFiumObjectGroups.h"
 
 namespace qmd {
 
@@ -20,53 +22,61 @@ bool finishPage(const PDFiumLibrary::Functions &fn, EnginePageOwner &page)
     return regenerated;
 }
 
-// A fill or stroke colour in the engine's components.
-void setColor(int (*setter)(EnginePageObject, unsigned, unsigned, unsigned, unsigned), EnginePageObject object,
-              const QColor &color)
+QByteArray colorOperands(const QColor &color)
 {
-    const std::array<std::uint32_t, 4> c = rgbaComponents(color);
-    setter(object, c[0], c[1], c[2], c[3]);
+    return contentNumber(color.redF()) + ' ' + contentNumber(color.greenF()) + ' ' + contentNumber(color.blueF());
 }
 
-// Restyles a path; false when the change would leave it with neither fill nor stroke.
-bool restyle(const PDFiumLibrary::Functions &fn, EnginePageObject object,
-             const ComponentEditingController::ShapeChange &change)
+// A path's new colours and painting operator, or nothing when the change would leave it with
+// neither fill nor stroke or asks for a see-through colour (which needs a graphics state the
+// writer doesn't add).
+struct Restyle {
+    QByteArray state;
+    QByteArray painting;
+    std::optional<double> lineWidth;
+};
+std::optional<Restyle> restyle(const QByteArray &painting, bool hasLineWidth,
+                               const ComponentEditingController::ShapeChange &change)
 {
-    const PDFiumLibrary::ShapeFunctions &shape = *fn.shape;
-    int fillMode = 0;
-    int stroke = 0;
-    if (!shape.getDrawMode(object, &fillMode, &stroke))
-        return false;
-    const double scale = PDFiumDocument::matrixScale(fn, object);
+    const bool evenOdd = painting.endsWith('*');
+    const bool closes = painting.startsWith('b') || painting == "s";
+    bool fill = painting != "S" && painting != "s";
+    bool stroke = painting.startsWith('B') || painting.startsWith('b') || painting == "S" || painting == "s";
+    Restyle result;
     if (change.fill) {
-        if (!change.fill->isValid()) {
-            fillMode = 0;
-        } else {
-            if (fillMode == 0)
-                fillMode = 1;
-            setColor(fn.objSetFillColor, object, *change.fill);
-        }
+        fill = change.fill->isValid();
+        if (fill && change.fill->alphaF() < 1)
+            return std::nullopt;
+        if (fill)
+            result.state += colorOperands(*change.fill) + " rg\n";
     }
     if (change.stroke) {
-        if (!change.stroke->isValid()) {
-            stroke = 0;
-        } else {
-            stroke = 1;
-            setColor(shape.setStrokeColor, object, *change.stroke);
-            float width = 0;
-            if (!shape.getStrokeWidth(object, &width) || width <= 0)
-                shape.setStrokeWidth(object, float(1 / scale));
+        const bool added = !stroke;
+        stroke = change.stroke->isValid();
+        if (stroke && change.stroke->alphaF() < 1)
+            return std::nullopt;
+        if (stroke) {
+            result.state += colorOperands(*change.stroke) + " RG\n";
+            // A border drawn again keeps the width in effect; one without any gets a point.
+            if (added && !hasLineWidth)
+                result.lineWidth = 1.0;
         }
     }
     if (change.width && stroke)
-        shape.setStrokeWidth(object, float(std::max(*change.width, 0.1) / scale));
-    if (fillMode == 0 && !stroke)
-        return false;
-    return shape.setDrawMode(object, fillMode, stroke) != 0;
+        result.lineWidth = std::max(*change.width, 0.1);
+    if (!fill && !stroke)
+        return std::nullopt;
+    const QByteArray star = evenOdd ? "*" : "";
+    result.painting = fill && stroke ? (closes ? "b" : "B") + star : fill ? "f" + star : (closes ? "s" : "S");
+    return result;
 }
 
 } // namespace
 
+// A change of one object on its own page is written by the content writer: exactly the
+// object's operators are removed, or wrapped in a transform and its new colours; every other
+// operator of the page stays as it was. Where the page's content doesn't match the engine's
+// objects one for one, the change is refused rather than guessed.
 std::optional<QByteArray> ComponentEditingController::changeShapeInBytes(const QByteArray &bytes, int pageIndex,
                                                                          const PDFiumShapeInfo &shape,
                                                                          const ShapeChange &change)
@@ -79,36 +89,42 @@ std::optional<QByteArray> ComponentEditingController::changeShapeInBytes(const Q
     if (!page)
         return std::nullopt;
     EnginePageObject object = PDFiumDocument::findShapeObject(shape, page.get(), fn);
-    if (!object)
+    const std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, pageIndex);
+    if (!object || !writer || !writer->matchesEngine(page.get(), fn))
         return std::nullopt;
+    const int drawing = pageObjectIndex(fn, page.get(), object);
+    bool written = false;
     switch (change.kind) {
     case ShapeChange::Kind::move:
-        fn.objTransform(object, 1, 0, 0, 1, change.dx, change.dy);
+        written = writer->wrapDrawing(drawing, ContentMatrix{1, 0, 0, 1, change.dx, change.dy});
         break;
     case ShapeChange::Kind::resize: {
         const Rect &from = shape.bounds;
         const Rect &to = change.rect;
         const double sx = from.width() > 0.01 ? to.width() / from.width() : 1;
         const double sy = from.height() > 0.01 ? to.height() / from.height() : 1;
-        fn.objTransform(object, sx, 0, 0, sy, to.minX() - from.minX() * sx, to.minY() - from.minY() * sy);
         // The line keeps the width it shows.
-        if (shape.stroke && shape.strokeWidth > 0)
-            fn.shape->setStrokeWidth(object, float(shape.strokeWidth / PDFiumDocument::matrixScale(fn, object)));
+        const std::optional<double> width =
+            shape.stroke && shape.strokeWidth > 0 ? std::optional<double>(shape.strokeWidth) : std::nullopt;
+        written = writer->wrapDrawing(
+            drawing, ContentMatrix{sx, 0, 0, sy, to.minX() - from.minX() * sx, to.minY() - from.minY() * sy}, {}, {},
+            width);
         break;
     }
-    case ShapeChange::Kind::style:
-        if (shape.isImage || !restyle(fn, object, change))
-            return std::nullopt;
+    case ShapeChange::Kind::style: {
+        float width = 0;
+        const bool hasLineWidth = fn.shape->getStrokeWidth(object, &width) && width > 0;
+        const std::optional<Restyle> style =
+            shape.isImage ? std::nullopt : restyle(writer->paintingOperator(drawing), hasLineWidth, change);
+        written = style && writer->wrapDrawing(drawing, ContentMatrix{}, style->state, style->painting, style->lineWidth);
         break;
+    }
     case ShapeChange::Kind::remove:
-        if (!fn.removeObject(page.get(), object))
-            return std::nullopt;
-        fn.objDestroy(object);
+        written = writer->removeDrawing(drawing);
         break;
     }
-    if (!finishPage(fn, page))
-        return std::nullopt;
-    return document->savedData();
+    page.reset();
+    return written ? writer->write() : std::nullopt;
 }
 
 std::optional<QByteArray> ComponentEditingController::moveShapeInBytes(const QByteArray &bytes, int sourceIndex,

@@ -159,6 +159,8 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
     bool tmKnown = true;
     bool hasPath = false;
     int marked = 0, markedAtTextStart = 0;
+    int pathStart = -1;     // the current path's first construction operator
+    bool pathClips = false; // W or W* since it started
     QList<int> openText; // drawings of the current text object, to close with its ET
     for (int index = 0; index < page.operations.size(); ++index) {
         const ContentOperation &op = page.operations[index];
@@ -243,7 +245,7 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
             if (showsGlyphs(op)) {
                 ContentDrawing drawing;
                 drawing.kind = ContentDrawing::Kind::text;
-                drawing.operation = index;
+                drawing.operation = drawing.firstOperation = index;
                 drawing.ctm = gs.ctm;
                 drawing.text = gs.text;
                 drawing.textMatrix = tm;
@@ -264,16 +266,25 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
                 tmKnown = false;
         } else if (isPathConstruction(o)) {
             hasPath = hasPath || o != "h";
+            if (pathStart < 0)
+                pathStart = index;
+        } else if (o == "W" || o == "W*") {
+            pathClips = true;
         } else if (isPathPainting(o) || o == "n") {
             if (hasPath && o != "n") {
                 ContentDrawing drawing;
                 drawing.operation = index;
+                drawing.firstOperation = pathStart >= 0 ? pathStart : index;
+                drawing.clips = pathClips;
                 drawing.ctm = gs.ctm;
                 page.drawings.append(drawing);
             }
             hasPath = false;
+            pathStart = -1;
+            pathClips = false;
         } else if (o == "Do" || o == "BI" || o == "sh") {
             ContentDrawing drawing;
+            drawing.firstOperation = index;
             drawing.kind = o == "Do" ? ContentDrawing::Kind::xobject
                                      : (o == "BI" ? ContentDrawing::Kind::picture : ContentDrawing::Kind::shading);
             drawing.operation = index;

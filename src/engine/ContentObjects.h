@@ -37,6 +37,8 @@ struct ContentDrawing {
     enum class Kind { text, path, picture, xobject, shading };
     Kind kind = Kind::path;
     int operation = 0;           // index into ContentPage::operations
+    int firstOperation = 0;      // a path's first construction operator; else `operation`
+    bool clips = false;          // a path that also sets the clipping path (W or W* before it is painted)
     ContentMatrix ctm;           // in effect at the operation
     // Text only.
     ContentTextState text;

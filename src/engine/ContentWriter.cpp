@@ -121,6 +121,62 @@ bool ContentWriter::removeText(int drawing)
     return true;
 }
 
+bool ContentWriter::removeDrawing(int drawing)
+{
+    if (drawing < 0 || drawing >= page_.drawings.size())
+        return false;
+    const ContentDrawing &d = page_.drawings[drawing];
+    const ContentOperation &first = page_.operations[d.firstOperation];
+    const ContentOperation &last = page_.operations[d.operation];
+    if (d.kind == ContentDrawing::Kind::text || first.stream != last.stream)
+        return false;
+    if (d.clips)
+        splices_.append(Splice{last.stream, last.begin, last.end, " n", int(splices_.size())});
+    else
+        splices_.append(Splice{first.stream, first.begin, last.end, " ", int(splices_.size())});
+    return true;
+}
+
+QByteArray ContentWriter::paintingOperator(int drawing) const
+{
+    if (drawing < 0 || drawing >= page_.drawings.size() || page_.drawings[drawing].kind != ContentDrawing::Kind::path)
+        return {};
+    return page_.operations[page_.drawings[drawing].operation].op;
+}
+
+bool ContentWriter::wrapDrawing(int drawing, const ContentMatrix &transform, const QByteArray &state,
+                                const QByteArray &painting, std::optional<double> shownLineWidth)
+{
+    if (drawing < 0 || drawing >= page_.drawings.size())
+        return false;
+    const ContentDrawing &d = page_.drawings[drawing];
+    const ContentOperation &first = page_.operations[d.firstOperation];
+    const ContentOperation &last = page_.operations[d.operation];
+    const std::optional<ContentMatrix> inverse = d.ctm.inverted();
+    if (d.kind == ContentDrawing::Kind::text || d.clips || first.stream != last.stream || !inverse)
+        return false;
+    // In the drawing's own space: ctm × transform = step × ctm.
+    const ContentMatrix step = d.ctm * transform * *inverse;
+    QByteArray open = "q\n";
+    if (!step.isIdentity())
+        open += step.operands() + " cm\n";
+    open += state;
+    if (shownLineWidth) {
+        const ContentMatrix shown = step * d.ctm;
+        const double scale = std::sqrt(std::abs(shown.a * shown.d - shown.b * shown.c));
+        if (scale > 1e-9)
+            open += contentNumber(*shownLineWidth / scale) + " w\n";
+    }
+    splices_.append(Splice{first.stream, first.begin, first.begin, open, int(splices_.size())});
+    if (!painting.isEmpty() && d.kind == ContentDrawing::Kind::path) {
+        splices_.append(Splice{last.stream, last.end - last.op.size(), last.end, painting + "\nQ\n",
+                               int(splices_.size())});
+    } else {
+        splices_.append(Splice{last.stream, last.end, last.end, "\nQ\n", int(splices_.size())});
+    }
+    return true;
+}
+
 void ContentWriter::insertAfter(int drawing, const QByteArray &content, const ContentMatrix &contentCtm)
 {
     const ContentDrawing &d = page_.drawings[drawing];

@@ -42,6 +42,21 @@ public:
     // that needs an advance that can't be measured.
     bool removeText(int drawing);
 
+    // Removes a path, picture or shading drawing: exactly its operators go, from a path's first
+    // construction operator to its painting one. A path that also clips keeps its clip and
+    // paints nothing. False for text or a drawing split across streams.
+    bool removeDrawing(int drawing);
+
+    // Draws a path, picture or shading drawing through `transform` (page space to page space)
+    // by wrapping exactly its operators in q … Q; `state` (colour operators, in the drawing's
+    // own colour spaces) goes first inside the wrap, `painting` replaces a path's painting
+    // operator, and `shownLineWidth` (page space) keeps the line as wide as it shows. False
+    // for text, a path that clips (the clip would end with the wrap) or a split drawing.
+    bool wrapDrawing(int drawing, const ContentMatrix &transform, const QByteArray &state = {},
+                     const QByteArray &painting = {}, std::optional<double> shownLineWidth = std::nullopt);
+    // The painting operator of a path drawing, as written; empty for other drawings.
+    QByteArray paintingOperator(int drawing) const;
+
     // Inserts content written for page space transformed by `contentCtm` (identity: default
     // page space) right after `drawing`, so it takes the drawing's place in the stacking order;
     // inside a text object, that object is closed around it and reopened where it stood. The

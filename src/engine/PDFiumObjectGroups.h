@@ -7,7 +7,10 @@
 #include "engine/PDFiumShapeInfo.h"
 #include "engine/PDFiumTextRef.h"
 
+#include <QByteArray>
 #include <QList>
+
+#include <optional>
 
 #include <variant>
 
@@ -28,5 +31,17 @@ struct PDFiumGroupItem {
 // when the engine refuses a step or the regeneration. Neither loads, closes nor saves the page.
 bool applyGroup(EnginePage page, const QList<PDFiumGroupItem> &items, const PDFiumLibrary::Functions &fn,
                 bool deleteMembers);
+
+// The same change written into the page's own content by the content writer, from `bytes`: a
+// deleted member's operators go (a text member's glyphs become an equal move), a moved one is
+// drawn where it goes in its own state; every other operator stays as it was. Nothing when a
+// member cannot be found, the page's content doesn't match the engine's objects one for one,
+// or a step can't be written.
+std::optional<QByteArray> writeGroup(const QByteArray &bytes, int pageIndex, const QList<PDFiumGroupItem> &items,
+                                     bool deleteMembers);
+
+// The object's place among the page's top-level objects (its drawing in the content writer);
+// −1 when it is not one of them.
+int pageObjectIndex(const PDFiumLibrary::Functions &fn, EnginePage page, EnginePageObject object);
 
 } // namespace qmd

@@ -139,7 +139,9 @@ std::optional<QByteArray> pasteClip(const PDFiumClip &clip, const QByteArray &by
         closeFonts();
         return std::nullopt;
     }
-    PDFiumDocument::reapplyColors(fn, page.get());
+    // Only new objects were added, so the engine writes them into a stream of their own and
+    // keeps the page's existing streams byte for byte; touching an existing object's colour
+    // here would make it write the whole page again.
     const bool regenerated = fn.generateContent(page.get()) != 0;
     closeFonts();
     page.reset();

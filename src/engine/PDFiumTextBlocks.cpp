@@ -16,6 +16,7 @@ constexpr double kSizeDifference = 0.6;    // points
 constexpr double kWordGap = 0.9;           // × the larger size: a wider gap starts a new line
 constexpr double kFaceGap = 0.2;           // × the larger size: runs of another face join only closer
 constexpr double kSpaceGap = 0.1;          // × size: a wider gap between runs is a space
+constexpr double kSameBaseline = 0.1;      // × the smaller size: baselines this close are one
 
 bool isTwin(const Run &a, const Run &b)
 {
@@ -43,6 +44,22 @@ bool repeatsPrevious(const Run &run, const Run &previous)
 }
 
 bool isLineBreakOrSpace(QChar c) { return c.isSpace(); }
+
+// Whether `cur` goes on with the word `prev` stopped in: letters or digits of one colour meet on
+// one baseline with no space between them (a gap flushLine would not turn into a space, nor a
+// run drawn back over the last one). Producers start new text objects inside words (for
+// kerning, letter spacing, or a glyph taken from another encoding of the font), and the engine
+// may report such an object at another size; the word stays whole all the same.
+bool continuesWord(const Run &prev, const Run &cur)
+{
+    if (prev.text.isEmpty() || cur.text.isEmpty() || !prev.text.back().isLetterOrNumber()
+        || !cur.text.front().isLetterOrNumber() || hexColorString(prev.color) != hexColorString(cur.color))
+        return false;
+    const double smaller = std::min(prev.fontSize, cur.fontSize);
+    const double gap = cur.bounds.minX() - prev.bounds.maxX();
+    const double larger = std::max(prev.fontSize, cur.fontSize);
+    return std::abs(cur.baselineY - prev.baselineY) <= kSameBaseline * smaller && std::abs(gap) <= kSpaceGap * larger;
+}
 
 } // namespace
 
@@ -88,7 +105,10 @@ void flushLine(QList<Run> &segment, QList<PDFContentAnalyzer::TextLine> &lines)
         const Run &previous = segment[i - 1];
         if (repeatsPrevious(run, previous))
             continue;
-        if (run.bounds.minX() - previous.bounds.maxX() > kSpaceGap * run.fontSize && !text.endsWith(QLatin1Char(' '))
+        // Measured against the larger size: a run reported smaller than the one before it
+        // does not make a space of a gap narrower than the line's own letter fit.
+        if (run.bounds.minX() - previous.bounds.maxX() > kSpaceGap * std::max(run.fontSize, previous.fontSize)
+            && !text.endsWith(QLatin1Char(' '))
             && !run.text.startsWith(QLatin1Char(' ')))
             text += QLatin1Char(' ');
         text += run.text;
@@ -145,8 +165,9 @@ QList<PDFContentAnalyzer::TextLine> buildLines(const QList<Run> &runs)
                 const bool differInLook = std::abs(cur.fontSize - prev.fontSize) > kSizeDifference
                     || hexColorString(cur.color) != hexColorString(prev.color);
                 const bool sameFace = cur.family == prev.family && cur.bold == prev.bold && cur.italic == prev.italic;
-                const bool newLine = sameFace ? differInLook || gap > kWordGap * m
-                                              : differInLook || gap > kWordGap * m || gap >= kFaceGap * m;
+                const bool newLine = !continuesWord(prev, cur)
+                    && (sameFace ? differInLook || gap > kWordGap * m
+                                 : differInLook || gap > kWordGap * m || gap >= kFaceGap * m);
                 if (newLine)
                     flushLine(segment, lines);
             }

@@ -24,7 +24,8 @@ QList<EditableComponent> components(const PDFiumDocument &document, int pageInde
 // fifth of the smaller box; a run drawn twice at almost the same place stays with its twin.
 QList<QList<Run>> layers(const QList<Run> &runs);
 
-// The lines of one layer: rows from the top of the page, segments left to right.
+// The lines of one layer: rows from the top of the page, segments left to right. A run that
+// goes on with the word the one before it stopped in stays on its line.
 QList<PDFContentAnalyzer::TextLine> buildLines(const QList<Run> &runs);
 
 // Appends the line of a non-empty segment to `lines` and empties the segment.

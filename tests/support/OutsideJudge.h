@@ -1,17 +1,65 @@
 #pragma once
-// Outside programs as judges of an edited page: what poppler's pdftotext reads in a region,
-// what pdftoppm paints, which fonts pdffonts lists. A missing or failing tool fails the
-// calling test.
+// Outside programs as judges of an edited page: what poppler's pdftotext reads (words with
+// their boxes, or the layout text of a page or a region), what pdftoppm paints at 72 dpi, which
+// fonts pdffonts lists. A reader that is missing or fails fails the calling test.
+//
+// The file-based functions work in points from the top-left corner of the page as shown (the
+// crop box), which at 72 dpi is also the pixel grid of the picture; the byte-based ones in
+// page space (y up) of a page whose crop box starts at the origin.
 
 #include "platform/geometry/Geometry.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
 namespace qmd::test {
+
+struct OutsideWord {
+    QString text;
+    QRectF box;
+};
+
+struct OutsidePage {
+    bool read = false; // both readers gave the page
+    QList<OutsideWord> words; // in pdftotext's reading order
+    QImage picture;           // 72 dpi, RGB
+};
+
+// Page `pageIndex` (from 0) of the file; `password` opens a protected file.
+OutsidePage readOutside(const QString &path, int pageIndex, const QString &password = {});
+
+// A rectangle of PDF page space (y up) on the shown page of an upright page whose crop box
+// is `crop`.
+QRectF shownRect(const Rect &pageRect, const Rect &crop);
+
+// Words outside every area (grown by `grow` points) that differ between the two readings:
+// "-word@x,y" for a word of `before` that `after` lacks at its place (within 0.1 point),
+// "+word@x,y" for one of `after` that `before` lacks. Empty when they agree.
+QStringList wordsChangedOutside(const OutsidePage &before, const OutsidePage &after, const QList<QRectF> &areas,
+                                double grow = 2);
+
+// The words whose centre lies in one of the areas, in reading order, joined by single spaces.
+QString wordsInside(const OutsidePage &page, const QList<QRectF> &areas);
+
+// Pixels that differ at all outside every area grown by `grow` points; every pixel when the
+// pictures differ in size or either is missing.
+qsizetype pixelsChangedOutside(const QImage &before, const QImage &after, const QList<QRectF> &areas,
+                               double grow = 2);
+
+// pdffonts' rows of the whole file as "name type emb" (subset tag kept).
+QStringList outsideFonts(const QString &path, const QString &password = {});
+
+// Rows of `before` that `after` lacks (a font lost, re-typed or no longer embedded).
+QStringList fontsLost(const QStringList &before, const QStringList &after);
+// Rows of `after` that `before` lacks, not embedded and of a name (subset tag aside) that
+// `before` does not list: words moved out of their own font.
+QStringList unembeddedFontsAdded(const QStringList &before, const QStringList &after);
+
+// --- PDF bytes, page space ---
 
 // The page rendered by pdftoppm at 72 dpi, so one pixel is one point.
 QImage outsideRender(const QByteArray &pdf, int pageIndex);
@@ -22,7 +70,8 @@ QString outsideLayoutText(const QByteArray &pdf, int pageIndex);
 QString outsideTextIn(const QByteArray &pdf, int pageIndex, const Rect &area, double pageHeight);
 
 // The pixels that differ between two renders outside every rectangle of `keep` (page space,
-// y up, in points); every pixel when the sizes differ.
+// y up, in points): a pixel whose centre lies in one is not compared; every pixel when the
+// sizes differ.
 int changedPixelsOutside(const QImage &before, const QImage &after, const QList<Rect> &keep);
 
 // The fonts pdffonts lists, each "name emb" once, sorted.

@@ -2,14 +2,19 @@
 // taken the way a user's file goes. It opens (or is refused with a reason), every page draws
 // and gives its text and annotations, it saves through the workspace's verified safe write and
 // reopens with the same pages, text and annotations, and the item store reads every page with
-// and without the engine. The files are dealt round-robin into shards that CTest runs side by
-// side.
+// and without the engine; and one text block of its first page with text is rewritten with its
+// own words plus one word, leaving every other word and pixel of the page as it was (or the
+// rewrite is refused, as the editor would then cover the words instead). The files are dealt
+// round-robin into shards that CTest runs side by side.
 
 #include "support/EngineFixtures.h"
 #include "support/FixturePdfs.h"
+#include "support/OutsideJudge.h"
 #include "support/SharedFixtures.h"
 
 #include "engine/EditableComponentStore.h"
+#include "engine/PDFiumTextRewrite.h"
+#include "engine/RenderDifference.h"
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
@@ -17,12 +22,15 @@
 #include "workspace/AppState.h"
 #include "workspace/SafeWrite.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iostream>
 #include <span>
 
 namespace qmd {
@@ -55,6 +63,11 @@ const ExpectedFile kLocked[] = {
     {"issue6010_1.pdf", "AES-256 with a user password"},
     {"pr6531_2.pdf", "AES-256 whose empty password is the owner's, which MuPDF does not accept"},
     {"saslprep-r6.pdf", "AES-256 with a non-ASCII user password"},
+};
+
+// Files whose edited page the outside readers can't be asked about.
+const ExpectedFile kNotJudged[] = {
+    {"bomb_giant.pdf", "its content inflates without end; pdftoppm runs past its time drawing it"},
 };
 
 const ExpectedFile *find(std::span<const ExpectedFile> table, const QString &name)
@@ -243,6 +256,152 @@ void giveItemsOfEveryPage(const QString &path)
     EXPECT_EQ(document->pageCount(), pageCount);
 }
 
+// ---------------------------------------------------------------------------------------
+// The edit step
+
+enum class EditResult { edited, refused, damaged, notEditable };
+
+struct EditRecord {
+    EditResult result = EditResult::notEditable;
+    QString why;
+};
+
+// A block the rewrite can take line for line: engine text whose lines are its text's lines
+// (a paragraph joined across soft wraps is not), with a word in it.
+bool rewritable(const EditableComponent &block)
+{
+    return block.kind() == EditableComponentKind::text && !block.pdfiumRefs.isEmpty()
+        && block.text.split(QLatin1Char('\n')).size() == block.lines.size()
+        && block.text.contains(QRegularExpression(QStringLiteral("\\w"), QRegularExpression::UseUnicodePropertiesOption));
+}
+
+// The request the editor makes for the block set in its own look: its lines, the last one with
+// one more word (its own first word).
+PDFiumEditRequest ownWordsPlusOne(const EditableComponent &block, int pageIndex)
+{
+    PDFiumEditRequest request;
+    request.pageIndex = pageIndex;
+    request.refs = block.pdfiumRefs;
+    request.lines = block.text.split(QLatin1Char('\n'));
+    const QString firstWord = block.text.simplified().section(QLatin1Char(' '), 0, 0);
+    request.lines.last() += QLatin1Char(' ') + firstWord;
+    request.family = block.family;
+    request.bold = block.isBold;
+    request.italic = block.isItalic;
+    request.fontSize = block.fontSize;
+    request.color = block.color.value_or(QColor(Qt::black));
+    request.alignment = block.alignment;
+    request.originX = block.originX;
+    request.leftX = block.bounds.minX();
+    request.centerX = block.bounds.midX();
+    request.rightX = block.bounds.maxX();
+    request.firstBaselineY = block.baselineY.value_or(block.bounds.minY() + 0.2 * block.fontSize);
+    request.linePitch = block.linePitch.value_or(1.2 * block.fontSize);
+    request.keepOwnFont = true;
+    return request;
+}
+
+QString firstDifferences(const QStringList &changes)
+{
+    return changes.mid(0, 6).join(QLatin1Char(' '));
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+EditRecord rewriteOneBlock(const QString &path, const QString &folder)
+{
+    if (const ExpectedFile *skipped = find(kNotJudged, QFileInfo(path).fileName()))
+        return {EditResult::notEditable, QString::fromLatin1(skipped->reason)};
+    const PdfOpenResult opened = PdfDocument::open(path);
+    if (!opened || opened.document->isLocked())
+        return {EditResult::notEditable, QStringLiteral("does not open")};
+    const std::shared_ptr<PdfDocument> &document = opened.document;
+    EditableComponentStore store;
+    store.attach(document);
+    std::shared_ptr<PdfPage> page;
+    int pageIndex = -1;
+    std::optional<EditableComponent> block;
+    QList<Rect> others;
+    const int pages = std::min(document->pageCount(), EditableComponentStore::kMaxEnginePages);
+    for (int i = 0; i < pages && !block; ++i) {
+        page = document->page(i);
+        if (!page || page->rotation() != 0)
+            continue;
+        const QList<EditableComponent> components = store.components(page, false);
+        for (const EditableComponent &component : components) {
+            if (!block && rewritable(component))
+                block = component;
+            else if (component.kind() == EditableComponentKind::text && !component.pdfiumRefs.isEmpty())
+                others.append(component.bounds);
+        }
+        pageIndex = i;
+        if (!block)
+            others.clear();
+    }
+    if (!block)
+        return {EditResult::notEditable, QStringLiteral("no engine text block")};
+    // A page drawn at 72 dpi in full must stay a picture the readers can make.
+    constexpr double kLargestComparedSide = 14400; // points: 200 inches
+    const Rect shownPage = page->bounds(PdfDisplayBox::Crop);
+    if (shownPage.width() > kLargestComparedSide || shownPage.height() > kLargestComparedSide)
+        return {EditResult::notEditable, QStringLiteral("page too large to compare at 72 dpi")};
+
+    // The file as the editor hands it to the engine is what the edit is judged against.
+    const std::optional<QByteArray> bytes = document->dataRepresentation();
+    const QString name = QFileInfo(path).completeBaseName();
+    const QString before = folder + QLatin1Char('/') + name + QStringLiteral("-before.pdf");
+    const QString after = folder + QLatin1Char('/') + name + QStringLiteral("-edited.pdf");
+    if (!bytes || !writeFile(before, *bytes))
+        return {EditResult::notEditable, QStringLiteral("not written")};
+    const PDFiumEditRequest request = ownWordsPlusOne(*block, pageIndex);
+    const std::optional<QByteArray> edited = PDFiumTextEngine::apply(*bytes, request);
+    if (!edited)
+        return {EditResult::refused, QStringLiteral("the engine refused the rewrite")};
+
+    // What may change: the block, and its last line's band across the page (a centred or
+    // right-aligned line grows to the left as well).
+    const Rect crop = page->bounds(PdfDisplayBox::Crop);
+    const Rect lastLine = block->lines.isEmpty() ? block->bounds : block->lines.last();
+    const Rect grown(std::min(crop.minX(), lastLine.minX()), lastLine.minY(),
+                     std::max(crop.maxX(), lastLine.maxX()) - std::min(crop.minX(), lastLine.minX()),
+                     lastLine.height());
+    const QList<Rect> changed = {block->bounds, grown};
+    // The editor's safety net: a rewrite that visibly disturbs other text is not taken.
+    const PdfOpenResult reopened = PdfDocument::fromData(*edited);
+    const std::shared_ptr<PdfPage> newPage = reopened ? reopened.document->page(pageIndex) : nullptr;
+    if (!newPage)
+        return {EditResult::damaged, QStringLiteral("the rewritten file does not open")};
+    QList<Rect> untouched;
+    for (const Rect &other : others)
+        if (!other.intersects(block->bounds) && !other.intersects(grown))
+            untouched.append(other);
+    if (!untouched.isEmpty() && rewriteDamagesText(*page, *newPage, changed, untouched))
+        return {EditResult::refused, QStringLiteral("the damage check refused the rewrite")};
+
+    if (!writeFile(after, *edited))
+        return {EditResult::damaged, QStringLiteral("not written")};
+    const test::OutsidePage was = test::readOutside(before, pageIndex);
+    const test::OutsidePage is = test::readOutside(after, pageIndex);
+    if (!was.read || !is.read)
+        return {EditResult::damaged, QStringLiteral("an outside reader failed")};
+    QList<QRectF> areas;
+    for (const Rect &rect : changed)
+        areas.append(test::shownRect(rect, crop));
+    const QStringList words = test::wordsChangedOutside(was, is, areas);
+    const qsizetype pixels = test::pixelsChangedOutside(was.picture, is.picture, areas);
+    if (!words.isEmpty() || pixels > 0)
+        return {EditResult::damaged, QStringLiteral("page %1: %2 pixels and %3 words changed outside the block: %4")
+                                         .arg(pageIndex + 1)
+                                         .arg(pixels)
+                                         .arg(words.size())
+                                         .arg(firstDifferences(words))};
+    return {EditResult::edited, {}};
+}
+
 class RealWorldFiles : public ::testing::TestWithParam<int> {};
 
 TEST_P(RealWorldFiles, OpenDrawReadSaveAndReopen)
@@ -263,6 +422,29 @@ TEST_P(RealWorldFiles, GiveTheirItemsToTheStore)
         giveItemsOfEveryPage(path);
 }
 
+// Each file's figure goes to the output as "edit: <result> <file> <why>", for the shards'
+// totals; none may be damaged.
+TEST_P(RealWorldFiles, RewriteOneBlockLeavingTheRestAsItWas)
+{
+    if (test::engineIsAbsentInThisRun())
+        GTEST_SKIP() << "rewriting page text needs the engine";
+    const QStringList files = shardFiles(GetParam());
+    ASSERT_FALSE(files.isEmpty());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    static const char *const names[] = {"edited", "refused", "damaged", "not-editable"};
+    QStringList damaged;
+    for (const QString &path : files) {
+        const QString name = QFileInfo(path).fileName();
+        const EditRecord record = rewriteOneBlock(path, folder.path());
+        std::cout << "edit: " << names[int(record.result)] << ' ' << name.toStdString() << ' '
+                  << record.why.toStdString() << std::endl;
+        if (record.result == EditResult::damaged)
+            damaged.append(name + QStringLiteral(": ") + record.why);
+    }
+    EXPECT_EQ(damaged, QStringList()) << "edits that changed what was not edited";
+}
+
 // The store's run without the engine, shard by shard.
 TEST_P(RealWorldFiles, GiveTheirItemsToTheStoreWithoutTheEngine)
 {
@@ -278,7 +460,8 @@ TEST(RealWorldFileTables, NameFilesOfTheCorpus)
     QStringList names;
     for (const QString &path : files)
         names.append(QFileInfo(path).fileName());
-    for (const auto &table : {std::span<const ExpectedFile>(kRefused), std::span<const ExpectedFile>(kLocked)})
+    for (const auto &table : {std::span<const ExpectedFile>(kRefused), std::span<const ExpectedFile>(kLocked),
+                              std::span<const ExpectedFile>(kNotJudged)})
         for (const ExpectedFile &file : table)
             EXPECT_TRUE(names.contains(QLatin1String(file.name))) << file.name;
 }

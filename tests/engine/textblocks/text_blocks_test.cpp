@@ -108,6 +108,12 @@ TEST(TextBlocks, RowsBySizeScaledBaselineAndSegmentsByGapLookAndFace)
         {"a run repeated 0.4 points right adds no text", {word, at(word, 72.4)}, {"Word"}},
         {"spaces of the runs are not doubled", {run(QStringLiteral("Net "), 72, 700, 22), run(QStringLiteral(" total"), 97, 700, 25)}, {"Net  total"}},
         {"a space is added only between bare runs", {run(QStringLiteral("Net "), 72, 700, 22), run(QStringLiteral("total "), 97, 700, 25)}, {"Net total"}},
+        // A word the producer went on with in a new text object stays whole, whatever size the
+        // engine reports for the new one; a space, a real gap or a colour still parts.
+        {"a word continued by a run reported at less than half the size", {run(QStringLiteral("fr"), 72, 700, 8.6, 12), run(QStringLiteral("om"), 81.1, 700, 16.4, 5.08)}, {"from"}},
+        {"and 0.6 points after it", {run(QStringLiteral("It"), 72, 700, 8.2, 12), run(QStringLiteral("s"), 80.8, 700, 4.8, 5.07)}, {"Its"}},
+        {"a smaller run after a space is apart", {run(QStringLiteral("Total "), 72, 700, 30, 12), run(QStringLiteral("5"), 102.2, 700, 4, 5.08)}, {"Total", "5"}},
+        {"a smaller run 2 points after a word is apart", {run(QStringLiteral("fr"), 72, 700, 8.6, 12), run(QStringLiteral("om"), 82.6, 700, 16.4, 5.08)}, {"fr", "om"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,385 @@
+// Edits of existing page content on files made by real producers (groff with Ghostscript,
+// pdfTeX, LibreOffice, cairo and the other valid fixtures), each done as the window does it
+// and saved, then judged by outside readers against the original file: every word outside
+// the edited area is read at the same place, no pixel outside it changes at 72 dpi, every
+// font stays as it was, and the edited words read back exactly (ligatures included).
+
+#include "editing/ComponentEditingController.h"
+#include "editing/ComponentTextEditor.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/ui/Alert.h"
+#include "support/EditingWindow.h"
+#include "support/EngineFixtures.h"
+#include "support/EngineTestBasics.h"
+#include "support/OutsideJudge.h"
+#include "support/SharedFixtures.h"
+#include "tools/Decorations.h"
+#include "tools/FindReplace.h"
+#include "workspace/AppState.h"
+#include "workspace/DocumentPasswords.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+using namespace qmd;
+using namespace qmd::test;
+
+namespace {
+
+// Files that open only with a password, with the one that opens them.
+const std::map<QString, QString> kPasswords = {{QStringLiteral("enc-XI-R6,V5,U=view,O=master.pdf"),
+                                                QStringLiteral("view")}};
+
+// Files whose text is all drawn turned (through the content's own matrix), which the editor
+// does not offer as text blocks: only the decorations are tried on them.
+const QStringList kTurnedTextOnly = {QStringLiteral("annotations-rotated-90.pdf")};
+
+QStringList subjectFiles()
+{
+    return sharedFixtureFiles(QStringLiteral("producers")).filter(QRegularExpression(QStringLiteral("\\.pdf$")))
+        + sharedFixtureFiles(QStringLiteral("valid"));
+}
+
+QString passwordOf(const QString &path)
+{
+    const auto found = kPasswords.find(QFileInfo(path).fileName());
+    return found == kPasswords.end() ? QString() : found->second;
+}
+
+QString joinedWords(const QString &text)
+{
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+}
+
+QString reversed(const QString &word)
+{
+    QString result;
+    for (qsizetype i = word.size() - 1; i >= 0; --i)
+        result += word.at(i);
+    return result;
+}
+
+// The longest word of plain letters (four or more) in the text; the first of equal length.
+QString longestWord(const QString &text)
+{
+    QString best;
+    const QRegularExpression letters(QStringLiteral("\\b[A-Za-z]{4,}\\b"));
+    for (auto it = letters.globalMatch(text); it.hasNext();) {
+        const QString word = it.next().captured();
+        if (word.size() > best.size())
+            best = word;
+    }
+    return best;
+}
+
+struct Window : EditingWindow {
+    explicit Window(const QByteArray &pdf, const QString &password) : EditingWindow(pdf)
+    {
+        // Unlocked as the password prompt does, so a save keeps the protection.
+        if (!password.isEmpty()) {
+            EXPECT_TRUE(document()->unlock(password));
+            rememberUnlockPassword(*document(), password);
+        }
+        Alert::setResponderForTesting([this](const AlertRequest &request) {
+            alerts.append(request.messageText + QStringLiteral(": ") + request.informativeText);
+            return AlertResponse{};
+        });
+    }
+    ~Window() { Alert::setResponderForTesting({}); }
+    QStringList alerts;
+};
+
+// The page with engine text, the block an edit works on and where things are.
+struct Subject {
+    QString path;
+    QString password;
+    int pageIndex = -1;
+    Rect crop;
+    EditableComponent block;
+};
+
+// The first upright page with text blocks, and on it the first block of eight words or more
+// (else the one with most words) that holds a word of four letters or more.
+std::optional<Subject> chooseSubject(const QString &path)
+{
+    Subject subject{path, passwordOf(path), -1, {}, EditableComponent(EditableComponentKind::text, EditableComponentSource::textLayer)};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    Window w(file.readAll(), subject.password);
+    for (int i = 0; i < w.document()->pageCount(); ++i) {
+        const std::shared_ptr<PdfPage> page = w.page(i);
+        if (!page || page->rotation() != 0)
+            continue;
+        std::optional<EditableComponent> chosen;
+        int chosenWords = 0;
+        for (const EditableComponent &component : w.editor().store().components(page, false)) {
+            if (component.kind() != EditableComponentKind::text || component.pdfiumRefs.isEmpty()
+                || longestWord(component.text).isEmpty())
+                continue;
+            const int words = int(joinedWords(component.text).count(QLatin1Char(' '))) + 1;
+            if (words > chosenWords) {
+                chosen = component;
+                chosenWords = words;
+            }
+            if (words >= 8)
+                break;
+        }
+        if (chosen) {
+            subject.pageIndex = i;
+            subject.crop = page->bounds(PdfDisplayBox::Crop);
+            subject.block = *chosen;
+            return subject;
+        }
+    }
+    return std::nullopt;
+}
+
+// What an edit changed: the areas (shown page space) allowed to change on each page, and how
+// the words in them read afterwards.
+struct Outcome {
+    enum class Readback {
+        words,       // `text` is every word in the areas of each page
+        replacement, // the words there read as before with `find` replaced by `text`
+        move,        // the words of the first area read in the last one
+        added,       // the words there hold `text` once spaces are taken out
+    };
+    std::map<int, QList<QRectF>> areas;
+    Readback readback = Readback::words;
+    QString text;
+    QString find;
+    bool newFontsMayBeStandard = false; // decorations are written in the standard fonts
+};
+
+QRectF shown(const Subject &s, const Rect &r) { return shownRect(r, s.crop); }
+
+// The blocks on the page now lying over `rect`, as one rectangle with it.
+Rect withBlocksOver(Window &w, int pageIndex, const Rect &rect)
+{
+    Rect all = rect;
+    for (const EditableComponent &component : w.editor().store().components(w.page(pageIndex), false))
+        if (component.kind() == EditableComponentKind::text && component.bounds.intersects(rect))
+            all = all.unionWith(component.bounds);
+    return all;
+}
+
+Outcome editOneWord(Window &w, const Subject &s)
+{
+    const QString word = longestWord(s.block.text);
+    w.editor().beginEditing(s.block, w.page(s.pageIndex));
+    drainMainQueue();
+    ComponentTextEditor *editor = w.editor().textEditor();
+    EXPECT_TRUE(editor);
+    if (!editor)
+        return {};
+    QTextEdit *field = editor->textView();
+    // Select the word as a user does, type over it and press Return.
+    const QTextCursor cursor = field->document()->find(word);
+    EXPECT_FALSE(cursor.isNull());
+    field->setTextCursor(cursor);
+    QTest::keyClicks(field, reversed(word));
+    QTest::keyClick(field, Qt::Key_Return);
+    drainMainQueue();
+    QString expected = s.block.text;
+    expected.replace(expected.indexOf(word), word.size(), reversed(word));
+    const Rect edited = withBlocksOver(w, s.pageIndex, s.block.bounds);
+    return {{{s.pageIndex, {shown(s, edited)}}}, Outcome::Readback::words, joinedWords(expected)};
+}
+
+constexpr double kMoveRight = 24;
+
+Outcome moveBlock(Window &w, const Subject &s)
+{
+    EXPECT_TRUE(w.editor().moveText(s.block, w.page(s.pageIndex), kMoveRight, 0));
+    drainMainQueue();
+    Rect moved = s.block.bounds;
+    moved.origin.x += kMoveRight;
+    return {{{s.pageIndex, {shown(s, s.block.bounds), shown(s, moved)}}}, Outcome::Readback::move};
+}
+
+Outcome deleteBlock(Window &w, const Subject &s)
+{
+    w.editor().deleteSelectedText(s.block, w.page(s.pageIndex));
+    drainMainQueue();
+    return {{{s.pageIndex, {shown(s, s.block.bounds)}}}, Outcome::Readback::words};
+}
+
+Outcome replaceAcrossDocument(Window &w, const Subject &s)
+{
+    const QString word = longestWord(s.block.text);
+    Outcome outcome{{}, Outcome::Readback::replacement, reversed(word), word};
+    // Every block holding the word may change; nothing else.
+    for (int i = 0; i < w.document()->pageCount(); ++i) {
+        const std::shared_ptr<PdfPage> page = w.page(i);
+        if (!page || page->rotation() != 0)
+            continue;
+        const Rect crop = page->bounds(PdfDisplayBox::Crop);
+        outcome.areas[i] = {};
+        for (const EditableComponent &component : w.editor().store().components(page, false))
+            if (component.text.contains(word))
+                outcome.areas[i].append(shownRect(component.bounds, crop));
+    }
+    runReplaceJobs(*w.state, w.tab, word, reversed(word), PdfFindOption::Literal);
+    drainMainQueue();
+    return outcome;
+}
+
+// Where a decoration's text may go: an em per character either way along its baseline (or
+// from its centre), from 0.3 size below the baseline to a size above.
+QRectF itemArea(const PDFiumStampItem &item, const Rect &crop)
+{
+    const double reach = item.text.size() * item.fontSize;
+    const Point at = std::holds_alternative<PDFiumStampItem::Baseline>(item.placement)
+        ? Point{std::get<PDFiumStampItem::Baseline>(item.placement).x, std::get<PDFiumStampItem::Baseline>(item.placement).y}
+        : std::get<PDFiumStampItem::Centered>(item.placement).point;
+    return shownRect(Rect(at.x - reach, at.y - 0.3 * item.fontSize, 2 * reach, 1.3 * item.fontSize), crop);
+}
+
+Outcome decorate(Window &w, DecorationOptions::Kind kind)
+{
+    DecorationOptions options;
+    options.headerLeft = QStringLiteral("Harbour notes");
+    options.footerRight = QStringLiteral("Reviewed");
+    options.watermarkAngle = 0; // a level band, so the area it may cover is a rectangle
+    Outcome outcome{{}, Outcome::Readback::added};
+    outcome.newFontsMayBeStandard = true;
+    const int count = w.document()->pageCount();
+    for (int i = 0; i < count; ++i) {
+        const std::shared_ptr<PdfPage> page = w.page(i);
+        if (!page || page->rotation() != 0)
+            continue;
+        const Rect crop = page->bounds(PdfDisplayBox::Crop);
+        outcome.areas[i] = {};
+        for (const PDFiumStampItem &item : options.textRuns(kind, i, i, count, QStringLiteral("Doc"), crop)) {
+            outcome.areas[i].append(itemArea(item, crop));
+            outcome.text += item.text;
+        }
+        break; // the first upright page is judged
+    }
+    outcome.text.remove(QLatin1Char(' '));
+    EXPECT_EQ(applyDecoration(*w.state, options, kind, QStringLiteral("Decorate")), std::nullopt);
+    drainMainQueue();
+    return outcome;
+}
+
+struct Operation {
+    const char *name;
+    std::function<Outcome(Window &, const Subject &)> run;
+    bool needsBlock = true;
+};
+
+const Operation kOperations[] = {
+    {"edit one word in place", editOneWord},
+    {"move one block", moveBlock},
+    {"delete one block", deleteBlock},
+    {"find and replace a word across the document", replaceAcrossDocument},
+    {"add a watermark", [](Window &w, const Subject &) { return decorate(w, DecorationOptions::Kind::watermark); }, false},
+    {"add a header and footer",
+     [](Window &w, const Subject &) { return decorate(w, DecorationOptions::Kind::headerFooter); }, false},
+    {"add page numbers", [](Window &w, const Subject &) { return decorate(w, DecorationOptions::Kind::pageNumbers); }, false},
+};
+
+QString readBack(const Outcome &outcome, const OutsidePage &before, const OutsidePage &after, const QList<QRectF> &areas)
+{
+    switch (outcome.readback) {
+    case Outcome::Readback::words:
+        return wordsInside(after, areas) == outcome.text ? QString() : wordsInside(after, areas);
+    case Outcome::Readback::replacement: {
+        const QString expected = wordsInside(before, areas).replace(outcome.find, outcome.text);
+        return wordsInside(after, areas) == expected ? QString() : wordsInside(after, areas) + " / " + expected;
+    }
+    case Outcome::Readback::move: {
+        const QString expected = wordsInside(before, {areas.first()});
+        return wordsInside(after, {areas.last()}) == expected ? QString()
+                                                              : wordsInside(after, {areas.last()}) + " / " + expected;
+    }
+    case Outcome::Readback::added:
+        return QString(wordsInside(after, areas)).remove(QLatin1Char(' ')).contains(outcome.text)
+            ? QString()
+            : wordsInside(after, areas);
+    }
+    return {};
+}
+
+void judge(const Subject &s, const QString &saved, const Outcome &outcome, const QStringList &alerts)
+{
+    // Only Find and Replace reports, and every match must have been replaced.
+    for (const QString &alert : alerts)
+        EXPECT_TRUE(outcome.readback == Outcome::Readback::replacement && !alert.contains(QStringLiteral("could not")))
+            << alert.toStdString();
+    EXPECT_FALSE(outcome.areas.empty());
+    for (const auto &[pageIndex, areas] : outcome.areas) {
+        SCOPED_TRACE("page " + std::to_string(pageIndex + 1));
+        const OutsidePage before = readOutside(s.path, pageIndex, s.password);
+        const OutsidePage after = readOutside(saved, pageIndex, s.password);
+        ASSERT_TRUE(before.read && after.read);
+        EXPECT_EQ(wordsChangedOutside(before, after, areas), QStringList()) << "words changed outside the edit";
+        EXPECT_EQ(pixelsChangedOutside(before.picture, after.picture, areas), 0) << "pixels changed outside the edit";
+        EXPECT_EQ(readBack(outcome, before, after, areas), QString()) << "the edited words read back otherwise";
+    }
+    const QStringList fontsBefore = outsideFonts(s.path, s.password);
+    const QStringList fontsAfter = outsideFonts(saved, s.password);
+    EXPECT_EQ(fontsLost(fontsBefore, fontsAfter), QStringList()) << "fonts lost or changed";
+    if (!outcome.newFontsMayBeStandard) {
+        EXPECT_EQ(unembeddedFontsAdded(fontsBefore, fontsAfter), QStringList()) << "edited words left their font";
+    }
+}
+
+class ProducerEdits : public ::testing::TestWithParam<QString> {
+protected:
+    void SetUp() override
+    {
+        if (engineIsAbsentInThisRun())
+            GTEST_SKIP() << "edits of page content need the engine";
+    }
+};
+
+TEST_P(ProducerEdits, ChangeOnlyWhatTheUserChanged)
+{
+    const QString path = GetParam();
+    SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
+    const std::optional<Subject> subject = chooseSubject(path);
+    const bool turnedOnly = kTurnedTextOnly.contains(QFileInfo(path).fileName());
+    ASSERT_EQ(subject.has_value(), !turnedOnly) << "a text block to edit";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Decorations alone are judged on the first page.
+    const Subject judged = subject.value_or(Subject{path, passwordOf(path), 0, {}, EditableComponent(EditableComponentKind::text, EditableComponentSource::textLayer)});
+    for (const Operation &operation : kOperations) {
+        if (operation.needsBlock && !subject)
+            continue;
+        SCOPED_TRACE(operation.name);
+        Window w(original, subject->password);
+        const Outcome outcome = operation.run(w, judged);
+        const QString saved = folder.filePath(QString::fromLatin1(operation.name).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".pdf"));
+        const std::optional<SaveError> error = AppState::writeSafely(*w.document(), saved, w.document()->pageCount());
+        ASSERT_FALSE(error) << error->localizedDescription().toStdString();
+        judge(judged, saved, outcome, w.alerts);
+    }
+}
+
+std::string fileLabel(const ::testing::TestParamInfo<QString> &info)
+{
+    std::string label = QFileInfo(info.param).completeBaseName().toStdString();
+    for (char &c : label)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return label;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProducerEdits, ::testing::ValuesIn(subjectFiles()), fileLabel);
+
+} // namespace

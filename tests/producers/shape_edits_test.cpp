@@ -1,0 +1,155 @@
+// Shapes and pictures moved, resized, recoloured and removed, alone or as a group, as the
+// window does it, on a page whose text is set with character and word spacing (which
+// rewriting the whole page would lose): saved and judged by outside readers, every word and
+// pixel outside the changed shapes stays as it was, and the shape is found where it went.
+
+#include "editing/ComponentEditingController.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/ui/Alert.h"
+#include "support/EditingWindow.h"
+#include "support/EngineFixtures.h"
+#include "support/EngineTestBasics.h"
+#include "support/FixturePdfs.h"
+#include "support/OutsideJudge.h"
+#include "workspace/AppState.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace qmd;
+using namespace qmd::test;
+
+namespace {
+
+using Change = ComponentEditingController::ShapeChange;
+
+constexpr double kPageHeight = 792; // enginePdf pages are US Letter from the origin
+
+const Rect kBlue(72, 500, 200, 120);
+const Rect kGreen(340, 250, 100, 100);
+const Rect kRed(311.55, 511.55, 216.9, 137.8); // the open red line's ink, as the store reads it
+const Rect kRedInk = kRed.insetBy(-40, -40); // with its joins' mitred points
+
+// Spaced text above and beside the shapes, a filled blue box, a green square and an open red
+// line six points wide.
+QByteArray shapesWithSpacedText()
+{
+    return enginePdf({"BT /F1 12 Tf 3 Tc 72 700 Td (Spaced letters stay spaced) Tj ET\n"
+                      "BT /F1 12 Tf 8 Tw 72 670 Td (Wide word gaps stay wide) Tj ET\n"
+                      "BT /F2 11 Tf 1.5 Tc 2 Tw 72 200 Td (A caption under the drawings) Tj ET\n"
+                      "q 0 0 1 rg 72 500 200 120 re f Q\n"
+                      "q 0 0.6 0.2 rg 340 250 100 100 re f Q\n"
+                      "q 1 0 0 RG 6 w 320 520 m 420 640 l 520 520 l S Q\n"});
+}
+
+struct Window : EditingWindow {
+    explicit Window(const QByteArray &pdf) : EditingWindow(pdf)
+    {
+        Alert::setResponderForTesting([this](const AlertRequest &request) {
+            alerts.append(request.messageText);
+            return AlertResponse{};
+        });
+    }
+    ~Window() { Alert::setResponderForTesting({}); }
+    std::optional<PDFiumShapeInfo> shapeNear(const Rect &rect) const
+    {
+        return nearestShape(editor().store().shapes(page()), rect, 12);
+    }
+    QStringList alerts;
+};
+
+QRectF shown(const Rect &r)
+{
+    return shownRect(r, Rect(0, 0, 612, kPageHeight));
+}
+
+struct Case {
+    const char *name;
+    std::function<void(Window &)> act;
+    QList<Rect> changed;              // page space: where pixels may change
+    std::optional<Rect> foundAfter;   // a shape there afterwards; none when removed
+};
+
+void change(Window &w, const Rect &shape, const Change &c, const char *name)
+{
+    const std::optional<PDFiumShapeInfo> found = w.shapeNear(shape);
+    ASSERT_TRUE(found) << "no shape at the start";
+    w.editor().selectShape(*found, w.page());
+    EXPECT_TRUE(w.editor().applyShapeChange(c, std::nullopt, QString::fromLatin1(name), 2));
+    drainMainQueue();
+}
+
+void group(Window &w, const QList<Rect> &shapes, std::optional<Point> by)
+{
+    QList<ComponentEditingController::GroupMember> members;
+    for (const Rect &rect : shapes) {
+        const std::optional<PDFiumShapeInfo> found = w.shapeNear(rect);
+        ASSERT_TRUE(found);
+        members.append(*found);
+    }
+    w.editor().setGroup(members, w.page());
+    if (!by) {
+        w.editor().deleteGroup();
+    } else {
+        QList<ComponentEditingController::GroupMove> moves;
+        for (const auto &member : members)
+            moves.append({member, by->x, by->y});
+        w.editor().moveGroup(moves, QStringLiteral("Move"));
+    }
+    drainMainQueue();
+}
+
+TEST(ShapeEdits, ChangeOnlyTheShapesTheUserChanged)
+{
+    if (engineIsAbsentInThisRun())
+        GTEST_SKIP() << "editing drawn shapes needs the engine";
+    const Case cases[] = {
+        {"move the blue box", [](Window &w) { change(w, kBlue, Change::move(40, -30), "Move"); },
+         {kBlue, kBlue.offsetBy(40, -30)}, kBlue.offsetBy(40, -30)},
+        {"resize the green square", [](Window &w) { change(w, kGreen, Change::resize(Rect(340, 250, 150, 60)), "Resize"); },
+         {kGreen, Rect(340, 250, 150, 60)}, Rect(340, 250, 150, 60)},
+        {"recolour the red line", [](Window &w) { change(w, kRed, Change::style(std::nullopt, QColor(Qt::blue), 6.0), "Style"); },
+         {kRedInk}, kRed},
+        {"give the blue box a border", [](Window &w) { change(w, kBlue, Change::style(std::nullopt, QColor(Qt::red), 4.0), "Style"); },
+         {kBlue.insetBy(-3, -3)}, kBlue.insetBy(-2, -2)},
+        {"remove the red line", [](Window &w) { change(w, kRed, Change::remove(), "Delete"); },
+         {kRedInk}, std::nullopt},
+        {"move the box and the square together", [](Window &w) { group(w, {kBlue, kGreen}, Point{0, -100}); },
+         {kBlue, kGreen, kBlue.offsetBy(0, -100), kGreen.offsetBy(0, -100)}, kGreen.offsetBy(0, -100)},
+        {"delete the box and the line together", [](Window &w) { group(w, {kBlue, kRed}, std::nullopt); },
+         {kBlue, kRedInk}, std::nullopt},
+    };
+    const QByteArray original = shapesWithSpacedText();
+    const QString before = writeTemp(original, QStringLiteral("shapes-before.pdf"));
+    const OutsidePage was = readOutside(before, 0);
+    ASSERT_TRUE(was.read);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w(original);
+        c.act(w);
+        EXPECT_EQ(w.alerts, QStringList());
+        const QString saved = folder.filePath(QStringLiteral("edited.pdf"));
+        ASSERT_FALSE(AppState::writeSafely(*w.document(), saved, 1));
+        const OutsidePage is = readOutside(saved, 0);
+        ASSERT_TRUE(is.read);
+        QList<QRectF> areas;
+        for (const Rect &rect : c.changed)
+            areas.append(shown(rect));
+        EXPECT_EQ(wordsChangedOutside(was, is, areas), QStringList());
+        EXPECT_EQ(pixelsChangedOutside(was.picture, is.picture, areas), 0);
+        EXPECT_GT(pixelsChangedOutside(was.picture, is.picture, {}), 0) << "nothing changed";
+        if (c.foundAfter) {
+            EXPECT_TRUE(w.shapeNear(*c.foundAfter)) << "the shape is not where it went";
+        } else {
+            EXPECT_FALSE(w.shapeNear(c.changed.last() == kRedInk ? kRed : c.changed.last())) << "the shape is still there";
+        }
+    }
+}
+
+} // namespace
