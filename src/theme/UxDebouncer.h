@@ -20,6 +20,8 @@ public:
     // comes first. A delay of zero or less runs it on a later turn of the event loop,
     // never inside this call. Main thread only.
     void schedule(double seconds, std::function<void()> action);
+    // True while an action waits for its time.
+    bool isWaiting() const { return timer.isActive(); }
 
 protected:
     void timerEvent(QTimerEvent *event) override;
