@@ -147,7 +147,7 @@ TEST(PageElementsList, ShowsAtMost250RowsButCountsThemAll)
                    + " 20 20 re f\n";
     ElementsWindow w(enginePdf({content}));
     EXPECT_EQ(w.list()->segment(PageElementsList::Filter::shapes)->text(), QStringLiteral("Shapes (300)"));
-    EXPECT_EQ(w.list()->rows().size(), PageElementsList::kRowLimit);
+    EXPECT_EQ(w.list()->rows().size(), 250);
 }
 
 TEST(PageElementsList, EmptyLinesSayWhatIsMissing)
