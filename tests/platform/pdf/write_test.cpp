@@ -241,3 +241,24 @@ TEST(PdfWrite, RemovedPageStillNamedByTheOutlineLeavesNoContentBehind)
     ASSERT_TRUE(reopened && reopened->outlineRoot());
     EXPECT_EQ(reopened->pageCount(), 2);
 }
+
+TEST(PdfWrite, ACutOffFileWritesWhatWasReadOrNothing)
+{
+    // A file cut off part way opens with what could be read. Its written copy holds those
+    // pages, or there is no copy: never one that opens with fewer pages.
+    const QByteArray whole = embeddedFontPdf();
+    ASSERT_GT(whole.size(), 300 * 1024);
+    for (const qsizetype cut : {qsizetype(256 * 1024), whole.size() / 2, whole.size() - 100}) {
+        SCOPED_TRACE(cut);
+        auto doc = openBytes(whole.left(cut));
+        ASSERT_TRUE(doc);
+        ASSERT_GT(doc->pageCount(), 0);
+        const std::optional<QByteArray> saved = doc->dataRepresentation();
+        if (!saved)
+            continue;
+        auto reopened = openBytes(*saved);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->pageCount(), doc->pageCount());
+        expectOutsideReadersReadStructure(writeTemp(*saved, QStringLiteral("cut.pdf")), doc->pageCount());
+    }
+}
