@@ -110,6 +110,16 @@ void expectOutsideReadersReadStructure(const QString &path, int pages)
     EXPECT_EQ(pdfinfoPages(path, {}), pages) << path.toStdString();
 }
 
+void expectOutsideReadersAcceptCopy(const QString &source, const QString &copy, int pages)
+{
+    const ToolResult sourceCheck = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), source});
+    EXPECT_TRUE(sourceCheck.available) << "qpdf is needed to check written files";
+    if (sourceCheck.exitCode == 0)
+        expectOutsideReadersAccept(copy, pages);
+    else
+        expectOutsideReadersReadStructure(copy, pages);
+}
+
 QByteArray everyByteDecoded(const QString &path, const QString &password)
 {
     QStringList args{QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"),

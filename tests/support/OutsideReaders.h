@@ -15,6 +15,10 @@ void expectOutsideReadersAccept(const QString &path, int pages, const QString &p
 // a sound structure without repairing it and counts `pages` pages, and so does pdfinfo.
 void expectOutsideReadersReadStructure(const QString &path, int pages);
 
+// The copy of `source` passes qpdf's check when the source does, and otherwise holds its
+// damage (carried over as it was) in a sound structure; pdfinfo counts `pages` pages in it.
+void expectOutsideReadersAcceptCopy(const QString &source, const QString &copy, int pages);
+
 // Everything in the file a search for left-over content must see: qpdf's form of it with
 // every stream decoded and every object kept, those nothing refers to included, followed by
 // the file's own bytes with each compressed stream inflated where it stands (which finds
