@@ -39,10 +39,13 @@ stage: build
 run: stage
 	$(STAGE)/bin/quillmarkdesk $(FILE)
 
+# A skip that scripts/skips-by-design does not list fails the run like a failure.
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --output-junit test-report.xml
+	@scripts/check-skips $(BUILD)/test-report.xml
 
 bench: stage
+	@cmake --build $(BUILD) -j $(JOBS) --target qmd_bench
 	$(BUILD)/bench/qmd_bench
 
 fuzz:

@@ -1,3 +1,6 @@
+# The exit code of a test executable whose run skipped instead of passing (tests/TestMain.cpp).
+set(QMD_SKIPPED_EXIT_CODE 77)
+
 # One library per source folder; sources are picked up by glob so adding a file
 # needs no edit here.
 function(qmd_folder_library name)
@@ -29,19 +32,18 @@ endfunction()
 # One test executable per folder under tests/<folder>/<sub>/ (or tests/<folder>/ when it
 # has no subfolders), so a large folder does not relink everything for one test.
 function(qmd_test_executable name dir)
-  cmake_parse_arguments(ARG "" "" "LINKS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;SOURCES;TEST_PROPERTIES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} qmd_test_support GTest::gtest GTest::gmock Qt6::Test)
-  target_compile_definitions(${name} PRIVATE
-    QMD_SHARED_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures")
-  # A suite whose system files are missing skips as a whole in its test environment (the
-  # system files test is the one that fails); CTest counts those tests as skipped, not passed.
+  # A test that skips (or whose suite skips as a whole, when its system files are missing)
+  # exits with the skip code (tests/TestMain.cpp); only that code makes CTest count it as
+  # skipped, never what it prints, so a failing test cannot pass for a skip.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600
-      SKIP_REGULAR_EXPRESSION "  SKIPPED |missing on this machine, run scripts/bootstrap")
+      SKIP_RETURN_CODE ${QMD_SKIPPED_EXIT_CODE} ${ARG_TEST_PROPERTIES})
 endfunction()

@@ -1,5 +1,12 @@
 // Every test executable runs inside a QApplication so widgets, timers and queued calls
 // behave as in the program; the platform is offscreen (set by CTest).
+//
+// A run that passed without one test passing to its end — its tests skipped, or the whole
+// suite skipped by its environment — exits with QMD_SKIPPED_EXIT_CODE, which CTest counts as a
+// skip (SKIP_RETURN_CODE, cmake/QmdFolders.cmake). Nothing the tests print decides that, so a
+// failure stays a failure whatever its output says.
+#include "support/TestPaths.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +18,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Tests never read or write the user's real settings.
     qputenv("QMD_TEST_SETTINGS", "1");
+    // Nor see fonts of the machine that scripts/system-files does not list: the test build's
+    // fontconfig setup offers only those, here and in every program a test starts.
+    qputenv("FONTCONFIG_FILE", QMD_TEST_FONTCONFIG);
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QByteArray runtime = QDir::tempPath().toUtf8() + "/qmd-test-runtime";
         QDir().mkpath(QString::fromUtf8(runtime));
@@ -21,5 +31,8 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("quillmarkdesk-tests"));
     QApplication::setApplicationName(QStringLiteral("quillmarkdesk-tests"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    const ::testing::UnitTest &unit = *::testing::UnitTest::GetInstance();
+    const bool skipped = unit.skipped_test_count() > 0 || unit.ad_hoc_test_result().Skipped();
+    return result == 0 && skipped && unit.successful_test_count() == 0 ? QMD_SKIPPED_EXIT_CODE : result;
 }

@@ -387,7 +387,7 @@ QWidget *NewPDFSheetView::pageSizeSection()
     widthField_ = sizeField(QStringLiteral("Width"), configuration_.customWidth);
     heightField_ = sizeField(QStringLiteral("Height"), configuration_.customHeight);
     for (auto [field, value] : {std::pair{widthField_, &Config::customWidth}, std::pair{heightField_, &Config::customHeight}}) {
-        connect(field, &QLineEdit::textEdited, this, [this, value](const QString &text) {
+        connect(field, &QLineEdit::textEdited, this, [this, value = value](const QString &text) {
             bool ok = false;
             const double read = QLocale().toDouble(text.trimmed(), &ok);
             if (!ok || !std::isfinite(read))

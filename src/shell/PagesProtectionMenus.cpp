@@ -45,8 +45,8 @@ void buildProtectionMenu(MenuBuilder &menus)
     };
     for (const auto &[title, flag, setter, fallback] : flags) {
         QAction *item = menus.addItem(protection, QString::fromLatin1(title), {}, A::always, {});
-        menus.checkWhen(item, [&menus, flag, fallback] { return menus.router().flagValue(flag, fallback); });
-        QObject::connect(item, &QAction::triggered, &menus, [&menus, setter](bool checked) {
+        menus.checkWhen(item, [&menus, flag = flag, fallback = fallback] { return menus.router().flagValue(flag, fallback); });
+        QObject::connect(item, &QAction::triggered, &menus, [&menus, setter = setter](bool checked) {
             menus.router().setFlag(setter, checked);
             // Without a workspace nothing changed: the mark goes back to what it shows.
             menus.refresh();

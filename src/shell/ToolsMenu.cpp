@@ -96,7 +96,7 @@ void buildToolsMenu(MenuBuilder &menus)
     };
     for (const auto &[title, shortcut, tool] : markups)
         menus.addOperation(markup, QString::fromLatin1(title), QKeySequence(QString::fromLatin1(shortcut)), A::document,
-                           [tool](AppState &state) {
+                           [tool = tool](AppState &state) {
                                // The tool stays selected, so later selections are marked up too.
                                state.setSelectedTool(tool);
                                state.markupSelection(tool);

@@ -86,8 +86,8 @@ void buildViewMenu(MenuBuilder &menus)
     };
     for (const auto &[title, mode] : layouts) {
         QAction *item = menus.addItem(layout, QString::fromLatin1(title), {}, A::document,
-                                      [&menus, mode] { setDisplayMode(menus, mode); });
-        menus.checkWhen(item, [&menus, mode] { return menus.state() && menus.state()->displayMode() == mode; });
+                                      [&menus, mode = mode] { setDisplayMode(menus, mode); });
+        menus.checkWhen(item, [&menus, mode = mode] { return menus.state() && menus.state()->displayMode() == mode; });
     }
     view->addSeparator();
     QAction *pages = menus.addOperation(view, QStringLiteral("Show Pages Panel"), QKeySequence(QStringLiteral("Ctrl+Alt+1")),

@@ -30,6 +30,8 @@ public:
     void schedule(double seconds, std::function<void()> action);
     // Runs the waiting action now; nothing when none waits.
     void flush();
+    // True while an action waits for its time.
+    bool isWaiting() const { return timer.isActive(); }
 
 protected:
     void timerEvent(QTimerEvent *event) override;

@@ -11,6 +11,7 @@
 #include "platform/pdf/PdfPage.h"
 #include "platform/ui/Alert.h"
 #include "theme/Theme.h"
+#include "theme/UxDebouncer.h"
 #include "workspace/PDFHistoryController.h"
 
 #include <QApplication>
@@ -85,6 +86,19 @@ struct EditorsWindow : EditingWindow {
         EXPECT_TRUE(result.available) << "pdftoppm is needed to check the saved appearance";
         EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
         return QImage(path + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    }
+    // Waits until no delayed change of an inspector still waits to go out (one whose section
+    // is gone never will), then lets what went out settle.
+    static void waitForDelayedChanges()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                for (const UxDebouncer *debouncer : window->findChildren<UxDebouncer *>())
+                    if (debouncer->isWaiting())
+                        return false;
+            return true;
+        }));
+        drainMainQueue();
     }
     // How many pixels of the page area (page points at 72 dpi, y up) are near the colour.
     static int pixelsNear(const QImage &picture, const Rect &area, const QColor &color, int tolerance = 40)

@@ -4,6 +4,8 @@
 // ends with the written file read by outside tools.
 #include "journeys/JourneyWindow.h"
 
+#include "canvas/ComponentEditing.h"
+#include "engine/EditableComponentStore.h"
 #include "panels/PasswordForm.h"
 #include "shell/ContentView.h"
 #include "sheets/DecorationSheetView.h"
@@ -34,6 +36,17 @@ QStringList pagesWithPassword(const QString &path, const QString &password)
     if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+// Pixels clearly darker than paper.
+int inkPixels(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qGray(image.pixel(x, y)) < 160;
+    return count;
 }
 
 } // namespace
@@ -159,7 +172,10 @@ TEST_F(JourneyTest, ADamagedFileAndAProtectedOneOpenWithTheirMessages)
 
     // A page turned once the window has settled (its editor has read the document) and saved
     // in place: the file stays protected and holds the turn.
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        ComponentEditing *editing = canvas().componentEditing();
+        return editing && editing->store().hasEntry(*document().page(0)) && editing->store().hasEntry(*document().page(1));
+    }));
     clickRow(sidebar(), QStringLiteral("Rotate Pages"));
     ui.alerts.clear();
     saveDocument();
@@ -200,6 +216,14 @@ TEST_F(JourneyTest, EverySampleFileOpensFromTheStartScreenAndPaints)
         const QRegularExpression pagesLine(QStringLiteral("Pages: +(\\d+)"));
         EXPECT_EQ(QString::number(document().pageCount()), pagesLine.match(QString::fromUtf8(info.output)).captured(1));
 
+        // pdftoppm's first page says whether there is ink to see; where there is, the part of
+        // the page the canvas shows has ink too.
+        const QString reference = QStringLiteral("%1/%2-pdftoppm").arg(pictures, name);
+        const ToolResult drawn = runTool(QStringLiteral("pdftoppm"), password + QStringList{"-r", "24", "-f", "1", "-l", "1", "-png", "-singlefile", path, reference});
+        ASSERT_EQ(drawn.exitCode, 0) << drawn.output.toStdString();
+        const bool pageHasInk = inkPixels(QImage(reference + QStringLiteral(".png"))) > 0;
+        const std::shared_ptr<PdfPage> first = document().page(0);
+        ASSERT_TRUE(first);
         for (const bool dark : {false, true}) {
             window->setPalette(appearancePalette(dark));
             canvas().viewport()->repaint();
@@ -207,6 +231,11 @@ TEST_F(JourneyTest, EverySampleFileOpensFromTheStartScreenAndPaints)
             canvas().viewport()->repaint();
             const QImage shot = window->grab().toImage();
             ASSERT_TRUE(shot.save(QStringLiteral("%1/%2-%3.png").arg(pictures, name, dark ? "dark" : "light")));
+            const QRect shown = canvas().convertRectFromPage(first->bounds(PdfDisplayBox::Crop), *first).toAlignedRect()
+                                    .adjusted(2, 2, -2, -2) & canvas().viewport()->rect();
+            ASSERT_FALSE(shown.isEmpty()) << "the first page is in view";
+            const int ink = inkPixels(canvas().viewport()->grab().toImage().copy(shown));
+            EXPECT_EQ(ink > 0, pageHasInk) << (dark ? "dark: " : "light: ") << ink << " pixels of ink shown";
         }
     }
 }

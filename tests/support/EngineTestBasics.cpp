@@ -47,6 +47,38 @@ QString missingEngineLibrary()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/no-engine-here/libpdfium.so");
 }
 
+namespace {
+
+// What the child run reports of its failures: the output of every test that neither passed
+// nor skipped (one the child died in included) and what it printed outside its tests.
+// GoogleTest's skip lines are left out, so nothing in the failure this puts in the calling
+// test reads as a skip.
+QByteArray failuresOf(const QByteArray &output)
+{
+    QByteArray kept;
+    QByteArray test; // the lines of the test that is running
+    bool inTest = false;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("[ RUN      ]")) {
+            inTest = true;
+            test = line + '\n';
+        } else if (inTest) {
+            test += line + '\n';
+            if (line.startsWith("[       OK ]") || line.startsWith("[  SKIPPED ]") || line.startsWith("[  FAILED  ]")) {
+                if (line.startsWith("[  FAILED  ]"))
+                    kept += test;
+                inTest = false;
+                test.clear();
+            }
+        } else if (!line.startsWith("[  SKIPPED ]")) {
+            kept += line + '\n';
+        }
+    }
+    return kept + test;
+}
+
+} // namespace
+
 void runSuiteWithoutEngine(const QString &filter)
 {
     if (engineIsAbsentInThisRun())
@@ -59,10 +91,13 @@ void runSuiteWithoutEngine(const QString &filter)
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
     ASSERT_TRUE(child.waitForStarted());
     const bool finished = child.waitForFinished(540000);
-    const QByteArray output = child.readAll();
-    ASSERT_TRUE(finished) << "the run without engine did not finish";
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
-    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    const QByteArray failures = failuresOf(child.readAll());
+    ASSERT_TRUE(finished) << "the run without engine did not finish:\n" << failures.constData();
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << "the run without engine crashed:\n" << failures.constData();
+    // A run whose every test skipped checked nothing: that fails here too.
+    ASSERT_NE(child.exitCode(), QMD_SKIPPED_EXIT_CODE) << "no test of the run without engine ran to its end ("
+                                                       << filter.toStdString() << ")";
+    EXPECT_EQ(child.exitCode(), 0) << "the run without engine failed:\n" << failures.constData();
 }
 
 bool machineHasFontFamily(const QString &family)

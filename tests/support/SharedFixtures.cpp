@@ -1,4 +1,5 @@
 #include "support/SharedFixtures.h"
+#include "support/TestPaths.h"
 
 #include <QDir>
 

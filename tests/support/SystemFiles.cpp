@@ -1,4 +1,5 @@
 #include "support/SystemFiles.h"
+#include "support/TestPaths.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,6 +4,7 @@
 // read them.
 
 #include "workspace/documents/ScriptedWorkspace.h"
+#include "support/OutsideReaders.h"
 
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfView.h"
@@ -61,17 +62,11 @@ struct CanvasWorkspace : ToolWorkspace {
     PdfView view;
 };
 
-// qpdf's fully decompressed form of the file (every stream in the clear, no object streams),
-// for byte searches; empty, with a failure, when qpdf cannot make it.
-inline QByteArray decompressedPdf(const WorkspaceFiles &files, const QString &path)
+// Every byte of the file, decompressed, for byte searches (everyByteDecoded); empty, with a
+// failure, when qpdf cannot read it.
+inline QByteArray decompressedPdf(const WorkspaceFiles &, const QString &path)
 {
-    const QString out = files.path(QStringLiteral("decompressed.pdf"));
-    const ToolResult result = runTool(QStringLiteral("qpdf"),
-                                      {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, out});
-    EXPECT_TRUE(result.available) << "qpdf is needed to read written files";
-    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
-    QFile file(out);
-    return result.exitCode == 0 && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return everyByteDecoded(path);
 }
 
 // qpdf's JSON reading of the file.

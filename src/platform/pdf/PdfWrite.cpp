@@ -150,6 +150,17 @@ pdf_document *salvage(fz_context *ctx, pdf_document *src, int pageCount)
     return dst;
 }
 
+// The rule the safe write holds what it wrote to: the bytes open again as a document (with
+// `password` when they are protected) with `pageCount` pages. A damaged document's repaired
+// reading may not survive the write; a copy that would lose pages is never handed out.
+bool reopensWithPages(fz_context *ctx, fz_buffer *buffer, int pageCount, const QString &password)
+{
+    const PdfOpenResult reopened = PdfDocument::fromData(toByteArray(ctx, buffer));
+    if (!reopened || (reopened.document->isLocked() && !reopened.document->unlock(password)))
+        return false;
+    return reopened.document->pageCount() == pageCount;
+}
+
 } // namespace
 
 // The written form of a document of our own (a copy, never the live one): its streams
@@ -275,14 +286,20 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
         }
     }
     // Second pass: collected, compressed, protected as asked.
+    const QString password = options.setsPasswords() ? options.userPassword : d.password;
     PdfOwned<fz_buffer> out(scratch ? serialiseFinal(ctx, scratch.get(), final) : nullptr);
+    if (out && !reopensWithPages(ctx, out.get(), pageCount, password))
+        out.reset();
     if (!out && !keep) {
         // A damaged file that cannot be written whole: its readable pages and information go
         // into a new document. (A salvaged copy has no encryption of its own to keep.)
         PdfOwned<pdf_document> salvaged(salvage(ctx, d.raw->doc, pageCount));
         if (salvaged)
             out.reset(serialiseFinal(ctx, salvaged.get(), final));
+        if (out && !reopensWithPages(ctx, out.get(), pageCount, password))
+            out.reset();
     }
+    // What cannot be written with every page it showed is not written at all.
     if (!out)
         return std::nullopt;
     return toByteArray(ctx, out.get());

@@ -7,6 +7,7 @@
 // rewrite is refused, as the editor would then cover the words instead). The files are dealt
 // round-robin into shards that CTest runs side by side.
 
+#include "support/OutsideReaders.h"
 #include "support/EngineFixtures.h"
 #include "support/FixturePdfs.h"
 #include "support/OutsideJudge.h"
@@ -206,6 +207,10 @@ void openDrawReadSaveAndReopen(const QString &path, const QString &folder)
     const PdfOpenResult reopened = PdfDocument::open(saved);
     ASSERT_TRUE(reopened) << reopened.failureReason.toStdString();
     ASSERT_EQ(reopened.document->pageCount(), document.pageCount());
+    // Outside readers, which do not repair as quietly as ours, read the copy: qpdf's check
+    // passes on the copy of a file it passes on, and what a damaged file carries over as it
+    // was (a broken picture or drawing) still sits in a sound structure with every page.
+    test::expectOutsideReadersAcceptCopy(path, saved, document.pageCount());
     const std::vector<PageRecord> after = readPages(*reopened.document);
     for (size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE(i);

@@ -148,7 +148,7 @@ TEST(PageElementsList, ShowsAtMost250RowsButCountsThemAll)
                    + " 20 20 re f\n";
     ElementsWindow w(enginePdf({content}));
     EXPECT_EQ(w.list()->segment(PageElementsList::Filter::shapes)->text(), QStringLiteral("Shapes (300)"));
-    EXPECT_EQ(w.list()->rows().size(), PageElementsList::kRowLimit);
+    EXPECT_EQ(w.list()->rows().size(), 250);
 }
 
 // Every change reloads the list (a zoom step too): at 250 rows a rebuild of every row took

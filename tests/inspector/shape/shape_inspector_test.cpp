@@ -162,8 +162,7 @@ TEST(ShapeInspector, ValuesTheShapeAlreadyHasSendNothing)
     ShapeWindow::pick(w.inspector->fillRow(), QColor(0, 0, 254));
     ShapeWindow::pick(w.inspector->borderRow(), QColor(255, 0, 0));
     w.inspector->changeWidthDraft(3.005);
-    QTest::qWait(900);
-    drainMainQueue();
+    EditorsWindow::waitForDelayedChanges();
     EXPECT_EQ(w.steps(), start);
 
     const struct {
@@ -191,8 +190,7 @@ TEST(ShapeInspector, ADelayedChangeNeverReachesAnotherShape)
     ShapeWindow::pick(w.inspector->borderRow(), QColor(0, 200, 200));
     // Another shape selected before the change goes out: it gets nothing, the box neither.
     w.selectShape(kLine);
-    QTest::qWait(900);
-    drainMainQueue();
+    EditorsWindow::waitForDelayedChanges();
     EXPECT_EQ(w.steps(), start);
     ASSERT_TRUE(w.state->pageShape());
     EXPECT_FALSE(w.state->pageShape()->stroke);
@@ -258,8 +256,6 @@ TEST(ShapeInspector, InspectorInLightAndDark)
     ASSERT_FALSE(light.isNull());
     EXPECT_TRUE(pixelNear(dark.pixel(2, 2), Theme::surface.resolve(Theme::Appearance::dark)));
 }
-
-QMD_ENGINE_ABSENT_PASS(ShapeInspector)
 
 TEST(ShapeInspector, TheInspectorPanelShowsItForASelectedShape)
 {

@@ -320,8 +320,7 @@ TEST(TextBoxFormat, ADelayedPickLandsOnTheBoxItWasPickedForOrNowhere)
     w.canvas().deleteSelectedAnnotation();
     drainMainQueue();
     const qint64 afterDelete = w.steps();
-    QTest::qWait(800);
-    drainMainQueue();
+    EditorsWindow::waitForDelayedChanges();
     EXPECT_EQ(w.steps(), afterDelete);
     EXPECT_FALSE(w.box(QStringLiteral("Second")));
 }

@@ -105,8 +105,9 @@ TEST(PagesPanel, ThumbnailsArriveFromTheBackgroundAndAChangeDrawsThemAnew)
     ASSERT_TRUE(QTest::qWaitFor([] { return allThumbnailsDrawn(); }));
     const QImage first = cache.thumbnail(w.page(0), revision);
     ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(first.width(), ThumbnailCache::kThumbnailSize.width()) << "a letter page fills the box's width";
-    EXPECT_LE(first.height(), ThumbnailCache::kThumbnailSize.height());
+    // Thumbnails are made for a box of 260 × 340.
+    EXPECT_EQ(first.width(), 260) << "a letter page fills the box's width";
+    EXPECT_LE(first.height(), 340);
 
     // The same page object at the same revision keeps its key; another page or revision does not.
     EXPECT_EQ(ThumbnailCache::key(*w.page(0), revision), ThumbnailCache::key(*w.page(0), revision));

@@ -144,9 +144,9 @@ TEST(SearchPanel, AFullResultListShowsAPlusAndListsOnlyTheFirst300)
 {
     SearchWindow w(manyTextPagesPdf(2010));
     w.type(QStringLiteral("fox"));
-    ASSERT_EQ(w.state->searchResults().size(), size_t(kSearchResultLimit));
+    ASSERT_EQ(w.state->searchResults().size(), 2000u);
     EXPECT_EQ(w.panel->statusText(), QStringLiteral("1 of 2000+"));
-    ASSERT_EQ(w.panel->resultRows().size(), size_t(kListedSearchResults));
+    ASSERT_EQ(w.panel->resultRows().size(), 300u);
     EXPECT_EQ(w.panel->resultRows().back()->pageLabel(), QStringLiteral("Page 300"));
 
     // Past the listed rows the status and the canvas follow, and no row is marked.

@@ -1,6 +1,7 @@
 // Picture files of every supported format decoded from fixtures made here, orientation
 // applied, sizes bounded, and damaged or hostile files refused without decoding them.
 #include "HeifFixture.h"
+#include "support/TestPaths.h"
 
 #include "platform/images/ImageDecoding.h"
 

@@ -3,6 +3,8 @@
 // page tree or boxes are broken, and still after pages change, come and go.
 #include "PdfTestSupport.h"
 
+#include "support/OutsideReaders.h"
+
 #include "support/SharedFixtures.h"
 
 #include <QFileInfo>
@@ -236,6 +238,8 @@ TEST(PdfPageGeometry, FollowsPagesThatChangeComeAndGo)
         edit.apply(*document);
         const std::optional<QByteArray> written = document->dataRepresentation();
         ASSERT_TRUE(written);
+        expectOutsideReadersAcceptCopy(writeTemp(edit.bytes, QStringLiteral("geometry-source.pdf")),
+                                       writeTemp(*written, QStringLiteral("geometry.pdf")), document->pageCount());
         const std::shared_ptr<PdfDocument> reopened = openBytes(*written);
         ASSERT_TRUE(reopened);
         expectSameAsPageObjects(*document, *reopened);

@@ -1,6 +1,8 @@
 // Page geometry in page space, rendering, text and selections, pictures and content scans.
 #include "PdfTestSupport.h"
 
+#include "support/OutsideReaders.h"
+
 #include "platform/pdf/PdfTextPage.h"
 #include "support/SharedFixtures.h"
 
@@ -124,7 +126,9 @@ TEST(PdfPageSpace, RotationAndBoxesAreEditable)
     EXPECT_EQ(cropped.size(), QSize(300, 400));
     const QImage media = page->render(PdfRenderOptions::atScale(1, PdfDisplayBox::Media));
     EXPECT_EQ(media.size(), QSize(612, 792));
-    auto reopened = openBytes(*doc->dataRepresentation());
+    const QByteArray written = *doc->dataRepresentation();
+    expectOutsideReadersAccept(writeTemp(written, QStringLiteral("boxes.pdf")), doc->pageCount());
+    auto reopened = openBytes(written);
     EXPECT_EQ(reopened->page(0)->bounds(PdfDisplayBox::Crop), Rect(100, 150, 300, 400));
 }
 
@@ -346,7 +350,9 @@ TEST(PdfPageImage, PageMadeFromAPictureShowsItAndJoinsDocuments)
 
         auto doc = PdfDocument::create();
         EXPECT_EQ(doc->insertPage(page, 0), page); // detached: goes in as itself
-        auto reopened = openBytes(*doc->dataRepresentation());
+        const QByteArray written = *doc->dataRepresentation();
+        expectOutsideReadersAccept(writeTemp(written, QStringLiteral("from-picture.pdf")), 1);
+        auto reopened = openBytes(written);
         ASSERT_TRUE(reopened);
         EXPECT_EQ(differingFraction(reopened->page(0)->render(PdfRenderOptions::atScale(0.5)), image), 0.0);
     }

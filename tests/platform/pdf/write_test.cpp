@@ -3,6 +3,7 @@
 #include "PdfTestSupport.h"
 
 #include "platform/pdf/PdfSelection.h"
+#include "support/OutsideReaders.h"
 #include "support/SharedFixtures.h"
 
 #include <QFile>
@@ -22,10 +23,11 @@ QByteArray pagesWithWords(const QStringList &words)
     return textPdf(specs);
 }
 
-// The file with every stream decoded, as qpdf writes it.
+// The file with every stream decoded, as qpdf writes it, objects nothing refers to included.
 QByteArray decoded(const QString &path, const QString &password = {})
 {
-    QStringList args = {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable")};
+    QStringList args = {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"),
+                        QStringLiteral("--preserve-unreferenced")};
     if (!password.isEmpty())
         args << QStringLiteral("--password=") + password;
     args << path << QStringLiteral("-");
@@ -46,7 +48,7 @@ TEST(PdfWrite, RewriteHoldsNothingRemovedAndPassesOutsideChecks)
     ASSERT_TRUE(doc->write(path));
     const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
     EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
-    EXPECT_FALSE(decoded(path).contains("Vanishing secret words"));
+    EXPECT_FALSE(everyByteDecoded(path).contains("Vanishing secret words"));
     const QString text = popplerText(path);
     EXPECT_TRUE(text.contains(QStringLiteral("Keep this page")));
     EXPECT_TRUE(text.contains(QStringLiteral("Also kept")));
@@ -232,10 +234,31 @@ TEST(PdfWrite, RemovedPageStillNamedByTheOutlineLeavesNoContentBehind)
     ASSERT_TRUE(doc->removePage(1));
     const QString path = writeTemp(*doc->dataRepresentation(), QStringLiteral("outline-removed.pdf"));
     EXPECT_EQ(runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
-    const QByteArray qdf = decoded(path);
+    const QByteArray qdf = everyByteDecoded(path);
     EXPECT_TRUE(qdf.contains("Outline page 1"));
     EXPECT_FALSE(qdf.contains("Outline page 2"));
     auto reopened = PdfDocument::open(path).document;
     ASSERT_TRUE(reopened && reopened->outlineRoot());
     EXPECT_EQ(reopened->pageCount(), 2);
+}
+
+TEST(PdfWrite, ACutOffFileWritesWhatWasReadOrNothing)
+{
+    // A file cut off part way opens with what could be read. Its written copy holds those
+    // pages, or there is no copy: never one that opens with fewer pages.
+    const QByteArray whole = embeddedFontPdf();
+    ASSERT_GT(whole.size(), 300 * 1024);
+    for (const qsizetype cut : {qsizetype(256 * 1024), whole.size() / 2, whole.size() - 100}) {
+        SCOPED_TRACE(cut);
+        auto doc = openBytes(whole.left(cut));
+        ASSERT_TRUE(doc);
+        ASSERT_GT(doc->pageCount(), 0);
+        const std::optional<QByteArray> saved = doc->dataRepresentation();
+        if (!saved)
+            continue;
+        auto reopened = openBytes(*saved);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->pageCount(), doc->pageCount());
+        expectOutsideReadersReadStructure(writeTemp(*saved, QStringLiteral("cut.pdf")), doc->pageCount());
+    }
 }

@@ -3,14 +3,18 @@
 // and that package is one the bootstrap installs. When a file is missing this is the test that
 // fails, naming the file and its package; the suites that need it skip with the same words.
 #include "support/FixturePdfs.h"
+#include "support/TestPaths.h"
 #include "support/SystemFiles.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -100,6 +104,33 @@ TEST(SystemFiles, FontconfigKnowsEveryListedFont)
         EXPECT_TRUE(known.contains(QFileInfo(file.path).canonicalFilePath())) << file.path.toStdString();
     }
     EXPECT_GT(listedFonts, 0);
+}
+
+TEST(SystemFiles, FontconfigOffersTheTestsOnlyTheListedFonts)
+{
+    // A font the machine has besides the listed ones (here one in the user's font folder,
+    // which fontconfig reads) is not offered to the tests or the tools they run.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("fonts")));
+    ASSERT_TRUE(QFile::copy(systemFilePath(QStringLiteral("dejavu-serif")), home.filePath(QStringLiteral("fonts/extra.ttf"))));
+    const QByteArray dataHomeBefore = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHomeBefore); });
+    const ToolResult fonts = runTool(QStringLiteral("fc-list"), {QStringLiteral("--format=%{file}\\n")});
+    ASSERT_EQ(fonts.exitCode, 0) << fonts.output.constData();
+
+    QSet<QString> listed;
+    for (const SystemFile &file : systemFiles())
+        listed.insert(QFileInfo(file.path).canonicalFilePath());
+    int offered = 0;
+    for (const QByteArray &line : fonts.output.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        ++offered;
+        EXPECT_TRUE(listed.contains(QFileInfo(QString::fromUtf8(line)).canonicalFilePath())) << line.constData();
+    }
+    EXPECT_GT(offered, 0);
 }
 
 TEST(SystemFiles, NoSourceNamesASystemPathOfItsOwn)

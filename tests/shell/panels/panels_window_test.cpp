@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 using namespace qmd;
@@ -171,7 +172,12 @@ TEST_F(PanelsWindowTest, ThumbnailsShowThePagesInOrderAndAClickGoesToAPage)
     drainMainQueue();
     EXPECT_EQ(state().activeTab()->currentPageIndex(), 4);
     ASSERT_TRUE(QTest::qWaitFor([this] { return canvas().currentPage() == document().page(4); }));
-    QTest::qWait(300); // the list's scroll to the new page
+    // The list's scroll to the new page has ended with its thumbnail in view.
+    const QVariantAnimation *scroll = list.findChild<QVariantAnimation *>();
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return scroll->state() == QAbstractAnimation::Stopped && list.viewport()->rect().contains(list.faceRect(4));
+    }));
     list.viewport()->repaint();
     const QImage after = list.viewport()->grab().toImage();
     const QColor accent = Theme::accent.resolve(&list);

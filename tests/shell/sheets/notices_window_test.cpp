@@ -163,8 +163,10 @@ TEST_F(NoticesWindowTest, CoverModeEditShowsTheBannerUntilDismissed)
     drainMainQueue();
     ASSERT_TRUE(state().coverModeNotice());
     EXPECT_TRUE(shown(notices().coverBanner()));
-    EXPECT_EQ(notices().coverBanner()->message(), EditingNotices::kCoverModeMessage);
-    EXPECT_TRUE(notices().coverBanner()->message().startsWith(QStringLiteral("That edit was applied in cover mode")));
+    EXPECT_EQ(notices().coverBanner()->message(),
+              QStringLiteral("That edit was applied in cover mode: the old text is hidden, but it is still inside the "
+                             "file and can be found by search or copy. To remove text for good, select it and use "
+                             "Redact Selection."));
     press(notices().coverDismissButton());
     EXPECT_FALSE(state().coverModeNotice());
     EXPECT_FALSE(shown(notices().coverBanner()));
@@ -179,7 +181,9 @@ TEST_F(NoticesWindowTest, RewriteUndoTakesBackOnlyTheStepItReports)
     state().setCoverModeNotice(true);
     rewriteCurrentPage();
     EXPECT_TRUE(shown(notices().rewriteBanner()));
-    EXPECT_EQ(notices().rewriteBanner()->message(), EditingNotices::kRewriteMessage);
+    EXPECT_EQ(notices().rewriteBanner()->message(),
+              QStringLiteral("The edit was applied. This page's drawing was rewritten, so other parts of it may look "
+                             "slightly different. Press Ctrl+Z to undo if you don't like the result."));
     EXPECT_TRUE(notices().rewriteUndoButton()->isEnabled());
     EXPECT_TRUE(firstPageText().contains(QStringLiteral("WWW")));
 

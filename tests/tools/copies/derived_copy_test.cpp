@@ -98,8 +98,8 @@ TEST(DerivedCopy, RecognitionRunsOnlyOnPagesWithoutText)
         request.option = PdfCopyOption::addRecognizedText;
         request.recognize = [&](const QImage &image, double ppi) -> std::optional<std::vector<RecognizedText>> {
             ++calls;
-            EXPECT_NEAR(ppi, kPdfRecognitionDpi, 0.5);
-            EXPECT_EQ(image.width(), int(std::ceil(612 * kPdfRecognitionDpi / 72)));
+            EXPECT_NEAR(ppi, 220, 0.5);
+            EXPECT_EQ(image.width(), 1870) << "612 points at 220 dots per inch";
             return std::vector<RecognizedText>{{QStringLiteral("Stand-in"), 1, Rect(0.1, 0.5, 0.2, 0.02)},
                                               {QStringLiteral("tiny"), 1, Rect(0.1, 0.4, 0.001, 0.02)}};
         };

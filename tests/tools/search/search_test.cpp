@@ -202,9 +202,9 @@ TEST_F(ManyMatchesTest, KeepsTheFirst2000InDocumentOrder)
     search(QStringLiteral("MATCH"));
     std::vector<PdfSelection> expected = window.document()->findString(QStringLiteral("match"), PdfFindOption::CaseInsensitive);
     ASSERT_EQ(expected.size(), 2500u);
-    expected.resize(size_t(kSearchResultLimit));
+    expected.resize(2000);
     EXPECT_EQ(matchesOf(state().searchResults()), matchesOf(expected));
-    EXPECT_EQ(canvas().highlightedSelections().size(), size_t(kSearchResultLimit));
+    EXPECT_EQ(canvas().highlightedSelections().size(), 2000u);
     EXPECT_EQ(*state().searchResults().back().pages().front()->index(), 79);
 }
 

@@ -41,6 +41,15 @@ struct stat statOf(const QString &path)
     return info;
 }
 
+// The cases below need a root's rights (chattr +i, mount). Elsewhere they skip (a skip by
+// design, scripts/skips-by-design); as root they must run, so failing to set up fails.
+#define QMD_SKIP_UNLESS_ROOT(message)                                                               \
+    do {                                                                                           \
+        if (::geteuid() == 0)                                                                      \
+            FAIL() << "as root: " << message;                                                      \
+        GTEST_SKIP() << message;                                                                   \
+    } while (false)
+
 bool canCreateFileIn(const QString &folder)
 {
     QFile probe(folder + QStringLiteral("/probe"));
@@ -204,7 +213,7 @@ TEST_F(SafeWriteTest, AnImmutableFolderRefusesAndKeepsTheFile)
     const ToolResult locked = runTool(QStringLiteral("chattr"), {QStringLiteral("+i"), folder});
     const auto unlock = qScopeGuard([&] { runTool(QStringLiteral("chattr"), {QStringLiteral("-i"), folder}); });
     if (!locked.available || locked.exitCode != 0)
-        GTEST_SKIP() << "the folder cannot be made immutable here: " << locked.output.toStdString();
+        QMD_SKIP_UNLESS_ROOT("the folder cannot be made immutable here: " << locked.output.toStdString());
     ASSERT_FALSE(canCreateFileIn(folder)) << "the folder must refuse new files for this test to mean anything";
 
     const std::optional<SaveError> error = AppState::writeSafely(*document, destination, 3);
@@ -222,7 +231,7 @@ TEST_F(SafeWriteTest, AReadOnlyMountRefusesAndKeepsTheFile)
             runTool(QStringLiteral("umount"), {folder});
     });
     if (!mounted.available || mounted.exitCode != 0)
-        GTEST_SKIP() << "no read-only bind mount here: " << mounted.output.toStdString();
+        QMD_SKIP_UNLESS_ROOT("no read-only bind mount here: " << mounted.output.toStdString());
     ASSERT_FALSE(canCreateFileIn(folder)) << "the mount must refuse new files for this test to mean anything";
 
     const std::optional<SaveError> error = AppState::writeSafely(*document, destination, 3);
@@ -248,7 +257,7 @@ TEST_F(SafeWriteTest, AFullDiskKeepsTheFileAndGivesTheSpaceBack)
             runTool(QStringLiteral("umount"), {folder});
     });
     if (!mounted.available || mounted.exitCode != 0)
-        GTEST_SKIP() << "no small file system can be mounted here: " << mounted.output.toStdString();
+        QMD_SKIP_UNLESS_ROOT("no small file system can be mounted here: " << mounted.output.toStdString());
 
     destination = folder + QStringLiteral("/Report.pdf");
     QFile::copy(files.path(QStringLiteral("Report.pdf")), destination);
