@@ -362,7 +362,7 @@ TEST_P(ProducerEdits, ChangeOnlyWhatTheUserChanged)
         if (operation.needsBlock && !subject)
             continue;
         SCOPED_TRACE(operation.name);
-        Window w(original, subject->password);
+        Window w(original, judged.password);
         const Outcome outcome = operation.run(w, judged);
         const QString saved = folder.filePath(QString::fromLatin1(operation.name).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".pdf"));
         const std::optional<SaveError> error = AppState::writeSafely(*w.document(), saved, w.document()->pageCount());
