@@ -16,11 +16,13 @@
 #include "workspace/PDFHistoryController.h"
 
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QTextEdit>
 
@@ -240,7 +242,10 @@ TEST_F(UnfinishedEditsTest, AColourPickedJustBeforeClickingElsewhereReachesTheBo
         QTest::mouseClick(well, Qt::LeftButton);
         ASSERT_TRUE(well->chooser());
         well->chooser()->setCurrentColor(QColor(255, 0, 0));
-        well->chooser()->reject();
+        // OK keeps the pick (Cancel would put the old colour back).
+        auto *buttons = well->chooser()->findChild<QDialogButtonBox *>();
+        ASSERT_TRUE(buttons && buttons->button(QDialogButtonBox::Ok));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
         // A click on the page, far from the box, also brings its window back to the front.
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
