@@ -5,6 +5,7 @@
 #include "engine/PDFiumClip.h"
 #include "support/FixturePdfs.h"
 #include "support/HostileTextBoxPdf.h"
+#include "support/TestPaths.h"
 
 #include <QBuffer>
 #include <QDir>
