@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace qmd::PDFiumTextEngine {
@@ -325,10 +326,13 @@ QList<QList<int>> referenceLines(const QList<PDFiumTextRef> &refs)
 }
 
 // In the block's own font, lines whose words stay as they were are left exactly as written
-// (with their producer's kerning); each changed line is set again where it started. Nothing
-// when the lines can't be told apart or a changed line can't be set in its own font.
+// (with their producer's kerning); each changed line is set again on its own baseline: a
+// left-aligned one from where it started, a centred one about its old middle, a right-aligned
+// one up to its old end. Nothing when the lines can't be told apart or a changed line can't
+// be set in its own font.
 bool rewriteChangedLines(ContentWriter &writer, const QList<int> &indices, const PDFiumEditRequest &request)
 {
+    const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
     const QList<QList<int>> lines = referenceLines(request.refs);
     if (lines.size() != request.lines.size())
         return false;
@@ -340,9 +344,11 @@ bool rewriteChangedLines(ContentWriter &writer, const QList<int> &indices, const
     for (qsizetype k = 0; k < lines.size(); ++k) {
         QString old;
         Change change;
+        double oldEnd = -std::numeric_limits<double>::infinity();
         for (const int r : lines[k]) {
             old += request.refs[r].text;
             change.drawings.append(indices[r]);
+            oldEnd = std::max(oldEnd, request.refs[r].bounds.maxX());
         }
         const QString line = trimmedLine(request.lines[k]);
         if (withoutSpace(old) == withoutSpace(line))
@@ -352,7 +358,15 @@ bool rewriteChangedLines(ContentWriter &writer, const QList<int> &indices, const
         if (!start)
             return false;
         if (!line.isEmpty()) {
-            const std::optional<QByteArray> content = writer.textInOwnFont(lead, {{line, start->first, start->second}});
+            double x = start->first;
+            if (horizontal == Qt::AlignRight || horizontal == Qt::AlignHCenter) {
+                const std::optional<double> width = writer.widthInOwnFont(lead, line);
+                if (!width)
+                    return false;
+                const double shift = oldEnd - (start->first + *width);
+                x += horizontal == Qt::AlignRight ? shift : shift * 0.5;
+            }
+            const std::optional<QByteArray> content = writer.textInOwnFont(lead, {{line, x, start->second}});
             if (!content)
                 return false;
             change.content = *content;
@@ -383,9 +397,7 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
     std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
     if (!writer)
         return std::nullopt;
-    const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
-    if (request.keepOwnFont && hasText(request.lines) && horizontal != Qt::AlignRight
-        && horizontal != Qt::AlignHCenter) {
+    if (request.keepOwnFont && hasText(request.lines)) {
         if (rewriteChangedLines(*writer, *indices, request))
             return writer->write();
         writer = ContentWriter::open(bytes, request.pageIndex);
