@@ -338,7 +338,8 @@ bool rewriteChangedLines(ContentWriter &writer, const QList<int> &indices, const
         return false;
     struct Change {
         QList<int> drawings;
-        QByteArray content;
+        QString line, spaced;
+        double x = 0, y = 0, oldEnd = 0;
     };
     QList<Change> changes;
     for (qsizetype k = 0; k < lines.size(); ++k) {
@@ -353,33 +354,49 @@ bool rewriteChangedLines(ContentWriter &writer, const QList<int> &indices, const
         const QString line = trimmedLine(request.lines[k]);
         if (withoutSpace(old) == withoutSpace(line))
             continue;
-        const int lead = change.drawings.front();
-        const std::optional<std::pair<double, double>> start = writer.textOrigin(lead);
+        const std::optional<std::pair<double, double>> start = writer.textOrigin(change.drawings.front());
         if (!start)
             return false;
-        if (!line.isEmpty()) {
-            double x = start->first;
-            if (horizontal == Qt::AlignRight || horizontal == Qt::AlignHCenter) {
-                const std::optional<double> width = writer.widthInOwnFont(lead, line);
-                if (!width)
-                    return false;
-                const double shift = oldEnd - (start->first + *width);
-                x += horizontal == Qt::AlignRight ? shift : shift * 0.5;
-            }
-            const std::optional<QByteArray> content = writer.textInOwnFont(lead, {{line, x, start->second}});
-            if (!content)
-                return false;
-            change.content = *content;
-        }
+        change.line = line;
+        change.x = start->first;
+        change.y = start->second;
+        change.oldEnd = oldEnd;
+        change.spaced = old;
         changes.append(change);
     }
     for (const Change &change : changes) {
+        // A line drawn by one operation is edited in place, keeping its producer's spacing
+        // and the spaces it began and ended with.
+        if (change.drawings.size() == 1 && !change.line.isEmpty()) {
+            const QString trimmed = trimmedLine(change.spaced);
+            const qsizetype at = change.spaced.indexOf(trimmed);
+            const QString spaced =
+                change.spaced.left(at) + change.line + change.spaced.mid(at + trimmed.size());
+            if (writer.editShownText(change.drawings.front(), spaced, horizontal))
+                continue;
+        }
+        QByteArray content;
+        if (!change.line.isEmpty()) {
+            const int lead = change.drawings.front();
+            double x = change.x;
+            if (horizontal == Qt::AlignRight || horizontal == Qt::AlignHCenter) {
+                const std::optional<double> width = writer.widthInOwnFont(lead, change.line);
+                if (!width)
+                    return false;
+                const double shift = change.oldEnd - (change.x + *width);
+                x += horizontal == Qt::AlignRight ? shift : shift * 0.5;
+            }
+            const std::optional<QByteArray> written = writer.textInOwnFont(lead, {{change.line, x, change.y}});
+            if (!written)
+                return false;
+            content = *written;
+        }
         for (const int drawing : change.drawings) {
             if (!writer.removeText(drawing))
                 return false;
         }
-        if (!change.content.isEmpty())
-            writer.insertAfter(*std::min_element(change.drawings.begin(), change.drawings.end()), change.content,
+        if (!content.isEmpty())
+            writer.insertAfter(*std::min_element(change.drawings.begin(), change.drawings.end()), content,
                                ContentMatrix());
     }
     return true;
