@@ -251,7 +251,8 @@ std::optional<QByteArray> ContentWriter::encode(const PdfPageFont &font, const Q
     QHash<QString, const PdfFontCode *> byText;
     qsizetype longest = 1;
     for (const PdfFontCode &code : font.codes) {
-        if (!code.drawable || code.text.isEmpty() || byText.contains(code.text))
+        // A code without bytes can't be written, whatever its text.
+        if (!code.drawable || code.code.isEmpty() || code.text.isEmpty() || byText.contains(code.text))
             continue;
         byText.insert(code.text, &code);
         longest = std::max(longest, code.text.size());
