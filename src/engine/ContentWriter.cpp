@@ -251,7 +251,8 @@ std::optional<QByteArray> ContentWriter::encode(const PdfPageFont &font, const Q
     QHash<QString, const PdfFontCode *> byText;
     qsizetype longest = 1;
     for (const PdfFontCode &code : font.codes) {
-        if (!code.drawable || code.text.isEmpty() || byText.contains(code.text))
+        // A code without bytes can't be written, whatever its text.
+        if (!code.drawable || code.code.isEmpty() || code.text.isEmpty() || byText.contains(code.text))
             continue;
         byText.insert(code.text, &code);
         longest = std::max(longest, code.text.size());
@@ -283,6 +284,116 @@ std::optional<QByteArray> ContentWriter::encode(const PdfPageFont &font, const Q
     if (inString)
         out += '>';
     return out + ']';
+}
+
+bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignment horizontal)
+{
+    if (drawing < 0 || drawing >= page_.drawings.size())
+        return false;
+    const ContentDrawing &d = page_.drawings[drawing];
+    const ContentOperation &op = page_.operations[d.operation];
+    const PdfPageFont *f = d.kind == ContentDrawing::Kind::text && !d.text.fontFromGraphicsState && d.advanceKnown
+        ? font(d.text.font)
+        : nullptr;
+    if (!f || (op.op != "Tj" && op.op != "TJ") || op.operands.isEmpty())
+        return false;
+    QHash<QByteArray, QString> textOf;
+    for (const PdfFontCode &code : f->codes) {
+        if (!textOf.contains(code.code))
+            textOf.insert(code.code, code.text);
+    }
+    // The shown glyphs in order, each with the spacing number written before it.
+    struct Glyph {
+        QByteArray code;
+        QString text;
+        double before = 0;
+    };
+    QList<Glyph> glyphs;
+    double pending = 0;
+    const int bytesPerCode = f->composite ? 2 : 1;
+    const ContentOperand &shown = op.operands.back();
+    const QList<ContentOperand> items = shown.kind == ContentOperand::Kind::array ? shown.items : QList<ContentOperand>{shown};
+    for (const ContentOperand &item : items) {
+        if (item.kind == ContentOperand::Kind::number) {
+            pending += item.number;
+            continue;
+        }
+        if (item.kind != ContentOperand::Kind::string)
+            return false;
+        for (qsizetype i = 0; i + bytesPerCode <= item.text.size(); i += bytesPerCode) {
+            const QByteArray code = item.text.mid(i, bytesPerCode);
+            const auto it = textOf.constFind(code);
+            if (it == textOf.constEnd() || it->isEmpty())
+                return false;
+            glyphs.append(Glyph{code, *it, pending});
+            pending = 0;
+        }
+    }
+    // A font whose producer left gaps for spaces: the gaps can't be told from its spacing.
+    if (text.contains(QLatin1Char(' '))
+        && std::none_of(glyphs.begin(), glyphs.end(), [](const Glyph &g) { return g.text.contains(QLatin1Char(' ')); }))
+        return false;
+    // The glyphs kept at each end: those whose text the new words begin and end with.
+    qsizetype head = 0, headChars = 0;
+    while (head < glyphs.size() && text.mid(headChars).startsWith(glyphs[head].text)) {
+        headChars += glyphs[head].text.size();
+        ++head;
+    }
+    qsizetype tail = 0, tailChars = 0;
+    while (tail < glyphs.size() - head
+           && text.left(text.size() - tailChars).mid(headChars).endsWith(glyphs[glyphs.size() - 1 - tail].text)) {
+        tailChars += glyphs[glyphs.size() - 1 - tail].text.size();
+        ++tail;
+    }
+    if (head == glyphs.size() && headChars == text.size())
+        return true; // nothing changed
+    double middleSpacing = 0;
+    for (qsizetype i = head; i < glyphs.size() - tail; ++i)
+        middleSpacing += glyphs[i].before;
+    if (tail > 0)
+        middleSpacing += glyphs[glyphs.size() - tail].before;
+    QByteArray array;
+    for (qsizetype i = 0; i < head; ++i) {
+        if (i > 0 && glyphs[i].before != 0)
+            array += ' ' + contentNumber(glyphs[i].before) + ' ';
+        array += contentHexString(glyphs[i].code);
+    }
+    const QString middle = text.mid(headChars, text.size() - headChars - tailChars);
+    if (!middle.isEmpty()) {
+        const std::optional<QByteArray> encoded = encode(*f, middle);
+        if (!encoded)
+            return false;
+        array += ' ' + encoded->mid(1, encoded->size() - 2) + ' ';
+    }
+    if (middleSpacing != 0)
+        array += ' ' + contentNumber(middleSpacing) + ' ';
+    for (qsizetype i = glyphs.size() - tail; i < glyphs.size(); ++i) {
+        if (i > glyphs.size() - tail && glyphs[i].before != 0)
+            array += ' ' + contentNumber(glyphs[i].before) + ' ';
+        array += contentHexString(glyphs[i].code);
+    }
+    if (pending != 0)
+        array += ' ' + contentNumber(pending);
+    if (!glyphs.isEmpty() && glyphs.front().before != 0 && head > 0)
+        array = contentNumber(glyphs.front().before) + ' ' + array;
+    const std::optional<QList<ContentOperation>> edited = contentOperations('[' + array + "] TJ", 0);
+    if (!edited || edited->size() != 1)
+        return false;
+    const double change = showAdvance(edited->front(), d.text, *f) - d.advance;
+    if (d.advanceNeeded && std::abs(change) > 1e-6)
+        return false;
+    const double unit = d.text.size * d.text.scale / 100.0;
+    if (std::abs(unit) < 1e-9)
+        return false;
+    double shift = 0;
+    if (horizontal == Qt::AlignHCenter)
+        shift = change * 0.5;
+    else if (horizontal == Qt::AlignRight)
+        shift = change;
+    if (std::abs(shift) > 1e-9)
+        array = contentNumber(shift * 1000.0 / unit) + ' ' + array;
+    splices_.append(Splice{op.stream, shown.begin, op.end, '[' + array + "] TJ", int(splices_.size())});
+    return true;
 }
 
 std::optional<double> ContentWriter::widthInOwnFont(int drawing, const QString &text) const

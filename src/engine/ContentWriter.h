@@ -84,6 +84,14 @@ public:
     // can't be encoded.
     std::optional<double> widthInOwnFont(int drawing, const QString &text) const;
 
+    // Changes the words a Tj or TJ drawing shows to `text` in place: the glyphs before and after
+    // the change keep their codes and spacing, and the changed run keeps the net spacing it had,
+    // so a run of the same glyphs leaves everything after it where it was. A centred line is
+    // moved by half its change of width, a right-aligned one by all of it. False when a glyph
+    // can't be read as text, the new words can't be encoded, or a later drawing on the line
+    // would move.
+    bool editShownText(int drawing, const QString &text, Qt::Alignment horizontal);
+
     // Where text drawing `drawing` starts, page space; nothing when that isn't known.
     std::optional<std::pair<double, double>> textOrigin(int drawing) const;
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace qmd::PDFiumTextEngine {
@@ -325,47 +326,77 @@ QList<QList<int>> referenceLines(const QList<PDFiumTextRef> &refs)
 }
 
 // In the block's own font, lines whose words stay as they were are left exactly as written
-// (with their producer's kerning); each changed line is set again where it started. Nothing
-// when the lines can't be told apart or a changed line can't be set in its own font.
+// (with their producer's kerning); each changed line is set again on its own baseline: a
+// left-aligned one from where it started, a centred one about its old middle, a right-aligned
+// one up to its old end. Nothing when the lines can't be told apart or a changed line can't
+// be set in its own font.
 bool rewriteChangedLines(ContentWriter &writer, const QList<int> &indices, const PDFiumEditRequest &request)
 {
+    const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
     const QList<QList<int>> lines = referenceLines(request.refs);
     if (lines.size() != request.lines.size())
         return false;
     struct Change {
         QList<int> drawings;
-        QByteArray content;
+        QString line, spaced;
+        double x = 0, y = 0, oldEnd = 0;
     };
     QList<Change> changes;
     for (qsizetype k = 0; k < lines.size(); ++k) {
         QString old;
         Change change;
+        double oldEnd = -std::numeric_limits<double>::infinity();
         for (const int r : lines[k]) {
             old += request.refs[r].text;
             change.drawings.append(indices[r]);
+            oldEnd = std::max(oldEnd, request.refs[r].bounds.maxX());
         }
         const QString line = trimmedLine(request.lines[k]);
         if (withoutSpace(old) == withoutSpace(line))
             continue;
-        const int lead = change.drawings.front();
-        const std::optional<std::pair<double, double>> start = writer.textOrigin(lead);
+        const std::optional<std::pair<double, double>> start = writer.textOrigin(change.drawings.front());
         if (!start)
             return false;
-        if (!line.isEmpty()) {
-            const std::optional<QByteArray> content = writer.textInOwnFont(lead, {{line, start->first, start->second}});
-            if (!content)
-                return false;
-            change.content = *content;
-        }
+        change.line = line;
+        change.x = start->first;
+        change.y = start->second;
+        change.oldEnd = oldEnd;
+        change.spaced = old;
         changes.append(change);
     }
     for (const Change &change : changes) {
+        // A line drawn by one operation is edited in place, keeping its producer's spacing
+        // and the spaces it began and ended with.
+        if (change.drawings.size() == 1 && !change.line.isEmpty()) {
+            const QString trimmed = trimmedLine(change.spaced);
+            const qsizetype at = change.spaced.indexOf(trimmed);
+            const QString spaced =
+                change.spaced.left(at) + change.line + change.spaced.mid(at + trimmed.size());
+            if (writer.editShownText(change.drawings.front(), spaced, horizontal))
+                continue;
+        }
+        QByteArray content;
+        if (!change.line.isEmpty()) {
+            const int lead = change.drawings.front();
+            double x = change.x;
+            if (horizontal == Qt::AlignRight || horizontal == Qt::AlignHCenter) {
+                const std::optional<double> width = writer.widthInOwnFont(lead, change.line);
+                if (!width)
+                    return false;
+                const double shift = change.oldEnd - (change.x + *width);
+                x += horizontal == Qt::AlignRight ? shift : shift * 0.5;
+            }
+            const std::optional<QByteArray> written = writer.textInOwnFont(lead, {{change.line, x, change.y}});
+            if (!written)
+                return false;
+            content = *written;
+        }
         for (const int drawing : change.drawings) {
             if (!writer.removeText(drawing))
                 return false;
         }
-        if (!change.content.isEmpty())
-            writer.insertAfter(*std::min_element(change.drawings.begin(), change.drawings.end()), change.content,
+        if (!content.isEmpty())
+            writer.insertAfter(*std::min_element(change.drawings.begin(), change.drawings.end()), content,
                                ContentMatrix());
     }
     return true;
@@ -383,9 +414,7 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
     std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
     if (!writer)
         return std::nullopt;
-    const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
-    if (request.keepOwnFont && hasText(request.lines) && horizontal != Qt::AlignRight
-        && horizontal != Qt::AlignHCenter) {
+    if (request.keepOwnFont && hasText(request.lines)) {
         if (rewriteChangedLines(*writer, *indices, request))
             return writer->write();
         writer = ContentWriter::open(bytes, request.pageIndex);

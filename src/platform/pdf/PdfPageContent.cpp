@@ -167,7 +167,10 @@ std::optional<PdfPageFont> PdfPageContent::font(const QByteArray &name) const
         if (text.isEmpty())
             continue;
         PdfFontCode code;
-        code.code = result.composite ? QByteArray({char(cid >> 8), char(cid & 0xFF)}) : QByteArray(1, char(cid));
+        // Two bytes, high first (a braced pair would pick the size-and-fill constructor).
+        if (result.composite)
+            code.code.append(char(cid >> 8));
+        code.code.append(char(cid & 0xFF));
         code.text = spelledOut(text);
         code.width = result.widths[size_t(cid)];
         code.drawable = pdf_font_cid_to_gid(ctx, desc, cid) > 0;
