@@ -126,8 +126,10 @@ bool ignorable(char32_t u)
 
 const std::vector<FallbackFace> &fallbackFaces()
 {
-    static const std::vector<FallbackFace> faces = loadAll();
-    return faces;
+    // Loaded once and kept for the process: never destroyed, so no exit-time teardown leaves
+    // the faces' HarfBuzz objects without an owner.
+    static const auto *const faces = new std::vector<FallbackFace>(loadAll());
+    return *faces;
 }
 
 int fallbackFaceFor(const QString &text)
