@@ -15,6 +15,7 @@
 #include "shell/WindowManagement.h"
 #include "workspace/PDFHistoryController.h"
 
+#include <QPointer>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QImage>
@@ -162,11 +163,13 @@ TEST_F(UnfinishedEditsTest, ATextBoxEditedInPlaceIsWrittenWithItsEditorStillOpen
 
         if (way.closeWindow) {
             ui.alertAnswers = {pressButton(0)};
+            // A closed window deletes itself; only a guarded pointer may look at it afterwards.
+            const QPointer<QWidget> closing = window;
             window->close();
             drainMainQueue();
             ASSERT_EQ(ui.alertTitles(), QStringList{QStringLiteral("Save changes to \"Box.pdf\"?")})
                 << "the words in the editor are a change to save";
-            EXPECT_FALSE(window->isVisible());
+            EXPECT_TRUE(!closing || !closing->isVisible());
         } else {
             saveDocument();
             EXPECT_TRUE(ui.alerts.empty()) << ui.alertTitles().join(QLatin1Char('|')).toStdString();
