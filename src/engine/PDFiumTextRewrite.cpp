@@ -87,6 +87,27 @@ std::uint32_t component(double value)
     return std::uint32_t(std::clamp(std::lround(value * 255.0), 0L, 255L));
 }
 
+// Where a new line's origin goes so that its ink sits as the alignment asks, measured from
+// the object placed at the origin (or from the font when the engine gives no bounds).
+double lineOriginX(const PDFiumLibrary::Functions &fn, EnginePageObject object, const QString &line,
+                   const PDFiumEditRequest &request, Qt::Alignment horizontal)
+{
+    double width = 0, inkOffset = 0;
+    if (const std::optional<Rect> box = objectBounds(fn, object)) {
+        width = box->width();
+        inkOffset = box->minX();
+    } else {
+        width = textWidth(line, qmd::font(request.family, request.bold, request.italic, request.fontSize));
+    }
+    if (horizontal == Qt::AlignRight)
+        return request.rightX - width - inkOffset;
+    if (horizontal == Qt::AlignHCenter)
+        return request.centerX - width * 0.5 - inkOffset;
+    if (request.originX)
+        return *request.originX;
+    return request.leftX - inkOffset;
+}
+
 } // namespace
 
 std::array<std::uint32_t, 4> newTextFillComponents(const QColor &color)
@@ -151,23 +172,7 @@ bool rewrite(EnginePage page, const PDFiumLibrary::Functions &fn, const PDFiumEd
         }
         fn.objSetFillColor(object, fill[0], fill[1], fill[2], fill[3]);
 
-        // Measured at the origin: the ink's width and where it starts right of the origin.
-        double width = 0, inkOffset = 0;
-        if (const std::optional<Rect> box = objectBounds(fn, object)) {
-            width = box->width();
-            inkOffset = box->minX();
-        } else {
-            width = textWidth(line, qmd::font(request.family, request.bold, request.italic, request.fontSize));
-        }
-        double tx = 0;
-        if (horizontal == Qt::AlignRight)
-            tx = request.rightX - width - inkOffset;
-        else if (horizontal == Qt::AlignHCenter)
-            tx = request.centerX - width * 0.5 - inkOffset;
-        else if (request.originX)
-            tx = *request.originX;
-        else
-            tx = request.leftX - inkOffset;
+        const double tx = lineOriginX(fn, object, line, request, horizontal);
         const double ty = request.firstBaselineY - double(k) * request.linePitch;
         fn.objTransform(object, 1, 0, 0, 1, tx, ty);
 
@@ -252,22 +257,7 @@ std::optional<QByteArray> composeInNewFont(const QByteArray &bytes, const PDFium
             return std::nullopt;
         }
         fn.objSetFillColor(object, fill[0], fill[1], fill[2], fill[3]);
-        double width = 0, inkOffset = 0;
-        if (const std::optional<Rect> box = objectBounds(fn, object)) {
-            width = box->width();
-            inkOffset = box->minX();
-        } else {
-            width = textWidth(line, qmd::font(request.family, request.bold, request.italic, request.fontSize));
-        }
-        double tx = 0;
-        if (horizontal == Qt::AlignRight)
-            tx = request.rightX - width - inkOffset;
-        else if (horizontal == Qt::AlignHCenter)
-            tx = request.centerX - width * 0.5 - inkOffset;
-        else if (request.originX)
-            tx = *request.originX;
-        else
-            tx = request.leftX - inkOffset;
+        const double tx = lineOriginX(fn, object, line, request, horizontal);
         fn.objTransform(object, 1, 0, 0, 1, tx, request.firstBaselineY - double(k) * request.linePitch);
         if (fn.insertObject(page.get(), object) == 0)
             return std::nullopt;
