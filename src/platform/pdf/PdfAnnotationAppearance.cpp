@@ -376,7 +376,11 @@ bool freeTextAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *dict, const
     const bool ok = pdfTry(ctx, [&] {
         res = pdf_new_dict(ctx, doc, 2);
         pdf_obj *fonts = pdf_dict_put_dict(ctx, res, PDF_NAME(Font), 1 + int(faces.size()));
-        pdf_obj *font = pdf_dict_puts_dict(ctx, fonts, resName.constData(), 4);
+        // An object of its own, never a dictionary inside the resources: the engine's font
+        // cache compares direct dictionaries of different documents by looking one's numbers
+        // up in the other's table, which writes past its end.
+        pdf_obj *font = pdf_add_new_dict(ctx, doc, 4);
+        pdf_dict_puts_drop(ctx, fonts, resName.constData(), font);
         pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
         pdf_dict_put(ctx, font, PDF_NAME(Subtype), PDF_NAME(Type1));
         pdf_dict_put_name(ctx, font, PDF_NAME(BaseFont), baseFont.constData());
