@@ -600,6 +600,9 @@ std::shared_ptr<PdfPage> PdfDocument::replacePage(int index, const std::shared_p
     pdf_document *doc = data_->raw->doc;
     const int num = old->data().objectNumber;
     const bool sameObject = in.detached || in.owner.expired();
+    // The incoming page may hold the last reference to its document, and attaching it here
+    // lets go of that; its form is still read below.
+    const PdfDocRef source = in.raw;
 
     // A detached page that goes in drops what it carries when the old page's annotations stay.
     if (keepAnnotations && sameObject) {
