@@ -166,7 +166,8 @@ bool rewrite(EnginePage page, const PDFiumLibrary::Functions &fn, const PDFiumEd
             : fn.newTextObj(document, font->standardName.constData(), float(request.fontSize));
         if (!object)
             return false;
-        if (!fn.textSetText(object, reinterpret_cast<const char16_t *>(line.utf16()))) {
+        const QString drawn = drawnOrder(line);
+        if (!fn.textSetText(object, reinterpret_cast<const char16_t *>(drawn.utf16()))) {
             fn.objDestroy(object);
             return false;
         }
@@ -252,7 +253,8 @@ std::optional<QByteArray> composeInNewFont(const QByteArray &bytes, const PDFium
             : fn.newTextObj(document->handle(), font->standardName.constData(), float(request.fontSize));
         if (!object)
             return std::nullopt;
-        if (!fn.textSetText(object, reinterpret_cast<const char16_t *>(line.utf16()))) {
+        const QString drawn = drawnOrder(line);
+        if (!fn.textSetText(object, reinterpret_cast<const char16_t *>(drawn.utf16()))) {
             fn.objDestroy(object);
             return std::nullopt;
         }

@@ -407,5 +407,32 @@ TEST(TextRewrite, FailuresGiveNothing)
 
 QMD_ENGINE_ABSENT_PASS(TextRewrite)
 
+// Right-to-left words are drawn from the right, as a reader expects a page to hold them: the
+// first glyph drawn on the left is a word's last letter, and pdftotext, which puts a page's
+// right-to-left runs back into reading order, reads the words as they were typed.
+TEST(TextRewrite, RightToLeftWordsAreDrawnFromTheRightAndReadInTheirOrder)
+{
+    QMD_REQUIRE_ENGINE();
+    const QByteArray letter = test::letterPdf();
+    const QString subject = QStringLiteral("Re: Delivery of order 4471");
+    const QString hebrew = QStringLiteral("שלום עולם");
+    const std::optional<QByteArray> out =
+        apply(letter, requestFor({refOf(letter, subject)}, {hebrew}, 72, test::kLetterSubjectBaseline));
+    ASSERT_TRUE(out);
+
+    // Our reader takes the glyphs as they are drawn, left to right.
+    QString drawn;
+    for (qsizetype i = hebrew.size() - 1; i >= 0; --i)
+        drawn += hebrew.at(i);
+    EXPECT_TRUE(test::textLines(test::platformPageText(*out, 0)).contains(drawn));
+
+    const QString path = test::writeTemp(*out, QStringLiteral("right-to-left.pdf"));
+    const test::ToolResult read = test::runTool(QStringLiteral("pdftotext"), {"-enc", "UTF-8", path, "-"});
+    ASSERT_TRUE(read.available && read.exitCode == 0) << read.output.constData();
+    // pdftotext marks the runs it turned with embedding characters.
+    const QString text = QString::fromUtf8(read.output).remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
+    EXPECT_TRUE(test::textLines(text).contains(hebrew)) << read.output.constData();
+}
+
 } // namespace
 } // namespace qmd
