@@ -7,7 +7,10 @@
 #include "engine/PDFiumTextRewrite.h"
 #include "engine/PDFiumTextRuns.h"
 #include "support/FixturePdfs.h"
+#include "support/SharedFixtures.h"
 
+#include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -432,6 +435,42 @@ TEST(TextRewrite, RightToLeftWordsAreDrawnFromTheRightAndReadInTheirOrder)
     // pdftotext marks the runs it turned with embedding characters.
     const QString text = QString::fromUtf8(read.output).remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
     EXPECT_TRUE(test::textLines(text).contains(hebrew)) << read.output.constData();
+}
+
+// A changed line whose font lacks one character keeps that font for every other character:
+// only the lacking one is set in the new-text font, drawn in its place on the line, so both
+// readers read the line in order and every other line as it was.
+TEST(TextRewrite, OnlyWhatTheOwnFontLacksGoesToTheNewTextFont)
+{
+    QMD_REQUIRE_ENGINE();
+    QFile file(test::validFixture(QStringLiteral("letter-cairo-subset-fonts.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray letter = file.readAll();
+    const QString old = QStringLiteral("Dear Ms Okafor,"), edited = QStringLiteral("Dear Ms Žofia Okafor,");
+    const PageLines before = linesOf(letter);
+    ASSERT_TRUE(before.poppler.contains(old));
+
+    PDFiumEditRequest request = requestFor({refOf(letter, old)}, {edited}, 72, 0);
+    request.family = StandardFontFamily::times;
+    request.keepOwnFont = true;
+    const std::optional<QByteArray> out = apply(letter, request);
+    ASSERT_TRUE(out);
+    QStringList expected = before.poppler;
+    expected[expected.indexOf(old)] = edited;
+    expectPageLines(*out, expected);
+
+    QString ownFont;
+    for (const PDFiumTextEngine::Run &run : PDFiumTextEngine::runs(*PDFiumDocument::open(letter), 0))
+        if (run.text.trimmed() == old)
+            ownFont = run.fontName;
+    ASSERT_FALSE(ownFont.isEmpty());
+    QMap<QString, QString> fontOf;
+    for (const PDFiumTextEngine::Run &run : PDFiumTextEngine::runs(*PDFiumDocument::open(*out), 0))
+        fontOf.insert(run.text.trimmed(), run.fontName);
+    EXPECT_EQ(fontOf.value(QStringLiteral("Dear Ms")), ownFont);
+    EXPECT_EQ(fontOf.value(QStringLiteral("ofia Okafor,")), ownFont);
+    EXPECT_TRUE(fontOf.contains(QStringLiteral("Ž")));
+    EXPECT_NE(fontOf.value(QStringLiteral("Ž")), ownFont);
 }
 
 } // namespace
