@@ -325,8 +325,17 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
 
     PDFiumEditRequest request;
     request.refs = component.pdfiumRefs;
-    request.lines = wrapTextLines(text, pageTextFont(state.family(), state.isBold(), state.isItalic(), size),
-                                  std::max(10.0, editor.currentPageBounds().width() - 3));
+    // Where every line of the block stands on its own, a line as wide as its widest one still
+    // fits: the box is only as wide as the producer's spacing (often tighter than the font's
+    // own) made those lines.
+    double wrapWidth = std::max(10.0, editor.currentPageBounds().width() - 3);
+    const QStringList ownLines = component.text.split(QLatin1Char('\n'));
+    if (ownLines.size() == component.lines.size()) {
+        const QFont own = pageTextFont(component.family, component.isBold, component.isItalic, component.fontSize);
+        for (const QString &line : ownLines)
+            wrapWidth = std::max(wrapWidth, textWidth(line, own) + 0.5);
+    }
+    request.lines = wrapTextLines(text, pageTextFont(state.family(), state.isBold(), state.isItalic(), size), wrapWidth);
     request.family = state.family();
     request.bold = state.isBold();
     request.italic = state.isItalic();

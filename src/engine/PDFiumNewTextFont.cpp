@@ -4,7 +4,13 @@
 #include "engine/StandardFontFamily.h"
 
 #include <QFile>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace qmd::PDFiumTextEngine {
 
@@ -69,6 +75,54 @@ std::optional<PDFiumNewTextFont> fontForNewText(const PDFiumLibrary::Functions &
         return standardOrNothing();
     result.font = makeFontOwner(fn, font);
     return result;
+}
+
+QString drawnOrder(const QString &line)
+{
+    const auto rightToLeft = [](uint c) {
+        const QChar::Direction d = QChar::direction(char32_t(c));
+        return d == QChar::DirR || d == QChar::DirAL;
+    };
+    const QList<uint> codes = line.toUcs4();
+    if (std::none_of(codes.begin(), codes.end(), rightToLeft))
+        return line;
+    // The line laid out as the text system shows it; each character cluster (a letter with its
+    // marks stays whole) goes where its glyphs are drawn.
+    QTextLayout layout(line);
+    QTextOption option;
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine laid = layout.createLine();
+    if (!laid.isValid())
+        return line;
+    laid.setNumColumns(int(line.size()));
+    layout.endLayout();
+    struct Cluster {
+        double x;
+        QString text;
+    };
+    QList<Cluster> clusters;
+    for (int at = 0; at < line.size();) {
+        const int next = std::max(layout.nextCursorPosition(at), at + 1);
+        double x = std::numeric_limits<double>::infinity();
+        bool turned = false;
+        for (const QGlyphRun &run : laid.glyphRuns(at, next - at)) {
+            for (const QPointF &p : run.positions())
+                x = std::min(x, p.x());
+            turned = turned || run.isRightToLeft();
+        }
+        QString text = line.mid(at, next - at);
+        if (turned && text.size() == 1)
+            text = QChar(text.front().mirroredChar());
+        clusters.append({std::isfinite(x) ? x : (clusters.isEmpty() ? 0.0 : clusters.back().x), text});
+        at = next;
+    }
+    std::stable_sort(clusters.begin(), clusters.end(), [](const Cluster &a, const Cluster &b) { return a.x < b.x; });
+    QString drawn;
+    for (const Cluster &cluster : clusters)
+        drawn += cluster.text;
+    return drawn;
 }
 
 } // namespace qmd::PDFiumTextEngine

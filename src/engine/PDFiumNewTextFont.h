@@ -40,6 +40,12 @@ std::optional<PDFiumNewTextFont> fontForNewText(const PDFiumLibrary::Functions &
                                                 const QStringList &lines, StandardFontFamily family, bool bold,
                                                 bool italic);
 
+// The characters of one line in the order they are drawn from left to right: the engine sets
+// a text's characters one after another, so right-to-left words are handed to it reversed
+// (mirrored brackets turned), as a reader expects to find them on a page. A line without
+// right-to-left letters comes back as it is.
+QString drawnOrder(const QString &line);
+
 } // namespace PDFiumTextEngine
 
 } // namespace qmd

@@ -6,6 +6,8 @@
 #include "engine/PDFiumTextRuns.h"
 #include "engine/StandardFontFamily.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -166,7 +168,8 @@ bool rewrite(EnginePage page, const PDFiumLibrary::Functions &fn, const PDFiumEd
             : fn.newTextObj(document, font->standardName.constData(), float(request.fontSize));
         if (!object)
             return false;
-        if (!fn.textSetText(object, reinterpret_cast<const char16_t *>(line.utf16()))) {
+        const QString drawn = drawnOrder(line);
+        if (!fn.textSetText(object, reinterpret_cast<const char16_t *>(drawn.utf16()))) {
             fn.objDestroy(object);
             return false;
         }
@@ -228,7 +231,9 @@ std::optional<QList<ContentWriter::Line>> ownFontLines(const ContentWriter &writ
 
 // The new lines composed by the engine in a new font: inserted as new objects only, so the
 // engine appends them as a stream of their own and keeps every existing stream as it was.
-std::optional<QByteArray> composeInNewFont(const QByteArray &bytes, const PDFiumEditRequest &request)
+// `placed`, when given, are the texts to compose instead, each with its origin.
+std::optional<QByteArray> composeInNewFont(const QByteArray &bytes, const PDFiumEditRequest &request,
+                                           const QList<ContentWriter::Line> &placed = {})
 {
     const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
     if (!document)
@@ -237,14 +242,20 @@ std::optional<QByteArray> composeInNewFont(const QByteArray &bytes, const PDFium
     EnginePageOwner page = document->loadPage(request.pageIndex);
     if (!page)
         return std::nullopt;
+    QStringList texts = request.lines;
+    if (!placed.isEmpty()) {
+        texts.clear();
+        for (const ContentWriter::Line &line : placed)
+            texts.append(line.text);
+    }
     const std::optional<PDFiumNewTextFont> font =
-        fontForNewText(fn, document->handle(), request.lines, request.family, request.bold, request.italic);
+        fontForNewText(fn, document->handle(), texts, request.family, request.bold, request.italic);
     if (!font)
         return std::nullopt;
     const std::array<std::uint32_t, 4> fill = newTextFillComponents(request.color);
     const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
-    for (qsizetype k = 0; k < request.lines.size(); ++k) {
-        const QString line = trimmedLine(request.lines[k]);
+    for (qsizetype k = 0; k < texts.size(); ++k) {
+        const QString line = placed.isEmpty() ? trimmedLine(texts[k]) : texts[k];
         if (line.isEmpty())
             continue;
         EnginePageObject object = font->font
@@ -252,13 +263,17 @@ std::optional<QByteArray> composeInNewFont(const QByteArray &bytes, const PDFium
             : fn.newTextObj(document->handle(), font->standardName.constData(), float(request.fontSize));
         if (!object)
             return std::nullopt;
-        if (!fn.textSetText(object, reinterpret_cast<const char16_t *>(line.utf16()))) {
+        const QString drawn = drawnOrder(line);
+        if (!fn.textSetText(object, reinterpret_cast<const char16_t *>(drawn.utf16()))) {
             fn.objDestroy(object);
             return std::nullopt;
         }
         fn.objSetFillColor(object, fill[0], fill[1], fill[2], fill[3]);
-        const double tx = lineOriginX(fn, object, line, request, horizontal);
-        fn.objTransform(object, 1, 0, 0, 1, tx, request.firstBaselineY - double(k) * request.linePitch);
+        if (placed.isEmpty())
+            fn.objTransform(object, 1, 0, 0, 1, lineOriginX(fn, object, line, request, horizontal),
+                            request.firstBaselineY - double(k) * request.linePitch);
+        else
+            fn.objTransform(object, 1, 0, 0, 1, placed[k].x, placed[k].y);
         if (fn.insertObject(page.get(), object) == 0)
             return std::nullopt;
     }
@@ -315,26 +330,24 @@ QList<QList<int>> referenceLines(const QList<PDFiumTextRef> &refs)
     return lines;
 }
 
-// In the block's own font, lines whose words stay as they were are left exactly as written
-// (with their producer's kerning); each changed line is set again on its own baseline: a
-// left-aligned one from where it started, a centred one about its old middle, a right-aligned
-// one up to its old end. Nothing when the lines can't be told apart or a changed line can't
-// be set in its own font.
-bool rewriteChangedLines(ContentWriter &writer, const QList<int> &indices, const PDFiumEditRequest &request)
+struct ChangedLine {
+    QList<int> drawings;
+    QString line, spaced;
+    double x = 0, y = 0, oldEnd = 0;
+};
+
+// The lines whose words changed, each with the drawings that showed it and where it started;
+// nothing when the lines can't be told apart.
+std::optional<QList<ChangedLine>> changedLines(const ContentWriter &writer, const QList<int> &indices,
+                                               const PDFiumEditRequest &request)
 {
-    const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
     const QList<QList<int>> lines = referenceLines(request.refs);
     if (lines.size() != request.lines.size())
-        return false;
-    struct Change {
-        QList<int> drawings;
-        QString line, spaced;
-        double x = 0, y = 0, oldEnd = 0;
-    };
-    QList<Change> changes;
+        return std::nullopt;
+    QList<ChangedLine> changes;
     for (qsizetype k = 0; k < lines.size(); ++k) {
         QString old;
-        Change change;
+        ChangedLine change;
         double oldEnd = -std::numeric_limits<double>::infinity();
         for (const int r : lines[k]) {
             old += request.refs[r].text;
@@ -346,7 +359,7 @@ bool rewriteChangedLines(ContentWriter &writer, const QList<int> &indices, const
             continue;
         const std::optional<std::pair<double, double>> start = writer.textOrigin(change.drawings.front());
         if (!start)
-            return false;
+            return std::nullopt;
         change.line = line;
         change.x = start->first;
         change.y = start->second;
@@ -354,9 +367,58 @@ bool rewriteChangedLines(ContentWriter &writer, const QList<int> &indices, const
         change.spaced = old;
         changes.append(change);
     }
-    for (const Change &change : changes) {
-        // A line drawn by one operation is edited in place, keeping its producer's spacing
-        // and the spaces it began and ended with.
+    return changes;
+}
+
+// A line set from `x` in runs: what the drawing's own font shows stays in it (`own`), each run
+// of characters it lacks goes to the new-text font (`lacking`), every run placed where the one
+// before it ends. Where the last run ends; nothing for text not drawn upright or a run that
+// can't be measured.
+std::optional<double> splitByFont(const ContentWriter &writer, int drawing, const QString &line, double x, double y,
+                                  const PDFiumEditRequest &request, QList<ContentWriter::Line> &own,
+                                  QList<ContentWriter::Line> &lacking)
+{
+    const ContentDrawing &d = writer.page().drawings[drawing];
+    const ContentMatrix m = d.textMatrix * d.ctm;
+    if (std::abs(m.b) > 1e-6 || std::abs(m.c) > 1e-6 || m.a <= 0 || m.d <= 0)
+        return std::nullopt;
+    // Whole characters (a letter with its marks) go to one font or the other.
+    QList<std::pair<QString, bool>> runs;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, line);
+    for (qsizetype at = 0; at < line.size();) {
+        clusters.setPosition(int(at));
+        const qsizetype next = std::max<qsizetype>(clusters.toNextBoundary(), at + 1);
+        const QString character = line.mid(at, next - at);
+        const bool shown = writer.widthInOwnFont(drawing, character).has_value();
+        if (runs.isEmpty() || runs.back().second != shown)
+            runs.append({QString(), shown});
+        runs.back().first += character;
+        at = next;
+    }
+    const QFont newFont = qmd::font(request.family, request.bold, request.italic, request.fontSize);
+    for (const auto &[text, shown] : runs) {
+        const std::optional<double> width = shown ? writer.widthInOwnFont(drawing, text) : textWidth(text, newFont);
+        if (!width)
+            return std::nullopt;
+        (shown ? own : lacking).append({text, x, y});
+        x += *width;
+    }
+    return x;
+}
+
+// Edits the changed lines through `writer`. A line drawn by one operation is edited in place,
+// keeping its producer's spacing and the spaces it began and ended with; any other is set
+// again on its own baseline: a left-aligned one from where it started, a centred one about
+// its old middle, a right-aligned one up to its old end. What the block's font lacks is
+// gathered in `lacking`, placed, for the new-text font; once `composed` holds them (content
+// and the transform it expects), it goes in between the runs of the line that lacks them, so
+// the line is drawn, and read, from left to right. False when a line can't be set.
+bool editChangedLines(ContentWriter &writer, const QList<ChangedLine> &changes, const PDFiumEditRequest &request,
+                      QList<ContentWriter::Line> &lacking,
+                      const std::optional<std::pair<QByteArray, ContentMatrix>> &composed = std::nullopt)
+{
+    const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
+    for (const ChangedLine &change : changes) {
         if (change.drawings.size() == 1 && !change.line.isEmpty()) {
             const QString trimmed = trimmedLine(change.spaced);
             const qsizetype at = change.spaced.indexOf(trimmed);
@@ -365,31 +427,85 @@ bool rewriteChangedLines(ContentWriter &writer, const QList<int> &indices, const
             if (writer.editShownText(change.drawings.front(), spaced, horizontal))
                 continue;
         }
-        QByteArray content;
+        QList<std::pair<QByteArray, ContentMatrix>> parts;
         if (!change.line.isEmpty()) {
             const int lead = change.drawings.front();
-            double x = change.x;
-            if (horizontal == Qt::AlignRight || horizontal == Qt::AlignHCenter) {
+            QList<ContentWriter::Line> own, missing;
+            std::optional<double> end = splitByFont(writer, lead, change.line, change.x, change.y, request, own, missing);
+            if (!end) {
                 const std::optional<double> width = writer.widthInOwnFont(lead, change.line);
                 if (!width)
                     return false;
-                const double shift = change.oldEnd - (change.x + *width);
-                x += horizontal == Qt::AlignRight ? shift : shift * 0.5;
+                own = {{change.line, change.x, change.y}};
+                missing.clear();
+                end = change.x + *width;
             }
-            const std::optional<QByteArray> written = writer.textInOwnFont(lead, {{change.line, x, change.y}});
-            if (!written)
-                return false;
-            content = *written;
+            double shift = 0;
+            if (horizontal == Qt::AlignRight)
+                shift = change.oldEnd - *end;
+            else if (horizontal == Qt::AlignHCenter)
+                shift = (change.oldEnd - *end) * 0.5;
+            for (QList<ContentWriter::Line> *runs : {&own, &missing}) {
+                for (ContentWriter::Line &run : *runs)
+                    run.x += shift;
+            }
+            lacking += missing;
+            // The runs left of what the font lacks, then those right of it.
+            QList<ContentWriter::Line> left, right;
+            for (const ContentWriter::Line &run : own)
+                (missing.isEmpty() || run.x < missing.front().x ? left : right).append(run);
+            for (const QList<ContentWriter::Line> *runs : {&left, &right}) {
+                if (runs == &right && !missing.isEmpty() && composed)
+                    parts.append(*composed);
+                if (runs->isEmpty())
+                    continue;
+                const std::optional<QByteArray> written = writer.textInOwnFont(lead, *runs);
+                if (!written)
+                    return false;
+                parts.append({*written, ContentMatrix()});
+            }
         }
         for (const int drawing : change.drawings) {
             if (!writer.removeText(drawing))
                 return false;
         }
-        if (!content.isEmpty())
-            writer.insertAfter(*std::min_element(change.drawings.begin(), change.drawings.end()), content,
-                               ContentMatrix());
+        const int first = *std::min_element(change.drawings.begin(), change.drawings.end());
+        for (const auto &[content, ctm] : parts)
+            writer.insertAfter(first, content, ctm);
     }
-    return true;
+    // The engine composes one run as one stream; more would each need a place of their own.
+    return lacking.size() <= 1;
+}
+
+// In the block's own font, lines whose words stay as they were are left exactly as written
+// (with their producer's kerning) and each changed line is set again; only the characters the
+// font lacks go to the new-text font, composed by the engine in a stream of their own.
+// Nothing when the lines can't be told apart or a changed line can't be set.
+std::optional<QByteArray> rewriteChangedLines(const QByteArray &bytes, const QList<int> &indices,
+                                              const PDFiumEditRequest &request)
+{
+    std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
+    if (!writer)
+        return std::nullopt;
+    const std::optional<QList<ChangedLine>> changes = changedLines(*writer, indices, request);
+    QList<ContentWriter::Line> lacking;
+    if (!changes || !editChangedLines(*writer, *changes, request, lacking))
+        return std::nullopt;
+    if (lacking.isEmpty())
+        return writer->write();
+    // The same edits again on the page with the engine's run appended, which then goes in
+    // where it is drawn on its line.
+    const std::optional<QByteArray> composed = composeInNewFont(bytes, request, lacking);
+    if (!composed)
+        return std::nullopt;
+    writer = ContentWriter::open(*composed, request.pageIndex, writer->streamCount());
+    if (!writer)
+        return std::nullopt;
+    lacking.clear();
+    if (!editChangedLines(*writer, *changes, request, lacking,
+                          std::make_pair(writer->composedContent(), writer->page().finalCtm)))
+        return std::nullopt;
+    return writer->write();
 }
 
 } // namespace
@@ -401,16 +517,13 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
         return std::nullopt;
     const int first = *std::min_element(indices->begin(), indices->end());
 
+    if (request.keepOwnFont && hasText(request.lines)) {
+        if (std::optional<QByteArray> edited = rewriteChangedLines(bytes, *indices, request))
+            return edited;
+    }
     std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
     if (!writer)
         return std::nullopt;
-    if (request.keepOwnFont && hasText(request.lines)) {
-        if (rewriteChangedLines(*writer, *indices, request))
-            return writer->write();
-        writer = ContentWriter::open(bytes, request.pageIndex);
-        if (!writer)
-            return std::nullopt;
-    }
     std::optional<QByteArray> content;
     ContentMatrix contentCtm;
     if (hasText(request.lines) && request.keepOwnFont) {

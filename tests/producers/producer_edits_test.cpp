@@ -44,14 +44,6 @@ const std::map<QString, QString> kPasswords = {{QStringLiteral("enc-XI-R6,V5,U=v
 // does not offer as text blocks: only the decorations are tried on them.
 const QStringList kTurnedTextOnly = {QStringLiteral("annotations-rotated-90.pdf")};
 
-// Operations not yet judged on a file, each with what still goes wrong there. Only this list
-// may hold a fault back; it shrinks as they are mended.
-const std::map<QString, QString> kNotYetSound = {
-    // The edited line is right, but the blocks read again afterwards join the paragraph with
-    // the next one, so the edited block is no longer the paragraph the user edited.
-    {QStringLiteral("letter-cairo-subset-fonts.pdf"), QStringLiteral("edit one word in place")},
-};
-
 QStringList subjectFiles()
 {
     return sharedFixtureFiles(QStringLiteral("producers")).filter(QRegularExpression(QStringLiteral("\\.pdf$")))
@@ -368,9 +360,6 @@ TEST_P(ProducerEdits, ChangeOnlyWhatTheUserChanged)
     const Subject judged = subject.value_or(Subject{path, passwordOf(path), 0, {}, EditableComponent(EditableComponentKind::text, EditableComponentSource::textLayer)});
     for (const Operation &operation : kOperations) {
         if (operation.needsBlock && !subject)
-            continue;
-        if (const auto held = kNotYetSound.find(QFileInfo(path).fileName());
-            held != kNotYetSound.end() && held->second == QLatin1String(operation.name))
             continue;
         SCOPED_TRACE(operation.name);
         Window w(original, judged.password);

@@ -117,14 +117,15 @@ qsizetype countChanged(const QImage &before, const QImage &after, Ignored ignore
     return changed;
 }
 
-// pdftoppm's picture of one page at 72 dpi.
+// pdftoppm's picture of one page's crop box at 72 dpi.
 QImage renderPage(const QString &path, int pageIndex, const QString &password, const QString &folder)
 {
     const QString number = QString::number(pageIndex + 1);
     const QString prefix = folder + QStringLiteral("/page");
     if (!runReader(QStringLiteral("pdftoppm"), QStringList{QStringLiteral("-f"), number, QStringLiteral("-l"), number}
                        + passwordArgs(password)
-                       + QStringList{QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"),
+                       + QStringList{QStringLiteral("-cropbox"), QStringLiteral("-r"), QStringLiteral("72"),
+                                     QStringLiteral("-singlefile"),
                                      QStringLiteral("-png"), path, prefix}))
         return {};
     QImage picture(prefix + QStringLiteral(".png"));
@@ -182,7 +183,8 @@ OutsidePage readOutside(const QString &path, int pageIndex, const QString &passw
     const QString number = QString::number(pageIndex + 1);
     const QString html = folder.filePath(QStringLiteral("words.html"));
     if (!runReader(QStringLiteral("pdftotext"), QStringList{QStringLiteral("-f"), number, QStringLiteral("-l"), number}
-                       + passwordArgs(password) + QStringList{QStringLiteral("-bbox-layout"), path, html}))
+                       + passwordArgs(password)
+                       + QStringList{QStringLiteral("-cropbox"), QStringLiteral("-bbox-layout"), path, html}))
         return page;
     QFile words(html);
     if (!words.open(QIODevice::ReadOnly)) {

@@ -29,7 +29,8 @@ struct OutsidePage {
     QImage picture;           // 72 dpi, RGB
 };
 
-// Page `pageIndex` (from 0) of the file; `password` opens a protected file.
+// Page `pageIndex` (from 0) of the file as shown: its crop box, the space shownRect maps to;
+// `password` opens a protected file.
 OutsidePage readOutside(const QString &path, int pageIndex, const QString &password = {});
 
 // A rectangle of PDF page space (y up) on the shown page of an upright page whose crop box

@@ -427,21 +427,8 @@ TEST_P(RealWorldFiles, GiveTheirItemsToTheStore)
         giveItemsOfEveryPage(path);
 }
 
-// Files whose one-block rewrite still changes something outside the block. They are named
-// here so that every other file is held to no damage at all, and so that this list can only
-// shrink: a listed file that comes out sound fails the test until it is taken off.
-//  - bug1872721, issue18360, highlight, issue7074_reduced: the appended word is set past the
-//    band the block's last line is measured to take;
-//  - rotated_ink, issue3694_reduced, issue4402_reduced, issue16091: not yet traced.
-const QStringList kStillDamagedByARewrite = {
-    QStringLiteral("bug1872721.pdf"),        QStringLiteral("issue18360.pdf"),
-    QStringLiteral("highlight.pdf"),         QStringLiteral("issue7074_reduced.pdf"),
-    QStringLiteral("rotated_ink.pdf"),       QStringLiteral("issue3694_reduced.pdf"),
-    QStringLiteral("issue4402_reduced.pdf"), QStringLiteral("issue16091.pdf"),
-};
-
 // Each file's figure goes to the output as "edit: <result> <file> <why>", for the shards'
-// totals; none but the listed ones may be damaged.
+// totals; none may be damaged.
 TEST_P(RealWorldFiles, RewriteOneBlockLeavingTheRestAsItWas)
 {
     if (test::engineIsAbsentInThisRun())
@@ -457,11 +444,8 @@ TEST_P(RealWorldFiles, RewriteOneBlockLeavingTheRestAsItWas)
         const EditRecord record = rewriteOneBlock(path, folder.path());
         std::cout << "edit: " << names[int(record.result)] << ' ' << name.toStdString() << ' '
                   << record.why.toStdString() << std::endl;
-        const bool known = kStillDamagedByARewrite.contains(name);
-        if (record.result == EditResult::damaged && !known)
+        if (record.result == EditResult::damaged)
             damaged.append(name + QStringLiteral(": ") + record.why);
-        if (record.result != EditResult::damaged && known)
-            damaged.append(name + QStringLiteral(": no longer damaged; take it off the list"));
     }
     EXPECT_EQ(damaged, QStringList()) << "edits that changed what was not edited";
 }

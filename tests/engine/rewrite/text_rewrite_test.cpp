@@ -7,7 +7,10 @@
 #include "engine/PDFiumTextRewrite.h"
 #include "engine/PDFiumTextRuns.h"
 #include "support/FixturePdfs.h"
+#include "support/SharedFixtures.h"
 
+#include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -406,6 +409,69 @@ TEST(TextRewrite, FailuresGiveNothing)
 }
 
 QMD_ENGINE_ABSENT_PASS(TextRewrite)
+
+// Right-to-left words are drawn from the right, as a reader expects a page to hold them: the
+// first glyph drawn on the left is a word's last letter, and pdftotext, which puts a page's
+// right-to-left runs back into reading order, reads the words as they were typed.
+TEST(TextRewrite, RightToLeftWordsAreDrawnFromTheRightAndReadInTheirOrder)
+{
+    QMD_REQUIRE_ENGINE();
+    const QByteArray letter = test::letterPdf();
+    const QString subject = QStringLiteral("Re: Delivery of order 4471");
+    const QString hebrew = QStringLiteral("שלום עולם");
+    const std::optional<QByteArray> out =
+        apply(letter, requestFor({refOf(letter, subject)}, {hebrew}, 72, test::kLetterSubjectBaseline));
+    ASSERT_TRUE(out);
+
+    // Our reader takes the glyphs as they are drawn, left to right.
+    QString drawn;
+    for (qsizetype i = hebrew.size() - 1; i >= 0; --i)
+        drawn += hebrew.at(i);
+    EXPECT_TRUE(test::textLines(test::platformPageText(*out, 0)).contains(drawn));
+
+    const QString path = test::writeTemp(*out, QStringLiteral("right-to-left.pdf"));
+    const test::ToolResult read = test::runTool(QStringLiteral("pdftotext"), {"-enc", "UTF-8", path, "-"});
+    ASSERT_TRUE(read.available && read.exitCode == 0) << read.output.constData();
+    // pdftotext marks the runs it turned with embedding characters.
+    const QString text = QString::fromUtf8(read.output).remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
+    EXPECT_TRUE(test::textLines(text).contains(hebrew)) << read.output.constData();
+}
+
+// A changed line whose font lacks one character keeps that font for every other character:
+// only the lacking one is set in the new-text font, drawn in its place on the line, so both
+// readers read the line in order and every other line as it was.
+TEST(TextRewrite, OnlyWhatTheOwnFontLacksGoesToTheNewTextFont)
+{
+    QMD_REQUIRE_ENGINE();
+    QFile file(test::validFixture(QStringLiteral("letter-cairo-subset-fonts.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray letter = file.readAll();
+    const QString old = QStringLiteral("Dear Ms Okafor,"), edited = QStringLiteral("Dear Ms Žofia Okafor,");
+    const PageLines before = linesOf(letter);
+    ASSERT_TRUE(before.poppler.contains(old));
+
+    PDFiumEditRequest request = requestFor({refOf(letter, old)}, {edited}, 72, 0);
+    request.family = StandardFontFamily::times;
+    request.keepOwnFont = true;
+    const std::optional<QByteArray> out = apply(letter, request);
+    ASSERT_TRUE(out);
+    QStringList expected = before.poppler;
+    expected[expected.indexOf(old)] = edited;
+    expectPageLines(*out, expected);
+
+    QString ownFont;
+    for (const PDFiumTextEngine::Run &run : PDFiumTextEngine::runs(*PDFiumDocument::open(letter), 0))
+        if (run.text.trimmed() == old)
+            ownFont = run.fontName;
+    ASSERT_FALSE(ownFont.isEmpty());
+    QMap<QString, QString> fontOf;
+    for (const PDFiumTextEngine::Run &run : PDFiumTextEngine::runs(*PDFiumDocument::open(*out), 0))
+        fontOf.insert(run.text.trimmed(), run.fontName);
+    EXPECT_EQ(fontOf.value(QStringLiteral("Dear Ms")), ownFont);
+    EXPECT_EQ(fontOf.value(QStringLiteral("ofia Okafor,")), ownFont);
+    EXPECT_TRUE(fontOf.contains(QStringLiteral("Ž")));
+    EXPECT_NE(fontOf.value(QStringLiteral("Ž")), ownFont);
+}
 
 } // namespace
 } // namespace qmd
