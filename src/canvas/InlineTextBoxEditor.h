@@ -1,7 +1,8 @@
 #pragma once
 // An inline text box being typed on a page: a plain-text field laid over the canvas at the
 // box's place and the canvas's scale, with its style bar 6 points above it. The box is always
-// 160 points wide on the page, keeps its top-left corner and grows downward with its text.
+// 160 points wide on the page, keeps its top-left corner and grows downward with its text,
+// all as the page is shown: on a turned page too it reads upright.
 // Return (or Done) asks to commit, Shift+Return or Alt+Return adds a line, Esc (or Discard)
 // asks to cancel; the canvas owning the editor decides. Input methods reach the field, so
 // composed characters arrive. Main thread only; the views go with the editor.
@@ -39,6 +40,11 @@ class InlineTextBoxEditor : public QObject {
 public:
     static constexpr double kFixedPageWidth = 160;
 
+    // Where a box opened over `centre` (page space) starts: its top-left corner as shown 80
+    // points left of and 20 above the centre, kept inside the crop box as far in as the
+    // box's width allows.
+    static Point openingOrigin(const PdfPage &page, Point centre);
+
     // The views are made as children of the host's viewport; the caller sets the request
     // callbacks and calls relayout.
     InlineTextBoxEditor(MarkupPDFView &host, std::shared_ptr<PdfPage> page, const QString &text, const QColor &color,
@@ -51,6 +57,7 @@ public:
     const std::shared_ptr<PdfPage> &page() const { return page_; }
     // The box on the page as last laid out; it becomes the text box's bounds.
     const Rect &currentPageBounds() const { return currentPageBounds_; }
+    // The box's top-left corner as the page is shown.
     Point originPagePoint() const { return originPagePoint_; }
     QString text() const;
 
