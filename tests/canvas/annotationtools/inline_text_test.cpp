@@ -180,6 +180,12 @@ TEST(InlineTextBox, OnATurnedPageTheBoxOpensAndSavesUprightAsShown)
         ASSERT_FALSE(ink.isNull());
         EXPECT_TRUE(where.contains(QRectF(ink))) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
         EXPECT_GT(ink.width(), 4 * ink.height());
+
+        // A copy of the box reads upright too.
+        w.canvas().duplicateSelectedAnnotation();
+        drainMainQueue();
+        ASSERT_NE(w.canvas().selectedAnnotation(), box);
+        EXPECT_EQ(w.canvas().selectedAnnotation()->textRotation(), rotation);
     }
 }
 
