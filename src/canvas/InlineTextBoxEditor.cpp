@@ -47,7 +47,8 @@ double along(Point p, Point axis)
     return p.x * axis.x + p.y * axis.y;
 }
 
-// The box of `width` × `height` as shown whose top-left corner as shown is `origin`.
+} // namespace
+
 Rect shownBox(Point origin, double width, double height, int rotation)
 {
     const ShownAxes axes = shownAxes(rotation);
@@ -56,7 +57,16 @@ Rect shownBox(Point origin, double width, double height, int rotation)
     return Rect::fromCorners(origin, corner);
 }
 
-} // namespace
+Point shownTopLeft(const Rect &box, int rotation)
+{
+    const Rect r = box.standardized();
+    switch (rotation) {
+    case 90: return {r.minX(), r.minY()};
+    case 180: return {r.maxX(), r.minY()};
+    case 270: return {r.maxX(), r.maxY()};
+    default: return {r.minX(), r.maxY()};
+    }
+}
 
 Point InlineTextBoxEditor::openingOrigin(const PdfPage &page, Point centre)
 {

@@ -32,6 +32,11 @@ QString inlineTextFontName(bool bold, bool italic);
 // The same face as a platform font of `size` points (its metric twin on this system, the
 // system font when there is none).
 QFont inlineTextFont(bool bold, bool italic, double size);
+// The box of `width` × `height` as shown on a page (or in a box) turned by `rotation` degrees
+// whose top-left corner as shown is `origin`, in page space.
+Rect shownBox(Point origin, double width, double height, int rotation);
+// The corner of `box` that shows as its top-left one under that turn.
+Point shownTopLeft(const Rect &box, int rotation);
 // The refusal of text holding `characters`, which no text box can show.
 QString unsupportedCharactersMessage(const QString &characters);
 

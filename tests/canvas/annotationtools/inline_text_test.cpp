@@ -181,10 +181,21 @@ TEST(InlineTextBox, OnATurnedPageTheBoxOpensAndSavesUprightAsShown)
         EXPECT_TRUE(where.contains(QRectF(ink))) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
         EXPECT_GT(ink.width(), 4 * ink.height());
 
+        // Fitted to its words, the box keeps its corner as shown and narrows as shown.
+        w.canvas().fitTextBoxToText();
+        drainMainQueue();
+        const auto fitted = textBoxOn(w, 0);
+        ASSERT_NE(fitted, box);
+        const QRect fittedShown = w.canvas().convertRectFromPage(fitted->bounds(), *w.page(0)).toRect();
+        EXPECT_EQ(fittedShown.topLeft(), shown.topLeft());
+        EXPECT_LT(fittedShown.width(), 160);
+        EXPECT_GT(fittedShown.width(), 2 * fittedShown.height());
+        EXPECT_EQ(fitted->textRotation(), rotation);
+
         // A copy of the box reads upright too.
         w.canvas().duplicateSelectedAnnotation();
         drainMainQueue();
-        ASSERT_NE(w.canvas().selectedAnnotation(), box);
+        ASSERT_NE(w.canvas().selectedAnnotation(), fitted);
         EXPECT_EQ(w.canvas().selectedAnnotation()->textRotation(), rotation);
     }
 }
