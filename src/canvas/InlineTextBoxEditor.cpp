@@ -27,7 +27,59 @@ namespace {
 constexpr double kInset = 4;
 constexpr double kBorder = 1;
 
+// The page-space directions of right and down on the page as shown, for its rotation.
+struct ShownAxes {
+    Point right, down;
+};
+
+ShownAxes shownAxes(int rotation)
+{
+    switch (rotation) {
+    case 90: return {{0, 1}, {1, 0}};
+    case 180: return {{-1, 0}, {0, 1}};
+    case 270: return {{0, -1}, {-1, 0}};
+    default: return {{1, 0}, {0, -1}};
+    }
+}
+
+double along(Point p, Point axis)
+{
+    return p.x * axis.x + p.y * axis.y;
+}
+
 } // namespace
+
+Rect shownBox(Point origin, double width, double height, int rotation)
+{
+    const ShownAxes axes = shownAxes(rotation);
+    const Point corner{origin.x + width * axes.right.x + height * axes.down.x,
+                       origin.y + width * axes.right.y + height * axes.down.y};
+    return Rect::fromCorners(origin, corner);
+}
+
+Point shownTopLeft(const Rect &box, int rotation)
+{
+    const Rect r = box.standardized();
+    switch (rotation) {
+    case 90: return {r.minX(), r.minY()};
+    case 180: return {r.maxX(), r.minY()};
+    case 270: return {r.maxX(), r.maxY()};
+    default: return {r.minX(), r.maxY()};
+    }
+}
+
+Point InlineTextBoxEditor::openingOrigin(const PdfPage &page, Point centre)
+{
+    const ShownAxes axes = shownAxes(page.rotation());
+    const Rect crop = page.bounds(PdfDisplayBox::Crop).standardized();
+    const Point corners[2] = {{crop.minX(), crop.minY()}, {crop.maxX(), crop.maxY()}};
+    const auto [left, right] = std::minmax({along(corners[0], axes.right), along(corners[1], axes.right)});
+    const auto [top, bottom] = std::minmax({along(corners[0], axes.down), along(corners[1], axes.down)});
+    const double x = std::clamp(along(centre, axes.right) - kFixedPageWidth / 2, left, std::max(left, right - kFixedPageWidth));
+    const double y = std::clamp(along(centre, axes.down) - 20, top, bottom);
+    // The axes are unit vectors along the page's own axes, so this sum is exact.
+    return {x * axes.right.x + y * axes.down.x, x * axes.right.y + y * axes.down.y};
+}
 
 QString inlineTextFontName(bool bold, bool italic)
 {
@@ -44,7 +96,7 @@ InlineTextBoxEditor::InlineTextBoxEditor(MarkupPDFView &host, std::shared_ptr<Pd
     : state_(std::make_unique<InlineTextBoxState>(color)), page_(std::move(page)), originPagePoint_(origin),
       host_(&host)
 {
-    currentPageBounds_ = Rect(origin.x, origin.y - 1.5 * state_->fontSize(), kFixedPageWidth, 1.5 * state_->fontSize());
+    currentPageBounds_ = shownBox(origin, kFixedPageWidth, 1.5 * state_->fontSize(), page_->rotation());
 
     textView_ = makeStyleField(host.viewport(), QStringLiteral("Text box"), text);
     textView_->document()->setDocumentMargin(kInset - kBorder);
@@ -150,11 +202,10 @@ void InlineTextBoxEditor::relayout()
     const double usedHeight = document->documentLayout()->documentSize().height() - 2 * margin;
     const double viewHeight = usedHeight + 2 * kInset + 4;
     const double pageHeight = std::max(viewHeight / scale, 1.5 * state_->fontSize());
-    currentPageBounds_ = Rect(originPagePoint_.x, originPagePoint_.y - pageHeight, kFixedPageWidth, pageHeight);
-
     const std::shared_ptr<PdfPage> page = livePage(page_);
     if (!page)
         return;
+    currentPageBounds_ = shownBox(originPagePoint_, kFixedPageWidth, pageHeight, page->rotation());
     const QRectF r = host_->convertRectFromPage(currentPageBounds_, *page);
     textView_->setGeometry(r.toRect());
     const QSize bar = toolbar_->sizeHint();

@@ -64,6 +64,7 @@ std::shared_ptr<PdfAnnotation> MarkupPDFView::makeTextBoxLike(const PdfAnnotatio
     box->setContents(source.contents());
     box->setBackgroundColor(source.backgroundColor());
     box->setAlignment(source.alignment());
+    box->setTextRotation(source.textRotation());
     return box;
 }
 

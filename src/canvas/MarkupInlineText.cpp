@@ -25,11 +25,7 @@ void MarkupPDFView::beginInlineTextBox()
     if (!target)
         return;
     const auto [page, centre] = *target;
-    // The box's top-left corner stays inside the crop box, as far in as the box's width allows.
-    const Rect crop = page->bounds(PdfDisplayBox::Crop);
-    const double width = InlineTextBoxEditor::kFixedPageWidth;
-    const Point origin{std::clamp(centre.x - width / 2, crop.minX(), std::max(crop.minX(), crop.maxX() - width)),
-                       std::clamp(centre.y + 20, crop.minY(), crop.maxY())};
+    const Point origin = InlineTextBoxEditor::openingOrigin(*page, centre);
     inlineTextEditor_ = std::make_unique<InlineTextBoxEditor>(*this, page, QString(), toolDelegate_->drawColor(), origin);
     const QPointer<MarkupPDFView> self(this);
     inlineTextEditor_->requestCommit = [self] {
@@ -95,6 +91,9 @@ void MarkupPDFView::commitInlineTextBox(const InlineTextBoxEditor &editor, const
     box->setBackgroundColor(Qt::transparent);
     box->setAlignment(state.alignment());
     const std::shared_ptr<PdfPage> page = editor.page();
+    // Upright on the page as shown, as it was typed.
+    if (const std::shared_ptr<PdfPage> live = livePage(page))
+        box->setTextRotation(live->rotation());
     addAnnotationWithUndo(box, page, QStringLiteral("Add Text Box"));
     selectedAnnotation_ = box;
     selectedAnnotationPage_ = page;

@@ -484,16 +484,21 @@ void MarkupPDFView::fitTextBoxToText()
     }
     const QString text = selectedAnnotation_->contents();
     const QFont font = textBoxFont(*selectedAnnotation_);
-    const Rect current = selectedAnnotation_->bounds();
+    const Rect current = selectedAnnotation_->bounds().standardized();
+    // Measured as the text reads: a turned box's width as shown runs along the page's height.
+    const int turn = selectedAnnotation_->textRotation();
+    const bool sideways = turn == 90 || turn == 270;
+    const double shownWidth = sideways ? current.height() : current.width();
+    const double shownHeight = sideways ? current.width() : current.height();
     const QSizeF natural = laidOutSize(text, font, 100000);
     const double width =
-        current.width() > natural.width() + 8 ? std::max(40.0, std::ceil(natural.width()) + 8) : current.width();
+        shownWidth > natural.width() + 8 ? std::max(40.0, std::ceil(natural.width()) + 8) : shownWidth;
     const QSizeF wrapped = laidOutSize(text, font, std::max(10.0, width - 8));
     const double height = std::max(1.5 * font.pointSizeF(), std::ceil(wrapped.height()) + 8);
-    if (std::abs(width - current.width()) <= 0.5 && std::abs(height - current.height()) <= 0.5)
+    if (std::abs(width - shownWidth) <= 0.5 && std::abs(height - shownHeight) <= 0.5)
         return;
     rebuildFreeText(selectedAnnotation_, selectedAnnotationPage_, QStringLiteral("Fit Box to Text"),
-                    Rect(current.minX(), current.maxY() - height, width, height));
+                    shownBox(shownTopLeft(current, turn), width, height, turn));
 }
 
 void MarkupPDFView::dropSelectionGoneFromPage()

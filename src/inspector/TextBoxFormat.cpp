@@ -62,6 +62,7 @@ std::shared_ptr<PdfAnnotation> formattedTextBox(const PdfAnnotation &box, const 
     replacement->setUserName(box.userName());
     replacement->setBorder(PdfBorder{0, PdfBorderStyle::solid, {}});
     replacement->setAlignment(change.alignment.value_or(box.alignment()));
+    replacement->setTextRotation(box.textRotation());
     return replacement;
 }
 

@@ -164,8 +164,13 @@ void privacyCleanup(AppState &state)
             }
         }
         if (!selection.isEmpty() && !selection.string().isEmpty()) {
+            const PdfSelection own = view->currentSelection();
             view->setCurrentSelection(selection);
             const RedactionOutcome outcome = redactSelection(state, false);
+            // A redaction that replaced no page leaves the matches selected: the user's own
+            // selection comes back, so nothing acts on them later.
+            if (!outcome.redacted)
+                view->setCurrentSelection(own);
             // Only what was really blacked out is counted: the matches on the pages that were
             // replaced. A refused redaction changed no page.
             const auto covered = std::count_if(matchPages.begin(), matchPages.end(), [&](int page) {

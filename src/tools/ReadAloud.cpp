@@ -7,6 +7,11 @@
 #include "workspace/AppState.h"
 #include "workspace/ShowAlert.h"
 
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
 namespace qmd {
 
 SpeechReader &SpeechReader::shared()
@@ -16,10 +21,33 @@ SpeechReader &SpeechReader::shared()
     return *reader;
 }
 
-SpeechReader::SpeechReader(std::unique_ptr<SpeechSynthesizer> synthesizer) : synthesizer_(std::move(synthesizer))
+namespace {
+
+constexpr int kStartLimitMs = 10'000;
+constexpr int kSpeakingLimitMs = 10'000;
+constexpr int kSpeakingLimitPerCharacterMs = 200;
+
+} // namespace
+
+SpeechReader::SpeechReader(std::unique_ptr<SpeechSynthesizer> synthesizer, Scheduler schedule)
+    : synthesizer_(std::move(synthesizer)), schedule_(std::move(schedule))
 {
-    // The end of an utterance may be reported on another thread; the step it starts runs on
+    if (!schedule_) {
+        schedule_ = [this](int delayMs, std::function<void()> step) {
+            QTimer::singleShot(delayMs, this, std::move(step));
+        };
+    }
+    // The synthesiser's reports may come from another thread; the steps they start run on
     // the main queue.
+    connect(synthesizer_.get(), &SpeechSynthesizer::utteranceStarted, this,
+            [this](int utterance) {
+                const QPointer<SpeechReader> self(this);
+                MainQueue::async([self, utterance] {
+                    if (self)
+                        self->utteranceStarted(utterance);
+                });
+            },
+            Qt::DirectConnection);
     connect(synthesizer_.get(), &SpeechSynthesizer::utteranceEnded, this,
             [this](int utterance, bool finished) {
                 const QPointer<SpeechReader> self(this);
@@ -40,7 +68,7 @@ void SpeechReader::start(const std::optional<QString> &selectedText, int pageInd
     state.setIsReadingAloud(true);
     if (selectedText && !selectedText->trimmed().isEmpty()) {
         nextPage_.reset();
-        continuing_ = synthesizer_->speak(*selectedText);
+        say(*selectedText);
         return;
     }
     speakPage(pageIndex);
@@ -70,10 +98,46 @@ void SpeechReader::speakPage(int pageIndex)
             continue;
         nextPage_ = index + 1;
         state_->goToPage(index);
-        continuing_ = synthesizer_->speak(text);
+        say(text);
         return;
     }
     stop();
+}
+
+void SpeechReader::say(const QString &text)
+{
+    continuing_ = synthesizer_->speak(text);
+    continuingLength_ = text.size();
+    awaitWithin(kStartLimitMs);
+}
+
+void SpeechReader::utteranceStarted(int utterance)
+{
+    if (utterance != continuing_)
+        return;
+    const qint64 limit = kSpeakingLimitMs + qint64(kSpeakingLimitPerCharacterMs) * continuingLength_;
+    awaitWithin(int(std::min<qint64>(limit, std::numeric_limits<int>::max())));
+}
+
+void SpeechReader::awaitWithin(int delayMs)
+{
+    const int awaiting = ++awaiting_;
+    const int utterance = continuing_;
+    const QPointer<SpeechReader> self(this);
+    schedule_(delayMs, [self, awaiting, utterance] {
+        if (self && utterance != 0 && self->continuing_ == utterance && self->awaiting_ == awaiting)
+            self->fail();
+    });
+}
+
+// An utterance that could not be spoken ends the reading rather than leaving the window
+// reading forever, and says why nothing was heard.
+void SpeechReader::fail()
+{
+    stop();
+    showAlert(QStringLiteral("Can't Read Aloud"),
+              QStringLiteral("The text couldn't be spoken. Check that a sound output is available and not "
+                             "muted, then choose Read Aloud again."));
 }
 
 void SpeechReader::utteranceEnded(int utterance, bool finished)
@@ -83,13 +147,8 @@ void SpeechReader::utteranceEnded(int utterance, bool finished)
     if (utterance != continuing_)
         return;
     continuing_ = 0;
-    // An utterance the synthesiser could not speak ends the reading rather than leaving the
-    // window reading forever, and says why nothing was heard.
     if (!finished) {
-        stop();
-        showAlert(QStringLiteral("Can't Read Aloud"),
-                  QStringLiteral("The text couldn't be spoken. Check that a sound output is available and not "
-                                 "muted, then choose Read Aloud again."));
+        fail();
         return;
     }
     if (!nextPage_) {

@@ -2,6 +2,8 @@
 
 #include <QTextToSpeech>
 
+#include <utility>
+
 namespace qmd {
 
 namespace {
@@ -44,7 +46,8 @@ private:
         if (!current_)
             return;
         if (state == QTextToSpeech::Speaking) {
-            speaking_ = true;
+            if (!std::exchange(speaking_, true))
+                emit utteranceStarted(current_);
         } else if (state == QTextToSpeech::Error) {
             // The speech engine of this Qt version fails the first utterance of a process
             // while the sound server is still opening its output; said once more, it plays.

@@ -23,6 +23,8 @@ public:
     static std::unique_ptr<SpeechSynthesizer> makePlatformSynthesizer();
 
 signals:
+    // The utterance began to sound. May be sent from another thread.
+    void utteranceStarted(int utterance);
     // The utterance ended; `finished` when it was spoken to its end. May be sent from another
     // thread.
     void utteranceEnded(int utterance, bool finished);

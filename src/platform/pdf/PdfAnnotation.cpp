@@ -332,6 +332,16 @@ void PdfAnnotation::setAlignment(PdfTextAlignment alignment)
     applyAnnotationChange(*d_, propAlignment);
 }
 
+int PdfAnnotation::textRotation() const { return d_->values.textRotation; }
+
+void PdfAnnotation::setTextRotation(int degrees)
+{
+    if (isReadOnly(*d_))
+        return;
+    d_->values.textRotation = normalisedRotation(degrees);
+    applyAnnotationChange(*d_, propTextRotation);
+}
+
 QString PdfAnnotation::iconName() const { return d_->values.iconName; }
 
 void PdfAnnotation::setIconName(const QString &name)

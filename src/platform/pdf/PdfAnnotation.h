@@ -163,6 +163,11 @@ public:
     void setBackgroundColor(const QColor &color);
     PdfTextAlignment alignment() const;
     void setAlignment(PdfTextAlignment alignment);
+    // The turn of the text inside the bounds, anticlockwise in page space, in degrees (0, 90,
+    // 180 or 270; others are taken to the nearest of them): a box turned as its page's
+    // rotation reads upright on the page as shown. Written as the box's /Rotate.
+    int textRotation() const;
+    void setTextRotation(int degrees);
     // The characters of `text` that a free text appearance cannot draw (neither the standard
     // fonts nor any installed fallback face has them), each once, in order of appearance;
     // they would show as empty boxes.

@@ -102,19 +102,22 @@ bool near(fz_rect a, fz_rect b)
 }
 
 // Sets the dictionary's normal appearance to a new form XObject. May throw.
-void putAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *dict, fz_rect bbox, pdf_obj *res,
-                   const QByteArray &content)
+// `bbox` is also the annotation's /Rect unless a turned form gives one of its own: the
+// form's box turned by `matrix` lands on `rect`.
+void putAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *dict, const fz_rect &bbox, pdf_obj *res,
+                   const QByteArray &content, const fz_matrix &matrix = fz_identity,
+                   const std::optional<fz_rect> &rect = {})
 {
     fz_buffer *buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(content.constData()),
                                                     size_t(content.size()));
     pdf_obj *form = nullptr;
     fz_try(ctx)
     {
-        form = pdf_new_xobject(ctx, doc, bbox, fz_identity, res, buf);
+        form = pdf_new_xobject(ctx, doc, bbox, matrix, res, buf);
         pdf_obj *ap = pdf_dict_put_dict(ctx, dict, PDF_NAME(AP), 1);
         pdf_dict_put(ctx, ap, PDF_NAME(N), form);
         pdf_dict_del(ctx, dict, PDF_NAME(AS));
-        pdf_dict_put_rect(ctx, dict, PDF_NAME(Rect), bbox);
+        pdf_dict_put_rect(ctx, dict, PDF_NAME(Rect), rect.value_or(bbox));
     }
     fz_always(ctx)
     {
@@ -277,7 +280,13 @@ QByteArray fallbackResourceName(size_t face)
 
 bool freeTextAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *dict, const PdfAnnotationValues &v)
 {
-    const Rect b = v.bounds.standardized();
+    // Turned text is laid out upright in a form of the box's size as it reads, which the
+    // form's matrix turns onto the bounds.
+    const Rect bounds = v.bounds.standardized();
+    const int turn = v.textRotation;
+    const Rect b = turn == 0    ? bounds
+                   : turn == 180 ? Rect(0, 0, bounds.width(), bounds.height())
+                                 : Rect(0, 0, bounds.height(), bounds.width());
     const fz_rect bbox = toFzRect(b);
     const QByteArray baseFont = standardFontName(v.fontName).toLatin1();
     const QByteArray resName = freeTextFontResourceName(v);
@@ -394,7 +403,7 @@ bool freeTextAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *dict, const
         pdf_dict_put_real(ctx, bg, PDF_NAME(ca), bgAlpha);
         pdf_obj *fg = pdf_dict_puts_dict(ctx, gs, "GSfg", 1);
         pdf_dict_put_real(ctx, fg, PDF_NAME(ca), fgAlpha);
-        putAppearance(ctx, doc, dict, bbox, res, content);
+        putAppearance(ctx, doc, dict, bbox, res, content, fz_rotate(float(turn)), toFzRect(bounds));
     });
     pdf_drop_obj(ctx, res);
     return ok;

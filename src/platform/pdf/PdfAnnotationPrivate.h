@@ -54,6 +54,7 @@ struct PdfAnnotationValues {
     double fontSize = 12;
     QColor fontColor = QColor(0, 0, 0);
     PdfTextAlignment alignment = PdfTextAlignment::left;
+    int textRotation = 0; // free text: 0, 90, 180 or 270, anticlockwise
     QString iconName;
     bool open = false;
     QString stampName;
@@ -89,7 +90,8 @@ enum PdfAnnotationProperty : std::uint32_t {
     propStampName = 1u << 17,
     propCustomAppearance = 1u << 18,
     propLinkTarget = 1u << 19,
-    propAll = (1u << 20) - 1,
+    propTextRotation = 1u << 20,
+    propAll = (1u << 21) - 1,
 };
 
 // While the annotation sits on a page: its dictionary there.

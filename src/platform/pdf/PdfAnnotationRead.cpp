@@ -440,6 +440,7 @@ bool readAnnotation(fz_context *ctx, pdf_document *doc, pdf_obj *pageObj, pdf_ob
                 da = QByteArray(pdf_to_str_buf(ctx, daObj), std::min<int>(int(pdf_to_str_len(ctx, daObj)), 4096));
             const int q = pdf_dict_get_int(ctx, dict, PDF_NAME(Q));
             out.alignment = q == 1 ? PdfTextAlignment::center : q == 2 ? PdfTextAlignment::right : PdfTextAlignment::left;
+            out.textRotation = normalisedRotation(pdf_dict_get_int(ctx, dict, PDF_NAME(Rotate)));
         }
 
         if (out.kind == PdfAnnotationKind::text || out.kind == PdfAnnotationKind::stamp) {

@@ -163,7 +163,8 @@ std::uint32_t appearanceProperties(PdfAnnotationKind kind)
     case PdfAnnotationKind::text:
         return propBounds | propColor | propIconName;
     case PdfAnnotationKind::freeText:
-        return propBounds | propColor | propContents | propFont | propFontColor | propAlignment | propBorder;
+        return propBounds | propColor | propContents | propFont | propFontColor | propAlignment | propBorder |
+               propTextRotation;
     case PdfAnnotationKind::ink:
         return propBounds | propColor | propBorder | propInkPaths;
     case PdfAnnotationKind::square:
@@ -380,6 +381,12 @@ bool writeAnnotation(fz_context *ctx, pdf_document *doc, pdf_obj *pageObj, pdf_o
             pdf_dict_put_string(ctx, dict, PDF_NAME(DA), da.constData(), size_t(da.size()));
         if ((which & propAlignment) && kind == PdfAnnotationKind::freeText)
             pdf_dict_put_int(ctx, dict, PDF_NAME(Q), quadding);
+        if ((which & propTextRotation) && kind == PdfAnnotationKind::freeText) {
+            if (v.textRotation != 0)
+                pdf_dict_put_int(ctx, dict, PDF_NAME(Rotate), v.textRotation);
+            else
+                pdf_dict_del(ctx, dict, PDF_NAME(Rotate));
+        }
         if ((which & propIconName) && kind == PdfAnnotationKind::text)
             pdf_dict_put_name(ctx, dict, PDF_NAME(Name), icon.constData());
         if ((which & propOpen) && (kind == PdfAnnotationKind::text || kind == PdfAnnotationKind::popup))

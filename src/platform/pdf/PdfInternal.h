@@ -282,6 +282,8 @@ QImage renderPage(fz_context *ctx, pdf_page *page, double scale, fz_point *origi
 
 std::shared_ptr<PdfOutline> readOutline(const PdfDocument &document);
 
+// A turn in degrees as 0, 90, 180 or 270: the nearest quarter turn.
+int normalisedRotation(int degrees);
 // The boxes (by PdfDisplayBox) and rotation (normalised) of a page dictionary, as page
 // objects report them.
 void readPageBoxes(fz_context *ctx, pdf_obj *pageObj, fz_rect boxes[5], int *rotation);

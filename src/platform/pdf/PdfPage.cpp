@@ -93,6 +93,8 @@ fz_display_list *recordList(fz_context *ctx, pdf_page *page, fz_rect bounds, boo
     return list;
 }
 
+} // namespace
+
 int normalisedRotation(int degrees)
 {
     int r = degrees % 360;
@@ -101,8 +103,6 @@ int normalisedRotation(int degrees)
     r = 90 * ((r + 45) / 90);
     return r >= 360 ? 0 : r;
 }
-
-} // namespace
 
 // The boxes as MuPDF uses them: a missing or empty media box is US Letter, the other boxes
 // are clipped to the media box and fall back to the crop box (the crop box to the media box).

@@ -5,8 +5,13 @@
 
 #include "canvas/InlineTextBoxEditor.h"
 #include "canvas/InlineTextToolbar.h"
+#include "support/OutsideJudge.h"
 
 #include <QColorDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QInputMethodEvent>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -98,6 +103,101 @@ TEST(InlineTextBox, OpensOverTheMiddleOfTheViewAndGrowsDownwardAsLinesAreAdded)
     w.canvas().beginInlineTextBox();
     EXPECT_EQ(w.canvas().inlineTextEditor(), &editor);
     EXPECT_EQ(editor.text(), QStringLiteral("First line\nSecond\nThird"));
+}
+
+// The FreeText dictionaries of a file as qpdf reads them.
+QList<QJsonObject> freeTextsByQpdf(const QByteArray &pdf)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("saved.pdf"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
+    file.close();
+    const ToolResult run = runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"), path});
+    EXPECT_TRUE(run.available) << "qpdf is missing";
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    QList<QJsonObject> result;
+    const QJsonArray qpdf = QJsonDocument::fromJson(run.output).object().value(QStringLiteral("qpdf")).toArray();
+    const QJsonObject objects = qpdf.size() > 1 ? qpdf.at(1).toObject() : QJsonObject();
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        const QJsonObject value = it.value().toObject().value(QStringLiteral("value")).toObject();
+        if (value.value(QStringLiteral("/Subtype")).toString() == QStringLiteral("/FreeText"))
+            result.push_back(value);
+    }
+    return result;
+}
+
+// The rectangle of the picture's pixels with a channel darker than mid-grey; null when none.
+QRect inkOf(const QImage &picture)
+{
+    QRect ink;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::min({c.red(), c.green(), c.blue()}) < 128)
+                ink |= QRect(x, y, 1, 1);
+        }
+    return ink;
+}
+
+// On a turned page the box opens as on an upright one: 160 points wide as shown, its corner
+// 80 points left of and 20 above the middle of the view. The saved box lands there with its
+// words upright, as outside readers draw it.
+TEST(InlineTextBox, OnATurnedPageTheBoxOpensAndSavesUprightAsShown)
+{
+    for (const int rotation : {90, 180, 270}) {
+        SCOPED_TRACE(rotation);
+        ToolsWindow w(textPdf({PageSpec{612, 792, rotation, 36, 48, 540, 700, {}}}));
+        const QPoint centre = QRectF(w.viewport()->rect()).center().toPoint();
+        InlineTextBoxEditor &editor = openBox(w);
+        QTest::keyClicks(field(w), QStringLiteral("Upright words"));
+        drainMainQueue();
+        const QRect shown = field(w)->geometry();
+        EXPECT_EQ(shown.topLeft(), centre - QPoint(80, 20));
+        EXPECT_EQ(shown.width(), 160);
+        EXPECT_LT(shown.height(), 40);
+        const Rect bounds = editor.currentPageBounds();
+        QTest::keyClick(field(w), Qt::Key_Return);
+        drainMainQueue();
+        const auto box = textBoxOn(w, 0);
+        ASSERT_TRUE(box);
+        expectBounds(box->bounds(), bounds);
+
+        const QByteArray saved = w.tab->pdfDocument()->dataRepresentation().value_or(QByteArray());
+        const QList<QJsonObject> boxes = freeTextsByQpdf(saved);
+        ASSERT_EQ(boxes.size(), 1);
+        const QJsonArray rect = boxes.front().value(QStringLiteral("/Rect")).toArray();
+        ASSERT_EQ(rect.size(), 4);
+        expectBounds(Rect::fromCorners({rect[0].toDouble(), rect[1].toDouble()}, {rect[2].toDouble(), rect[3].toDouble()}),
+                     bounds, 0.01);
+        EXPECT_EQ(boxes.front().value(QStringLiteral("/Rotate")).toInt(), rotation);
+
+        // pdftoppm draws the whole media box as shown, one pixel a point: the words are a
+        // wide, short run inside the box where the field was.
+        const QRectF page = w.canvas().convertRectFromPage(w.page(0)->bounds(PdfDisplayBox::Media), *w.page(0));
+        const QRectF where = QRectF(shown).translated(-page.topLeft()).adjusted(-1, -1, 1, 1);
+        const QRect ink = inkOf(outsideRender(saved, 0));
+        ASSERT_FALSE(ink.isNull());
+        EXPECT_TRUE(where.contains(QRectF(ink))) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+        EXPECT_GT(ink.width(), 4 * ink.height());
+
+        // Fitted to its words, the box keeps its corner as shown and narrows as shown.
+        w.canvas().fitTextBoxToText();
+        drainMainQueue();
+        const auto fitted = textBoxOn(w, 0);
+        ASSERT_NE(fitted, box);
+        const QRect fittedShown = w.canvas().convertRectFromPage(fitted->bounds(), *w.page(0)).toRect();
+        EXPECT_EQ(fittedShown.topLeft(), shown.topLeft());
+        EXPECT_LT(fittedShown.width(), 160);
+        EXPECT_GT(fittedShown.width(), 2 * fittedShown.height());
+        EXPECT_EQ(fitted->textRotation(), rotation);
+
+        // A copy of the box reads upright too.
+        w.canvas().duplicateSelectedAnnotation();
+        drainMainQueue();
+        ASSERT_NE(w.canvas().selectedAnnotation(), fitted);
+        EXPECT_EQ(w.canvas().selectedAnnotation()->textRotation(), rotation);
+    }
 }
 
 TEST(InlineTextBox, ReturnCommitsOneUndoableTextBoxSelectedWithTheSelectTool)

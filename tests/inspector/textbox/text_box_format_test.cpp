@@ -182,6 +182,7 @@ TEST(TextBoxFormat, TheReplacementCarriesTheOldBoxAndOnlyTheChange)
         box->setBackgroundColor(QColor(250, 240, 200));
         box->setUserName(QStringLiteral("marker"));
         box->setAlignment(alignment);
+        box->setTextRotation(270);
         return box;
     };
     const struct {
@@ -216,6 +217,7 @@ TEST(TextBoxFormat, TheReplacementCarriesTheOldBoxAndOnlyTheChange)
         EXPECT_EQ(made->fontColor(), QColor(10, 20, 30));
         EXPECT_EQ(made->backgroundColor(), QColor(250, 240, 200));
         EXPECT_EQ(made->userName(), QStringLiteral("marker"));
+        EXPECT_EQ(made->textRotation(), 270) << "a box typed on a turned page stays upright";
         ASSERT_TRUE(made->border());
         EXPECT_EQ(made->border()->lineWidth, 0);
     }

@@ -149,6 +149,69 @@ TEST(PrivacyCleanup, ARefusedRedactionIsReportedAsNothingBlackedOut)
     EXPECT_EQ(w.tab->history().undoActionName(), QStringLiteral("Remove Notes and Markup"));
 }
 
+// A clean-up that stops before anything is blacked out: Cancel in the choice dialog, or only
+// the personal details ticked and the redaction refused on a turned page. The document and
+// its written file keep every detail, no step is recorded, the user's own selection is back
+// on the canvas, and only "Clean Up" marks the document edited.
+TEST(PrivacyCleanup, AStoppedCleanUpChangesNothing)
+{
+    AlertResponse detailsOnly = pressButton(0);
+    for (int i = 0; i < 9; ++i) {
+        AlertAccessory accessory;
+        accessory.kind = AlertAccessory::Kind::checkBox;
+        accessory.checked = i >= 5;
+        detailsOnly.accessories.push_back(accessory);
+    }
+    const struct {
+        const char *name;
+        QList<int> rotations;
+        AlertResponse answer;
+        QStringList alerts;
+        bool edited;
+    } cases[] = {
+        {"cancelled", {0, 0}, pressButton(1), {QStringLiteral("Privacy Cleanup")}, false},
+        {"redaction refused",
+         {0, 90},
+         detailsOnly,
+         {QStringLiteral("Privacy Cleanup"), QStringLiteral("Page Is Rotated"), QStringLiteral("Privacy Cleanup Done")},
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UsLocale us;
+        CanvasWorkspace w(personalDetailsPdf(c.rotations));
+        ASSERT_TRUE(w.document);
+        const QByteArray before = w.bytes();
+        w.select(QStringLiteral("today"));
+        const QString ownSelection = w.view.currentSelection().string();
+        ASSERT_EQ(ownSelection, QStringLiteral("today"));
+        w.ui.alertAnswers = {c.answer};
+        privacyCleanup(*w.state);
+
+        QStringList titles;
+        for (const AlertRequest &alert : w.ui.alerts)
+            titles << alert.messageText;
+        EXPECT_EQ(titles, c.alerts);
+        if (titles.size() == 3)
+            EXPECT_EQ(w.ui.alerts[2].informativeText,
+                      QStringLiteral("\u2022 no personal details blacked out: Page 2 is rotated, which redaction "
+                                     "doesn't support yet. Nothing was changed."));
+        EXPECT_EQ(w.tab->isDirty(), c.edited);
+        EXPECT_FALSE(w.tab->history().canUndo());
+        EXPECT_EQ(w.view.currentSelection().string(), ownSelection);
+        EXPECT_EQ(w.bytes(), before) << "the document is as it was";
+        EXPECT_EQ(w.document->documentAttributes().author, QStringLiteral("Margot Vellacourt"));
+        EXPECT_EQ(countAnnotations(*w.document, kNoteAnnotationTypes), 1);
+
+        const QString path = w.save(QStringLiteral("stopped.pdf"));
+        ASSERT_FALSE(path.isEmpty());
+        const QString text = pdfTextPages(path).join(QLatin1Char('\n'));
+        for (const char *secret : {"jane.doe@example.com", "201-555-0123", "123-45-6789"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(secret))) << secret << " is still in the file";
+        EXPECT_TRUE(qpdfJson(path).contains("Margot Vellacourt"));
+    }
+}
+
 TEST(PrivacyCleanup, UntickingEverythingReportsNothingToCleanButMarksTheDocumentEdited)
 {
     UsLocale us;

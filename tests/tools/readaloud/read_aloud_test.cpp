@@ -17,6 +17,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 using namespace qmd;
 using namespace qmd::test;
 
@@ -37,6 +41,12 @@ public:
         ++stops;
         if (const int stopped = std::exchange(current, 0))
             emit utteranceEnded(stopped, false);
+    }
+    // The utterance in progress began to sound.
+    void begin()
+    {
+        ASSERT_NE(current, 0) << "nothing is being spoken";
+        emit utteranceStarted(current);
     }
     // The utterance in progress was spoken to its end.
     void finish()
@@ -67,7 +77,25 @@ protected:
     {
         auto owned = std::make_unique<StandInSynthesizer>();
         speech = owned.get();
-        reader = std::make_unique<SpeechReader>(std::move(owned));
+        reader = std::make_unique<SpeechReader>(std::move(owned), [this](int delayMs, std::function<void()> step) {
+            timers.push_back({now + delayMs, std::move(step)});
+        });
+    }
+    // Moves the reader's clock on, running the steps that come due, in order.
+    void elapse(qint64 ms)
+    {
+        const qint64 until = now + ms;
+        for (;;) {
+            auto due = std::min_element(timers.begin(), timers.end(),
+                                        [](const auto &a, const auto &b) { return a.first < b.first; });
+            if (due == timers.end() || due->first > until)
+                break;
+            now = due->first;
+            const std::function<void()> step = std::move(due->second);
+            timers.erase(due);
+            step();
+        }
+        now = until;
     }
     void open(const QByteArray &bytes)
     {
@@ -87,6 +115,8 @@ protected:
     std::shared_ptr<AppState> state = AppState::create();
     StandInSynthesizer *speech = nullptr;
     std::unique_ptr<SpeechReader> reader;
+    qint64 now = 0;
+    std::vector<std::pair<qint64, std::function<void()>>> timers;
 };
 
 TEST_F(ReadAloudTest, PagesAreReadInTurnSkippingPagesWithoutTextAndTheEndStops)
@@ -242,6 +272,58 @@ TEST_F(ReadAloudTest, AnUtteranceThatCannotBeSpokenEndsTheReading)
     EXPECT_TRUE(ui.alerts.empty());
 }
 
+// A synthesiser that never reports: the reading ends with the message once the utterance has
+// not started 10 seconds after it was asked for, or has not ended 10 seconds plus 0.2 seconds
+// a character after it started ("First page words": 13.2 seconds). Limits of utterances that
+// did end leave the reading alone.
+TEST_F(ReadAloudTest, ASynthesiserThatStaysSilentEndsTheReadingWithAMessage)
+{
+    open(pagesWithAGap());
+    const auto expectEndedWithMessage = [&] {
+        settle();
+        EXPECT_FALSE(state->isReadingAloud());
+        EXPECT_EQ(speech->current, 0) << "the synthesiser is stopped";
+        ASSERT_EQ(ui.alerts.size(), 1u);
+        EXPECT_EQ(ui.alerts[0].messageText, QStringLiteral("Can't Read Aloud"));
+        ui.alerts.clear();
+    };
+
+    // Never starts.
+    toggleReadAloud(*state, *reader);
+    elapse(9'999);
+    EXPECT_TRUE(state->isReadingAloud());
+    elapse(1);
+    expectEndedWithMessage();
+
+    // Starts, never ends.
+    toggleReadAloud(*state, *reader);
+    elapse(4'000);
+    speech->begin();
+    settle();
+    elapse(13'199);
+    EXPECT_TRUE(state->isReadingAloud()) << "the start limit no longer counts";
+    EXPECT_TRUE(ui.alerts.empty());
+    elapse(1);
+    expectEndedWithMessage();
+
+    // Every page starts and ends in time: the reading goes to its end without a message,
+    // however long the limits of earlier pages run on.
+    toggleReadAloud(*state, *reader);
+    for (int page = 0; page < 3; ++page) {
+        elapse(3'000);
+        speech->begin();
+        settle();
+        elapse(9'000);
+        EXPECT_TRUE(state->isReadingAloud());
+        speech->finish();
+        settle();
+    }
+    EXPECT_FALSE(state->isReadingAloud());
+    elapse(60'000);
+    EXPECT_TRUE(ui.alerts.empty());
+    EXPECT_EQ(speech->spoken.size(), 3 + 2);
+}
+
 // The real speech engine. A machine without a sound device (a build machine) has no sound
 // server either, and the engine cannot open an output without one: each test runs a private
 // sound server whose only output is a null sink, which plays in real time into nothing.
@@ -282,9 +364,12 @@ protected:
 TEST_F(PlatformSpeech, ReadsAShortTextToItsEnd)
 {
     std::unique_ptr<SpeechSynthesizer> speech = SpeechSynthesizer::makePlatformSynthesizer();
+    QSignalSpy started(speech.get(), &SpeechSynthesizer::utteranceStarted);
     QSignalSpy ended(speech.get(), &SpeechSynthesizer::utteranceEnded);
     const int utterance = speech->speak(QStringLiteral("Hello there."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 30000)) << "the utterance never ended";
+    ASSERT_EQ(started.size(), 1) << "its start is told once";
+    EXPECT_EQ(started[0][0].toInt(), utterance);
     EXPECT_EQ(ended[0][0].toInt(), utterance);
     EXPECT_TRUE(ended[0][1].toBool()) << "spoken to its end";
 
