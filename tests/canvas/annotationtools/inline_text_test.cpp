@@ -172,9 +172,9 @@ TEST(InlineTextBox, OnATurnedPageTheBoxOpensAndSavesUprightAsShown)
                      bounds, 0.01);
         EXPECT_EQ(boxes.front().value(QStringLiteral("/Rotate")).toInt(), rotation);
 
-        // pdftoppm draws the whole media box as shown, one pixel a point: the words are a
-        // wide, short run inside the box where the field was.
-        const QRectF page = w.canvas().convertRectFromPage(w.page(0)->bounds(PdfDisplayBox::Media), *w.page(0));
+        // pdftoppm draws the crop box as shown, one pixel a point: the words are a wide, short
+        // run inside the box where the field was.
+        const QRectF page = w.canvas().convertRectFromPage(w.page(0)->bounds(PdfDisplayBox::Crop), *w.page(0));
         const QRectF where = QRectF(shown).translated(-page.topLeft()).adjusted(-1, -1, 1, 1);
         const QRect ink = inkOf(outsideRender(saved, 0));
         ASSERT_FALSE(ink.isNull());
