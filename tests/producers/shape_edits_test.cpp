@@ -12,6 +12,7 @@
 #include "support/EngineTestBasics.h"
 #include "support/FixturePdfs.h"
 #include "support/OutsideJudge.h"
+#include "support/OutsideReaders.h"
 #include "workspace/AppState.h"
 
 #include <QTemporaryDir>
@@ -33,18 +34,17 @@ const Rect kBlue(72, 500, 200, 120);
 const Rect kGreen(340, 250, 100, 100);
 const Rect kRed(311.55, 511.55, 216.9, 137.8); // the open red line's ink, as the store reads it
 const Rect kRedInk = kRed.insetBy(-40, -40); // with its joins' mitred points
+const Rect kAmber(100, 80, 150, 60);          // painted half see-through
 
 // Spaced text above and beside the shapes, a filled blue box, a green square and an open red
-// line six points wide.
-QByteArray shapesWithSpacedText()
-{
-    return enginePdf({"BT /F1 12 Tf 3 Tc 72 700 Td (Spaced letters stay spaced) Tj ET\n"
-                      "BT /F1 12 Tf 8 Tw 72 670 Td (Wide word gaps stay wide) Tj ET\n"
-                      "BT /F2 11 Tf 1.5 Tc 2 Tw 72 200 Td (A caption under the drawings) Tj ET\n"
-                      "q 0 0 1 rg 72 500 200 120 re f Q\n"
-                      "q 0 0.6 0.2 rg 340 250 100 100 re f Q\n"
-                      "q 1 0 0 RG 6 w 320 520 m 420 640 l 520 520 l S Q\n"});
-}
+// line six points wide; under the caption an amber box painted half see-through.
+const QByteArray kShapesWithSpacedText = "BT /F1 12 Tf 3 Tc 72 700 Td (Spaced letters stay spaced) Tj ET\n"
+                                         "BT /F1 12 Tf 8 Tw 72 670 Td (Wide word gaps stay wide) Tj ET\n"
+                                         "BT /F2 11 Tf 1.5 Tc 2 Tw 72 200 Td (A caption under the drawings) Tj ET\n"
+                                         "q 0 0 1 rg 72 500 200 120 re f Q\n"
+                                         "q 0 0.6 0.2 rg 340 250 100 100 re f Q\n"
+                                         "q 1 0 0 RG 6 w 320 520 m 420 640 l 520 520 l S Q\n"
+                                         "q /Half gs 1 0.75 0 rg 100 80 150 60 re f Q\n";
 
 struct Window : EditingWindow {
     explicit Window(const QByteArray &pdf) : EditingWindow(pdf)
@@ -72,6 +72,7 @@ struct Case {
     std::function<void(Window &)> act;
     QList<Rect> changed;              // page space: where pixels may change
     std::optional<Rect> foundAfter;   // a shape there afterwards; none when removed
+    std::optional<QColor> inkAfter;   // the colour shown at its centre then
 };
 
 void change(Window &w, const Rect &shape, const Change &c, const char *name)
@@ -81,6 +82,15 @@ void change(Window &w, const Rect &shape, const Change &c, const char *name)
     w.editor().selectShape(*found, w.page());
     EXPECT_TRUE(w.editor().applyShapeChange(c, std::nullopt, QString::fromLatin1(name), 2));
     drainMainQueue();
+}
+
+// The fill the inspector gives a shape: the colour picked, with the see-through the shape has.
+void refill(Window &w, const Rect &shape, QColor color)
+{
+    const std::optional<PDFiumShapeInfo> found = w.shapeNear(shape);
+    ASSERT_TRUE(found && found->fill);
+    color.setAlphaF(found->fill->alphaF());
+    change(w, shape, Change::style(color, std::nullopt, std::nullopt), "Fill");
 }
 
 void group(Window &w, const QList<Rect> &shapes, std::optional<Point> by)
@@ -122,8 +132,10 @@ TEST(ShapeEdits, ChangeOnlyTheShapesTheUserChanged)
          {kBlue, kGreen, kBlue.offsetBy(0, -100), kGreen.offsetBy(0, -100)}, kGreen.offsetBy(0, -100)},
         {"delete the box and the line together", [](Window &w) { group(w, {kBlue, kRed}, std::nullopt); },
          {kBlue, kRedInk}, std::nullopt},
+        {"refill the see-through box", [](Window &w) { refill(w, kAmber, QColor(Qt::blue)); },
+         {kAmber}, kAmber, QColor(127, 127, 255)},
     };
-    const QByteArray original = shapesWithSpacedText();
+    const QByteArray original = enginePdf({kShapesWithSpacedText});
     const QString before = writeTemp(original, QStringLiteral("shapes-before.pdf"));
     const OutsidePage was = readOutside(before, 0);
     ASSERT_TRUE(was.read);
@@ -146,10 +158,61 @@ TEST(ShapeEdits, ChangeOnlyTheShapesTheUserChanged)
         EXPECT_GT(pixelsChangedOutside(was.picture, is.picture, {}), 0) << "nothing changed";
         if (c.foundAfter) {
             EXPECT_TRUE(w.shapeNear(*c.foundAfter)) << "the shape is not where it went";
+            if (c.inkAfter) {
+                const QColor ink = is.picture.pixelColor(shown(*c.foundAfter).center().toPoint());
+                EXPECT_LE(std::abs(ink.red() - c.inkAfter->red()) + std::abs(ink.green() - c.inkAfter->green())
+                              + std::abs(ink.blue() - c.inkAfter->blue()),
+                          6)
+                    << ink.name().toStdString();
+            }
         } else {
             EXPECT_FALSE(w.shapeNear(c.changed.last() == kRedInk ? kRed : c.changed.last())) << "the shape is still there";
         }
     }
+}
+
+TEST(ShapeEdits, AShapeCarriedToAnotherPageChangesNothingElseOnEitherPage)
+{
+    if (engineIsAbsentInThisRun())
+        GTEST_SKIP() << "editing drawn shapes needs the engine";
+    // The second page has spaced text and a grey bar of its own, which writing that page
+    // again would lose or move.
+    const QByteArray original = enginePdf(
+        {kShapesWithSpacedText, "BT /F1 12 Tf 3 Tc 72 700 Td (Spaced letters on the second page) Tj ET\n"
+                                 "q 0.5 g 400 300 120 40 re f Q\n"
+                                 "BT /F2 11 Tf 1.5 Tc 2 Tw 72 150 Td (A second caption stays put) Tj ET\n"});
+    const Rect landing = kBlue.offsetBy(20, -150);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString before = writeTemp(original, QStringLiteral("two-pages-before.pdf"));
+    const QString saved = folder.filePath(QStringLiteral("moved.pdf"));
+
+    Window w(original);
+    const std::optional<PDFiumShapeInfo> box = w.shapeNear(kBlue);
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(w.editor().moveShapeToPage(*box, w.page(0), w.page(1), landing));
+    drainMainQueue();
+    EXPECT_EQ(w.alerts, QStringList());
+    ASSERT_FALSE(AppState::writeSafely(*w.document(), saved, 2));
+    expectOutsideReadersAccept(saved, 2);
+    const struct {
+        int page;
+        Rect changed;
+    } pages[] = {{0, kBlue}, {1, landing}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.page);
+        const OutsidePage was = readOutside(before, p.page);
+        const OutsidePage is = readOutside(saved, p.page);
+        ASSERT_TRUE(was.read && is.read);
+        EXPECT_EQ(wordsChangedOutside(was, is, {shown(p.changed)}), QStringList());
+        EXPECT_EQ(pixelsChangedOutside(was.picture, is.picture, {shown(p.changed)}), 0);
+        EXPECT_GT(pixelsChangedOutside(was.picture, is.picture, {}), 0) << "nothing changed";
+    }
+    // The box is drawn in its own blue where it landed.
+    const QImage landed = readOutside(saved, 1).picture;
+    EXPECT_EQ(landed.pixelColor(shown(landing).center().toPoint()), QColor(Qt::blue));
+    EXPECT_FALSE(nearestShape(w.editor().store().shapes(w.page(0)), kBlue, 12));
+    EXPECT_TRUE(nearestShape(w.editor().store().shapes(w.page(1)), landing, 12));
 }
 
 } // namespace
