@@ -10,6 +10,7 @@
 #include "engine/PDFiumObjectGroups.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -42,6 +43,45 @@ std::optional<QList<PdfResourceName>> resourcesNamed(const QByteArray &stream)
         }
     }
     return names;
+}
+
+// The document for the engine to compose a shape of the writer's page on the target page: the
+// engine writes it into the target's stream of the number it had on its own page, so a target
+// with fewer streams gets empty ones in this copy. Nothing when it can't be written.
+std::optional<QByteArray> scratchCopy(const QByteArray &bytes, const ContentWriter &writer,
+                                      const PdfPageContent &target, int targetStreams)
+{
+    int needed = 0;
+    for (const ContentOperation &op : writer.page().operations)
+        needed = std::max(needed, op.stream + 1);
+    if (needed <= targetStreams)
+        return bytes;
+    QList<PdfContentStreamEdit> edits;
+    for (int i = 0; i < needed; ++i)
+        edits.append(i < targetStreams ? PdfContentStreamEdit{i, {}} : PdfContentStreamEdit{-1, "\n"});
+    return target.writeWithStreams(edits);
+}
+
+// What the engine wrote for the shape on the emptied target page: the one stream there that the
+// page didn't have and that draws something (the engine may keep or drop the streams it
+// emptied). Nothing when that isn't one stream.
+std::optional<QByteArray> composedShape(const QList<QByteArray> &written, const QList<QByteArray> &had)
+{
+    static const QSet<QByteArray> drawing = {"f", "F", "f*", "S", "s", "B", "B*", "b", "b*", "sh", "Do", "BI"};
+    std::optional<QByteArray> found;
+    for (const QByteArray &stream : written) {
+        const std::optional<QList<ContentOperation>> operations = contentOperations(stream, 0);
+        if (!operations)
+            return std::nullopt;
+        const bool draws = std::any_of(operations->begin(), operations->end(),
+                                       [](const ContentOperation &op) { return drawing.contains(op.op); });
+        if (!draws || had.contains(stream))
+            continue;
+        if (found)
+            return std::nullopt;
+        found = stream;
+    }
+    return found;
 }
 
 QByteArray colorOperands(const QColor &color)
@@ -169,14 +209,19 @@ std::optional<QByteArray> ComponentEditingController::moveShapeInBytes(const QBy
 {
     if (sourceIndex == targetIndex || shape.isImage)
         return std::nullopt;
-    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
+    const std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, sourceIndex);
+    const std::unique_ptr<PdfPageContent> targetContent = PdfPageContent::open(bytes, targetIndex);
+    const std::optional<QList<QByteArray>> targetStreams = targetContent ? targetContent->streams() : std::nullopt;
+    const std::optional<QByteArray> engineCopy = writer && targetStreams
+        ? scratchCopy(bytes, *writer, *targetContent, int(targetStreams->size()))
+        : std::nullopt;
+    const std::unique_ptr<PDFiumDocument> document = engineCopy ? PDFiumDocument::open(*engineCopy) : nullptr;
     if (!document || !document->fn().shape)
         return std::nullopt;
     const PDFiumLibrary::Functions &fn = document->fn();
     EnginePageOwner target = document->loadPage(targetIndex);
     EnginePageOwner source = document->loadPage(sourceIndex);
-    const std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, sourceIndex);
-    if (!target || !source || !writer || !writer->matchesEngine(source.get(), fn))
+    if (!target || !source || !writer->matchesEngine(source.get(), fn))
         return std::nullopt;
     EnginePageObject object = PDFiumDocument::findShapeObject(shape, source.get(), fn);
     const int drawing = object ? pageObjectIndex(fn, source.get(), object) : -1;
@@ -184,13 +229,12 @@ std::optional<QByteArray> ComponentEditingController::moveShapeInBytes(const QBy
         return std::nullopt;
     const std::optional<QByteArray> removed = writer->write();
     // The engine writes the shape into the target's stream of the number it had on its own
-    // page, so that stream must exist there; it starts in the transform the target's earlier
-    // streams leave.
+    // page, which starts in the transform the target's streams before it leave.
     const int stream = writer->page().operations[writer->page().drawings[drawing].operation].stream;
     const std::unique_ptr<ContentWriter> landing = removed ? ContentWriter::open(*removed, targetIndex, stream) : nullptr;
     const std::unique_ptr<PdfPageContent> page = removed ? PdfPageContent::open(*removed, targetIndex) : nullptr;
     const std::optional<QList<QByteArray>> own = page ? page->streams() : std::nullopt;
-    if (!landing || !own || stream >= own->size())
+    if (!landing || !own)
         return std::nullopt;
 
     for (int i = fn.countObjects(target.get()); i-- > 0;) {
@@ -212,13 +256,14 @@ std::optional<QByteArray> ComponentEditingController::moveShapeInBytes(const QBy
     const std::optional<QByteArray> composed = document->savedData();
     const std::unique_ptr<PdfPageContent> scratch = composed ? PdfPageContent::open(*composed, targetIndex) : nullptr;
     const std::optional<QList<QByteArray>> written = scratch ? scratch->streams() : std::nullopt;
-    if (!written || stream >= written->size())
+    const std::optional<QByteArray> shapeContent = written ? composedShape(*written, *own) : std::nullopt;
+    if (!shapeContent)
         return std::nullopt;
-    const std::optional<QList<PdfResourceName>> names = resourcesNamed(written->at(stream));
+    const std::optional<QList<PdfResourceName>> names = resourcesNamed(*shapeContent);
     QByteArray content = "\nQ\nq\n";
     if (!landing->page().finalCtm.isIdentity())
         content += landing->page().finalCtm.operands() + " cm\n";
-    content += written->at(stream) + "\nQ\n";
+    content += *shapeContent + "\nQ\n";
 
     if (!names || !page->adoptResources(*scratch, *names))
         return std::nullopt;

@@ -4,8 +4,11 @@
 // pixel outside the changed shapes stays as it was, and the shape is found where it went.
 
 #include "editing/ComponentEditingController.h"
+#include "engine/ContentTokens.h"
+#include "engine/PDFiumPaste.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfPageContent.h"
 #include "platform/ui/Alert.h"
 #include "support/EditingWindow.h"
 #include "support/EngineFixtures.h"
@@ -13,8 +16,10 @@
 #include "support/FixturePdfs.h"
 #include "support/OutsideJudge.h"
 #include "support/OutsideReaders.h"
+#include "support/SharedFixtures.h"
 #include "workspace/AppState.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -213,6 +218,106 @@ TEST(ShapeEdits, AShapeCarriedToAnotherPageChangesNothingElseOnEitherPage)
     EXPECT_EQ(landed.pixelColor(shown(landing).center().toPoint()), QColor(Qt::blue));
     EXPECT_FALSE(nearestShape(w.editor().store().shapes(w.page(0)), kBlue, 12));
     EXPECT_TRUE(nearestShape(w.editor().store().shapes(w.page(1)), landing, 12));
+}
+
+TEST(ShapeEdits, ABoxCarriedOntoARealProducersPageLeavesItsTextAsItWas)
+{
+    if (engineIsAbsentInThisRun())
+        GTEST_SKIP() << "editing drawn shapes needs the engine";
+    // The Ghostscript memo's second page sets its words with character and word spacing; a
+    // box pasted under the first page's text is carried there.
+    QFile file(sharedFixturesDir() + QStringLiteral("/producers/bulletin-groff-ghostscript.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    PDFiumClipShape box;
+    box.segments = {{2, 0, 0}, {0, 100, 0}, {0, 100, 50}, {0, 0, 50, true}};
+    box.matrix = {1, 0, 0, 1, 0, 0};
+    box.fillMode = 2;
+    box.fill = PDFiumClipColor(0, 0, 255, 255);
+    PDFiumClip clip;
+    clip.shapes = {box};
+    const std::optional<QByteArray> original = pasteClip(clip, file.readAll(), 0, 300, 40);
+    ASSERT_TRUE(original);
+    const Rect pasted(300, 40, 100, 50);
+    const Rect landing = pasted.offsetBy(0, 260);
+
+    const QString before = writeTemp(*original, QStringLiteral("memo-with-box.pdf"));
+    Window w(*original);
+    const std::optional<PDFiumShapeInfo> found = w.shapeNear(pasted);
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(w.editor().moveShapeToPage(*found, w.page(0), w.page(1), landing));
+    drainMainQueue();
+    EXPECT_EQ(w.alerts, QStringList());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString saved = folder.filePath(QStringLiteral("moved.pdf"));
+    ASSERT_FALSE(AppState::writeSafely(*w.document(), saved, 2));
+    expectOutsideReadersAccept(saved, 2);
+    EXPECT_EQ(fontsLost(outsideFonts(before), outsideFonts(saved)), QStringList());
+    const Rect crop = w.page(1)->bounds(PdfDisplayBox::Crop);
+    for (const auto &[page, changed] : {std::pair{0, pasted}, std::pair{1, landing}}) {
+        SCOPED_TRACE(page);
+        const OutsidePage was = readOutside(before, page);
+        const OutsidePage is = readOutside(saved, page);
+        ASSERT_TRUE(was.read && is.read);
+        ASSERT_FALSE(was.words.isEmpty());
+        EXPECT_EQ(wordsChangedOutside(was, is, {shownRect(changed, crop)}), QStringList());
+        EXPECT_EQ(pixelsChangedOutside(was.picture, is.picture, {shownRect(changed, crop)}), 0);
+        EXPECT_GT(pixelsChangedOutside(was.picture, is.picture, {}), 0) << "nothing changed";
+    }
+}
+
+// The inline pictures (BI … EI) of a page's own content, as written.
+QList<QByteArray> inlinePictures(const QByteArray &pdf, int pageIndex)
+{
+    QList<QByteArray> pictures;
+    const std::unique_ptr<PdfPageContent> content = PdfPageContent::open(pdf, pageIndex);
+    const std::optional<QList<QByteArray>> streams = content ? content->streams() : std::nullopt;
+    EXPECT_TRUE(streams);
+    for (int i = 0; streams && i < streams->size(); ++i) {
+        for (const ContentOperation &op : contentOperations(streams->at(i), i).value_or(QList<ContentOperation>())) {
+            if (op.op == "BI")
+                pictures.append(streams->at(i).mid(op.begin, op.end - op.begin));
+        }
+    }
+    return pictures;
+}
+
+TEST(ShapeEdits, OnARealPageOfInlinePicturesOneMovesAndEveryPictureStaysByteForByte)
+{
+    if (engineIsAbsentInThisRun())
+        GTEST_SKIP() << "editing drawn shapes needs the engine";
+    const QString before = sharedFixturesDir() + QStringLiteral("/realworld/issue8823.pdf");
+    QFile file(before);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    const QList<QByteArray> pictures = inlinePictures(original, 0);
+    ASSERT_GT(pictures.size(), 1);
+
+    Window w(original);
+    const QList<PDFiumShapeInfo> shapes = w.editor().store().shapes(w.page());
+    ASSERT_FALSE(shapes.isEmpty());
+    const PDFiumShapeInfo picture = shapes.front();
+    ASSERT_TRUE(picture.isImage);
+    w.editor().selectShape(picture, w.page());
+    EXPECT_TRUE(w.editor().applyShapeChange(Change::move(0, -60), std::nullopt, QStringLiteral("Move"), 2));
+    drainMainQueue();
+    EXPECT_EQ(w.alerts, QStringList());
+    ASSERT_TRUE(w.editor().pdfiumBytes());
+    // The moved one too: it is wrapped in a new transform, its own bytes untouched.
+    EXPECT_EQ(inlinePictures(w.editor().pdfiumBytes()->data, 0), pictures);
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString saved = folder.filePath(QStringLiteral("edited.pdf"));
+    ASSERT_FALSE(AppState::writeSafely(*w.document(), saved, w.document()->pageCount()));
+    expectOutsideReadersAccept(saved, w.document()->pageCount());
+    const OutsidePage was = readOutside(before, 0);
+    const OutsidePage is = readOutside(saved, 0);
+    ASSERT_TRUE(was.read && is.read);
+    const Rect crop = w.page()->bounds(PdfDisplayBox::Crop);
+    const QList<QRectF> areas{shownRect(picture.bounds, crop), shownRect(picture.bounds.offsetBy(0, -60), crop)};
+    EXPECT_EQ(pixelsChangedOutside(was.picture, is.picture, areas), 0);
+    EXPECT_GT(pixelsChangedOutside(was.picture, is.picture, {}), 0) << "nothing changed";
 }
 
 } // namespace
