@@ -186,38 +186,44 @@ TEST(ShapeEdits, AShapeCarriedToAnotherPageChangesNothingElseOnEitherPage)
         {kShapesWithSpacedText, "BT /F1 12 Tf 3 Tc 72 700 Td (Spaced letters on the second page) Tj ET\n"
                                  "q 0.5 g 400 300 120 40 re f Q\n"
                                  "BT /F2 11 Tf 1.5 Tc 2 Tw 72 150 Td (A second caption stays put) Tj ET\n"});
+    // The box, then the square after it: the second lands on a page the first already changed.
     const Rect landing = kBlue.offsetBy(20, -150);
+    const Rect squareLanding = kGreen.offsetBy(0, 300);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString before = writeTemp(original, QStringLiteral("two-pages-before.pdf"));
     const QString saved = folder.filePath(QStringLiteral("moved.pdf"));
 
     Window w(original);
-    const std::optional<PDFiumShapeInfo> box = w.shapeNear(kBlue);
-    ASSERT_TRUE(box);
-    ASSERT_TRUE(w.editor().moveShapeToPage(*box, w.page(0), w.page(1), landing));
-    drainMainQueue();
+    for (const auto &[from, to] : {std::pair{kBlue, landing}, std::pair{kGreen, squareLanding}}) {
+        const std::optional<PDFiumShapeInfo> shape = w.shapeNear(from);
+        ASSERT_TRUE(shape);
+        ASSERT_TRUE(w.editor().moveShapeToPage(*shape, w.page(0), w.page(1), to));
+        drainMainQueue();
+    }
     EXPECT_EQ(w.alerts, QStringList());
     ASSERT_FALSE(AppState::writeSafely(*w.document(), saved, 2));
     expectOutsideReadersAccept(saved, 2);
     const struct {
         int page;
-        Rect changed;
-    } pages[] = {{0, kBlue}, {1, landing}};
+        QList<QRectF> changed;
+    } pages[] = {{0, {shown(kBlue), shown(kGreen)}}, {1, {shown(landing), shown(squareLanding)}}};
     for (const auto &p : pages) {
         SCOPED_TRACE(p.page);
         const OutsidePage was = readOutside(before, p.page);
         const OutsidePage is = readOutside(saved, p.page);
         ASSERT_TRUE(was.read && is.read);
-        EXPECT_EQ(wordsChangedOutside(was, is, {shown(p.changed)}), QStringList());
-        EXPECT_EQ(pixelsChangedOutside(was.picture, is.picture, {shown(p.changed)}), 0);
+        EXPECT_EQ(wordsChangedOutside(was, is, p.changed), QStringList());
+        EXPECT_EQ(pixelsChangedOutside(was.picture, is.picture, p.changed), 0);
         EXPECT_GT(pixelsChangedOutside(was.picture, is.picture, {}), 0) << "nothing changed";
     }
-    // The box is drawn in its own blue where it landed.
+    // Each is drawn in its own colour where it landed.
     const QImage landed = readOutside(saved, 1).picture;
     EXPECT_EQ(landed.pixelColor(shown(landing).center().toPoint()), QColor(Qt::blue));
+    EXPECT_EQ(landed.pixelColor(shown(squareLanding).center().toPoint()), QColor(0, 153, 51));
     EXPECT_FALSE(nearestShape(w.editor().store().shapes(w.page(0)), kBlue, 12));
     EXPECT_TRUE(nearestShape(w.editor().store().shapes(w.page(1)), landing, 12));
+    EXPECT_TRUE(nearestShape(w.editor().store().shapes(w.page(1)), squareLanding, 12));
 }
 
 TEST(ShapeEdits, ABoxCarriedOntoARealProducersPageLeavesItsTextAsItWas)
