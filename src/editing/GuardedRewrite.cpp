@@ -6,10 +6,12 @@
 #include "editing/ComponentEditingController.h"
 
 #include "canvas/MarkupPDFView.h"
+#include "engine/ContentTokens.h"
 #include "engine/PDFiumLibrary.h"
 #include "engine/RenderDifference.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfPageContent.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Beep.h"
 #include "workspace/PDFHistoryController.h"
@@ -24,17 +26,55 @@ namespace qmd {
 
 namespace {
 
-// Whether the page's own content holds inline pictures, which the engine drops when it
-// writes the page's content again. Forms keep their content through a rewrite, so only the
-// page's own streams count.
-bool hasInlineImages(const PdfPage &page)
+// Where the page's own content places its inline pictures, in content order. Forms keep their
+// content through any change of the page, so only the page's own streams count.
+QList<Rect> inlinePictures(const PdfPage &page)
 {
     struct Finder : PdfContentVisitor {
-        bool found = false;
-        void drawInlineImage(const Rect &) override { found = true; }
+        QList<Rect> placed;
+        void drawInlineImage(const Rect &bounds) override { placed.append(bounds); }
     } finder;
     page.scanContents(finder);
-    return finder.found;
+    return finder.placed;
+}
+
+// Each inline picture (BI … EI) of the page's own content streams in `pdf`, as written.
+std::optional<QList<QByteArray>> inlinePictureBytes(const QByteArray &pdf, int pageIndex)
+{
+    const std::unique_ptr<PdfPageContent> content = PdfPageContent::open(pdf, pageIndex);
+    const std::optional<QList<QByteArray>> streams = content ? content->streams() : std::nullopt;
+    if (!streams)
+        return std::nullopt;
+    QList<QByteArray> pictures;
+    for (int s = 0; s < streams->size(); ++s) {
+        const std::optional<QList<ContentOperation>> operations = contentOperations(streams->at(s), s);
+        if (!operations)
+            return std::nullopt;
+        for (const ContentOperation &op : *operations) {
+            if (op.op == "BI")
+                pictures.append(streams->at(s).mid(op.begin, op.end - op.begin));
+        }
+    }
+    return pictures;
+}
+
+// Whether every inline picture of the page outside the changed areas is still in its content
+// byte for byte: the content writer keeps them, a change that writes the page again would drop
+// them.
+bool keepsInlinePictures(const QList<Rect> &placed, const QByteArray &before, const QByteArray &after, int pageIndex,
+                         const QList<Rect> &changeRects)
+{
+    const std::optional<QList<QByteArray>> was = inlinePictureBytes(before, pageIndex);
+    std::optional<QList<QByteArray>> is = inlinePictureBytes(after, pageIndex);
+    if (!was || !is || was->size() != placed.size())
+        return false;
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const bool changed = std::any_of(changeRects.begin(), changeRects.end(),
+                                         [&](const Rect &change) { return placed[i].intersects(change); });
+        if (!changed && !is->removeOne(was->at(i)))
+            return false;
+    }
+    return true;
 }
 
 const QString kDamageText = QStringLiteral(
@@ -43,7 +83,7 @@ const QString kDamageText = QStringLiteral(
     "rewritten safely.");
 
 const QString kInlineImagesText = QStringLiteral(
-    "This page holds pictures stored inside its content, which rewriting the page would remove, so Quill Mark Desk "
+    "This page holds pictures stored inside its content, which this change would have removed, so Quill Mark Desk "
     "left the page exactly as it was.");
 
 } // namespace
@@ -135,14 +175,6 @@ std::vector<std::shared_ptr<PdfPage>> ComponentEditingController::rewritePages(
         oldPages.push_back(live);
         indices.push_back(*index);
     }
-    for (const std::shared_ptr<PdfPage> &live : oldPages) {
-        if (hasInlineImages(*live)) {
-            rewriteBlockedByGuard_ = true;
-            rewriteBlockedByInlineImages_ = true;
-            return {};
-        }
-    }
-
     const std::optional<QByteArray> bytes = engineBytes();
     if (!bytes)
         return {};
@@ -164,6 +196,15 @@ std::vector<std::shared_ptr<PdfPage>> ComponentEditingController::rewritePages(
         newPages.push_back(std::move(fresh));
     }
 
+    for (std::size_t i = 0; i < oldPages.size(); ++i) {
+        const QList<Rect> placed = inlinePictures(*oldPages[i]);
+        if (!placed.isEmpty()
+            && !keepsInlinePictures(placed, *bytes, *rewritten, indices[qsizetype(i)], changeRects[qsizetype(i)])) {
+            rewriteBlockedByGuard_ = true;
+            rewriteBlockedByInlineImages_ = true;
+            return {};
+        }
+    }
     bool notice = false;
     for (std::size_t i = 0; i < oldPages.size(); ++i) {
         if (!passesDamageGuard(oldPages[i], newPages[i], changeRects[qsizetype(i)], notice)) {

@@ -63,6 +63,8 @@ public:
     // Writes every path's and text's colours back before the page's content is regenerated,
     // so regeneration keeps them; does nothing without the stroke functions.
     static void reapplyColors(const PDFiumLibrary::Functions &fn, EnginePage page);
+    // The same for one object, so only it is written anew.
+    static void reapplyColors(const PDFiumLibrary::Functions &fn, EnginePageObject object);
     // The object's linear scale: √|ad − bc| of its matrix; 1 when unreadable or degenerate.
     static double matrixScale(const PDFiumLibrary::Functions &fn, EnginePageObject object);
 

@@ -43,26 +43,6 @@ std::optional<std::vector<Target>> resolve(EnginePage page, const QList<PDFiumGr
 
 } // namespace
 
-bool applyGroup(EnginePage page, const QList<PDFiumGroupItem> &items, const PDFiumLibrary::Functions &fn,
-                bool deleteMembers)
-{
-    // Resolve everything first, so a member that is gone leaves the page untouched.
-    const std::optional<std::vector<Target>> targets = resolve(page, items, fn);
-    if (!targets)
-        return false;
-    for (const Target &target : *targets) {
-        if (deleteMembers) {
-            if (!fn.removeObject(page, target.object))
-                return false;
-            fn.objDestroy(target.object);
-        } else if (target.dx != 0 || target.dy != 0) {
-            fn.objTransform(target.object, 1, 0, 0, 1, target.dx, target.dy);
-        }
-    }
-    PDFiumDocument::reapplyColors(fn, page);
-    return fn.generateContent(page) != 0;
-}
-
 int pageObjectIndex(const PDFiumLibrary::Functions &fn, EnginePage page, EnginePageObject object)
 {
     const int count = fn.countObjects(page);

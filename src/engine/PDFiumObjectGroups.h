@@ -1,7 +1,7 @@
 #pragma once
 // Several items of one page (text blocks, drawn paths, pictures) moved or deleted together as
 // one change. Every member is found on the freshly loaded engine page before anything is
-// touched; the caller saves only when the whole group succeeded. Main thread only.
+// touched; nothing comes back unless the whole group succeeded. Main thread only.
 
 #include "engine/PDFiumLibrary.h"
 #include "engine/PDFiumShapeInfo.h"
@@ -26,15 +26,9 @@ struct PDFiumGroupItem {
 };
 
 // Moves every member by its own offset (members with a zero offset are left untouched), or
-// deletes every member, then regenerates the page. False, with nothing changed, when a member
-// cannot be found or the group resolves to no objects; false, with the page partly changed,
-// when the engine refuses a step or the regeneration. Neither loads, closes nor saves the page.
-bool applyGroup(EnginePage page, const QList<PDFiumGroupItem> &items, const PDFiumLibrary::Functions &fn,
-                bool deleteMembers);
-
-// The same change written into the page's own content by the content writer, from `bytes`: a
-// deleted member's operators go (a text member's glyphs become an equal move), a moved one is
-// drawn where it goes in its own state; every other operator stays as it was. Nothing when a
+// deletes every member, written into the page's own content by the content writer, from
+// `bytes`: a deleted member's operators go (a text member's glyphs become an equal move), a
+// moved one is drawn where it goes in its own state; every other operator stays as it was. Nothing when a
 // member cannot be found, the page's content doesn't match the engine's objects one for one,
 // or a step can't be written.
 std::optional<QByteArray> writeGroup(const QByteArray &bytes, int pageIndex, const QList<PDFiumGroupItem> &items,

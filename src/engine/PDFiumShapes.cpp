@@ -165,22 +165,25 @@ EnginePageObject PDFiumDocument::findShapeObject(const PDFiumShapeInfo &shape, E
 
 void PDFiumDocument::reapplyColors(const PDFiumLibrary::Functions &fn, EnginePage page)
 {
-    if (!fn.shape)
-        return;
     const int count = fn.countObjects(page);
     for (int i = 0; i < count; ++i) {
-        EnginePageObject object = fn.getObject(page, i);
-        if (!object)
-            continue;
-        const int type = fn.objGetType(object);
-        if (type != kEngineObjectPath && type != kEngineObjectText)
-            continue;
-        unsigned r = 0, g = 0, b = 0, a = 0;
-        if (fn.objGetFillColor(object, &r, &g, &b, &a))
-            fn.objSetFillColor(object, r, g, b, a);
-        if (type == kEngineObjectPath && fn.shape->getStrokeColor(object, &r, &g, &b, &a))
-            fn.shape->setStrokeColor(object, r, g, b, a);
+        if (EnginePageObject object = fn.getObject(page, i))
+            reapplyColors(fn, object);
     }
+}
+
+void PDFiumDocument::reapplyColors(const PDFiumLibrary::Functions &fn, EnginePageObject object)
+{
+    if (!fn.shape)
+        return;
+    const int type = fn.objGetType(object);
+    if (type != kEngineObjectPath && type != kEngineObjectText)
+        return;
+    unsigned r = 0, g = 0, b = 0, a = 0;
+    if (fn.objGetFillColor(object, &r, &g, &b, &a))
+        fn.objSetFillColor(object, r, g, b, a);
+    if (type == kEngineObjectPath && fn.shape->getStrokeColor(object, &r, &g, &b, &a))
+        fn.shape->setStrokeColor(object, r, g, b, a);
 }
 
 } // namespace qmd

@@ -122,7 +122,7 @@ QByteArray enginePdf(const QList<QByteArray> &pageContents)
     QByteArray fontEntries;
     for (int i = 0; i < fonts.size(); ++i)
         fontEntries += "/F" + QByteArray::number(i + 1) + ' ' + QByteArray::number(firstFont + i) + " 0 R ";
-    objects.append("<< /Font << " + fontEntries + ">> /XObject << /Im1 4 0 R >> >>");
+    objects.append("<< /Font << " + fontEntries + ">> /XObject << /Im1 4 0 R >> /ExtGState << /Half << /ca 0.5 /CA 0.5 >> >> >>");
     // Red, green, blue and yellow pixels.
     const QByteArray pixels = QByteArray::fromHex("ff000000ff000000ffffff00");
     objects.append("<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "

@@ -37,7 +37,8 @@ inline const bool kEngineTestEnvironmentRegistered = registerEngineTestEnvironme
 // Pages of 612 × 792 points, one content stream each, sharing these resources:
 //   /F1 Helvetica, /F2 Helvetica-Bold, /F3 Times-Italic, /F4 Courier (all WinAnsi),
 //   /F5 a Type 1 font named ABCDEF+Calibri, /F6 one named ABCDEFG+Calibri (neither embedded),
-//   /F7 Times-Roman; and the picture /Im1, 2 × 2 pixels (red, green / blue, yellow).
+//   /F7 Times-Roman; the picture /Im1, 2 × 2 pixels (red, green / blue, yellow); and the
+//   graphics state /Half, which paints fills and strokes half see-through.
 QByteArray enginePdf(const QList<QByteArray> &pageContents);
 
 // "BT /<font> <size> Tf <x> <y> Td (<text>) Tj ET" for WinAnsi text.

@@ -230,6 +230,43 @@ bool PdfPageContent::shareFonts(int fromPage, const QList<QByteArray> &names)
     });
 }
 
+bool PdfPageContent::adoptResources(const PdfPageContent &from, const QList<PdfResourceName> &names)
+{
+    fz_context *ctx = pdfContext();
+    pdf_document *doc = d_->doc.get();
+    // Found first, so a refusal changes nothing.
+    std::vector<pdf_obj *> found;
+    const bool ok = pdfTry(ctx, [&] {
+        pdf_obj *theirs = pdf_dict_get_inheritable(ctx, from.d_->page, PDF_NAME(Resources));
+        pdf_obj *ours = pdf_dict_get_inheritable(ctx, d_->page, PDF_NAME(Resources));
+        for (const PdfResourceName &entry : names) {
+            pdf_obj *object = pdf_dict_gets(ctx, pdf_dict_gets(ctx, theirs, entry.kind.constData()), entry.name.constData());
+            if (!object || pdf_dict_gets(ctx, pdf_dict_gets(ctx, ours, entry.kind.constData()), entry.name.constData()))
+                fz_throw(ctx, FZ_ERROR_GENERIC, "resource missing or name taken");
+            found.push_back(object);
+        }
+    });
+    if (!ok)
+        return false;
+    // The page gets a resource dictionary of its own, so no other page changes.
+    pdf_graft_map *map = nullptr;
+    const bool adopted = pdfTry(ctx, [&] {
+        map = pdf_new_graft_map(ctx, doc);
+        pdf_obj *resources = pdf_dict_get_inheritable(ctx, d_->page, PDF_NAME(Resources));
+        pdf_obj *own = resources ? pdf_copy_dict(ctx, resources) : pdf_new_dict(ctx, doc, 2);
+        pdf_dict_put_drop(ctx, d_->page, PDF_NAME(Resources), own);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            pdf_obj *kind = pdf_dict_gets(ctx, own, names[i].kind.constData());
+            pdf_obj *ownKind = kind ? pdf_copy_dict(ctx, kind) : pdf_new_dict(ctx, doc, 1);
+            pdf_dict_puts_drop(ctx, own, names[i].kind.constData(), ownKind);
+            pdf_dict_puts_drop(ctx, ownKind, names[i].name.constData(),
+                               pdf_graft_mapped_object(ctx, map, found[size_t(i)]));
+        }
+    });
+    pdf_drop_graft_map(ctx, map);
+    return adopted;
+}
+
 std::optional<QByteArray> PdfPageContent::writeWithStreams(const QList<PdfContentStreamEdit> &streams) const
 {
     fz_context *ctx = pdfContext();

@@ -37,6 +37,11 @@ struct PdfContentStreamEdit {
     QByteArray bytes;
 };
 
+// A resource of a page by its kind (the /Resources key: "ExtGState", "Font", …) and name.
+struct PdfResourceName {
+    QByteArray kind, name;
+};
+
 class PdfPageContent final {
 public:
     // Nothing when the bytes don't open (or need a password) or the page is out of range.
@@ -62,6 +67,11 @@ public:
     // page (the font objects themselves stay shared); false when this page already has another
     // font under one of the names, or `fromPage` lacks one.
     bool shareFonts(int fromPage, const QList<QByteArray> &names);
+
+    // Takes the resources `names` of page `from` (in a copy of this document changed elsewhere)
+    // into this page under the same names, their objects copied into this document; false when
+    // this page already has a resource under one of the names, or `from` lacks one.
+    bool adoptResources(const PdfPageContent &from, const QList<PdfResourceName> &names);
 
     // The document's bytes with the page's /Contents replaced by `streams`; nothing on failure.
     std::optional<QByteArray> writeWithStreams(const QList<PdfContentStreamEdit> &streams) const;

@@ -11,6 +11,7 @@
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfPageContent.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Beep.h"
 #include "support/EditingWindow.h"
@@ -69,11 +70,13 @@ ComponentEditingController::PageOperation applying(const EditableComponent &bloc
     };
 }
 
-// A page with an inline picture (a 2 × 2 grey square) beside one line of text.
-QByteArray inlineImagePdf()
+// A page with an inline picture (a 2 × 2 grey square) beside one line of text; the same page
+// without the picture.
+const QByteArray kInlinePicture = "BI /W 2 /H 2 /CS /G /BPC 8 ID \x80\x80\x80\x80 EI";
+QByteArray inlineImagePdf(bool withPicture = true)
 {
     return enginePdf({showText("F1", 12, 72, 700, QStringLiteral("Beside the picture"))
-                      + "\nq 40 0 0 40 300 600 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x80\x80\x80\x80 EI Q\n"});
+                      + (withPicture ? "\nq 40 0 0 40 300 600 cm " + kInlinePicture + " Q\n" : QByteArray("\n"))});
 }
 
 // Two lines of text; the same page with the first line drawn as a black bar; the same page
@@ -186,10 +189,11 @@ TEST(GuardedRewrite, RefusalsLeaveTheDocumentAndHistoryUntouched)
                                              [](const QByteArray &bytes, int) { return bytes; }));
          },
          false},
-        {"inline images", inlineImagePdf(),
+        {"inline picture dropped", inlineImagePdf(),
          [](Window &w) {
-             return std::make_pair(w.page(), ComponentEditingController::PageOperation(
-                                                 [](const QByteArray &bytes, int) { return bytes; }));
+             return std::make_pair(w.page(), ComponentEditingController::PageOperation([](const QByteArray &, int) {
+                                       return std::optional<QByteArray>(inlineImagePdf(false));
+                                   }));
          },
          true},
     };
@@ -254,6 +258,33 @@ TEST(GuardedRewrite, ContentScanReportsInlinePictures)
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed.front(), Rect(300, 600, 40, 40));
     EXPECT_TRUE(count(letterPdf()).empty());
+}
+
+TEST(GuardedRewrite, APageWithAnInlinePictureIsEditedAndThePictureKeptByteForByte)
+{
+    QMD_REQUIRE_ENGINE();
+    Window w(inlineImagePdf());
+    const std::optional<EditableComponent> line = w.block(QStringLiteral("Beside the picture"));
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(w.editor().rewritePage(w.page(), QStringLiteral("Edit Text"), {line->bounds.insetBy(-4, -4)},
+                                       applying(*line, {QStringLiteral("Beside the grey picture")})));
+    EXPECT_TRUE(w.block(QStringLiteral("Beside the grey picture")));
+    EXPECT_TRUE(w.alerts.empty());
+    const std::unique_ptr<PdfPageContent> content = PdfPageContent::open(w.bytes(), 0);
+    ASSERT_TRUE(content);
+    const std::optional<QList<QByteArray>> streams = content->streams();
+    ASSERT_TRUE(streams);
+    EXPECT_TRUE(streams->join('\n').contains("cm " + kInlinePicture + " Q"));
+
+    // Deleting the picture itself takes it away.
+    const QByteArray withPicture = w.bytes();
+    const std::optional<QByteArray> without = ComponentEditingController::changeShapeInBytes(
+        withPicture, 0, *nearestShape(w.editor().store().shapes(w.page()), Rect(300, 600, 40, 40), 2),
+        ComponentEditingController::ShapeChange::remove());
+    ASSERT_TRUE(without);
+    EXPECT_TRUE(w.editor().rewritePage(w.page(), QStringLiteral("Delete Shape"), {Rect(296, 596, 48, 48)},
+                                       [&](const QByteArray &, int) { return without; }));
+    EXPECT_TRUE(w.alerts.empty());
 }
 
 TEST(GuardedRewrite, ChangeAboveTheNoticeFractionIsAppliedWithTheNotice)

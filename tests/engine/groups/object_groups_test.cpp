@@ -27,18 +27,10 @@ QByteArray groupPage()
     return test::enginePdf({content});
 }
 
-// What the in-place editor does around the group operation: bytes in, new bytes or nothing.
+// What the in-place editor does: bytes in, new bytes or nothing.
 std::optional<QByteArray> editGroup(const QByteArray &bytes, const QList<PDFiumGroupItem> &items, bool deleteMembers)
 {
-    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
-    if (!document)
-        return std::nullopt;
-    EnginePageOwner page = document->loadPage(0);
-    if (!page)
-        return std::nullopt;
-    const bool applied = applyGroup(page.get(), items, document->fn(), deleteMembers);
-    page.reset();
-    return applied ? document->savedData() : std::nullopt;
+    return writeGroup(bytes, 0, items, deleteMembers);
 }
 
 QList<PDFiumTextRef> refsOf(const QByteArray &pdf, const QStringList &texts)
@@ -116,13 +108,12 @@ TEST(ObjectGroup, MembersMoveByTheirOwnOffsetsWhateverTheirMatrices)
     EXPECT_EQ(test::textLines(test::popplerPageText(*out, 0)), test::textLines(test::popplerPageText(f.pdf, 0)));
 }
 
-TEST(ObjectGroup, MovingByNothingChangesNoObjectButStillRegenerates)
+TEST(ObjectGroup, MovingByNothingChangesNoObject)
 {
     QMD_REQUIRE_ENGINE();
     const Fixture f;
     const std::optional<QByteArray> out = editGroup(f.pdf, {{f.blockA, 0, 0}, {f.shapes[0], 0, 0}}, false);
     ASSERT_TRUE(out);
-    EXPECT_NE(*out, f.pdf);
     const QList<PDFiumShapeInfo> after = shapesOf(*out);
     ASSERT_EQ(after.size(), 3);
     expectShiftedBy(after[0].bounds, f.shapes[0].bounds, 0, 0);
@@ -167,23 +158,9 @@ TEST(ObjectGroup, AGroupThatCannotBeResolvedChangesNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         for (bool deleteMembers : {false, true}) {
-            const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(f.pdf);
-            ASSERT_TRUE(document);
-            EnginePageOwner page = document->loadPage(0);
-            const bool twiceDeleted = std::string_view(c.name).starts_with("the same block twice");
-            if (twiceDeleted && !deleteMembers)
+            if (std::string_view(c.name).starts_with("the same block twice") && !deleteMembers)
                 continue; // moving the same block twice is allowed: it moves twice
-            EXPECT_FALSE(applyGroup(page.get(), c.items, document->fn(), deleteMembers));
-            if (twiceDeleted)
-                continue; // the first deletion did happen; the caller discards the document
-            page.reset();
-            const std::optional<QByteArray> unchanged = document->savedData();
-            ASSERT_TRUE(unchanged);
-            EXPECT_EQ(textBoxes(*unchanged).size(), 4u);
-            const QList<PDFiumShapeInfo> shapes = shapesOf(*unchanged);
-            ASSERT_EQ(shapes.size(), 3);
-            for (int i = 0; i < 3; ++i)
-                expectShiftedBy(shapes[i].bounds, f.shapes[i].bounds, 0, 0);
+            EXPECT_FALSE(editGroup(f.pdf, c.items, deleteMembers));
         }
     }
 }
