@@ -87,27 +87,6 @@ std::optional<QByteArray> resizeText(const QList<PDFiumTextRef> &refs, int pageI
     return writer->write();
 }
 
-bool moveRuns(EnginePage source, const PDFiumLibrary::Functions &fn, const QList<PDFiumTextRef> &refs,
-              const QList<Run> &runs, int destinationPageIndex, EngineDocument document, double dx, double dy,
-              EnginePage destination)
-{
-    Q_UNUSED(destinationPageIndex); // only the font choice could use it, and it does not
-    const std::optional<QList<EnginePageObject>> objects = findTextObjects(refs, source, fn);
-    if (!objects || objects->isEmpty())
-        return false;
-    for (EnginePageObject object : *objects) {
-        if (!fn.removeObject(source, object))
-            return false;
-        fn.objDestroy(object);
-    }
-
-    if (!placeRuns(fn, document, runs, dx, dy, destination))
-        return false;
-    PDFiumDocument::reapplyColors(fn, source);
-    PDFiumDocument::reapplyColors(fn, destination);
-    return fn.generateContent(source) && fn.generateContent(destination);
-}
-
 std::optional<QByteArray> moveText(const QList<PDFiumTextRef> &refs, int sourcePageIndex, int destinationPageIndex,
                                    const QByteArray &bytes, double dx, double dy)
 {

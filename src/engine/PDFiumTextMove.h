@@ -32,12 +32,6 @@ std::optional<QByteArray> resizeText(const QList<PDFiumTextRef> &refs, int pageI
 std::optional<QByteArray> moveText(const QList<PDFiumTextRef> &refs, int sourcePageIndex, int destinationPageIndex,
                                    const QByteArray &bytes, double dx, double dy);
 
-// The worker of moveText, on loaded pages of an open engine document; `runs` are the runs the
-// references matched, in reference order.
-bool moveRuns(EnginePage source, const PDFiumLibrary::Functions &fn, const QList<PDFiumTextRef> &refs,
-              const QList<Run> &runs, int destinationPageIndex, EngineDocument document, double dx, double dy,
-              EnginePage destination);
-
 // The runs of the block as clipboard records, in reference order; references without a run
 // are left out.
 QList<PDFiumClipText> clipTexts(const QList<PDFiumTextRef> &refs, int pageIndex, const PDFiumDocument &document);
