@@ -32,13 +32,13 @@ endfunction()
 # One test executable per folder under tests/<folder>/<sub>/ (or tests/<folder>/ when it
 # has no subfolders), so a large folder does not relink everything for one test.
 function(qmd_test_executable name dir)
-  cmake_parse_arguments(ARG "" "" "LINKS;SOURCES;TEST_PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;TEST_PROPERTIES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} qmd_test_support GTest::gtest GTest::gmock Qt6::Test)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} qmd_test_main qmd_test_support GTest::gtest GTest::gmock Qt6::Test)
   # A test that skips (or whose suite skips as a whole, when its system files are missing)
   # exits with the skip code (tests/TestMain.cpp); only that code makes CTest count it as
   # skipped, never what it prints, so a failing test cannot pass for a skip.
