@@ -38,6 +38,17 @@ function(qmd_test_executable name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # Qt's code generation only for a folder whose tests declare QObject classes: elsewhere it
+  # compiles an empty file with the forced test header, once per executable. (A folder that
+  # gains its first such class needs cmake to run again.)
+  set(declares_qobject FALSE)
+  foreach(src ${srcs})
+    file(STRINGS ${src} qobject REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+    if(qobject)
+      set(declares_qobject TRUE)
+    endif()
+  endforeach()
+  set_target_properties(${name} PROPERTIES AUTOMOC ${declares_qobject})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} qmd_test_main qmd_test_support GTest::gtest GTest::gmock Qt6::Test)
   # A test that skips (or whose suite skips as a whole, when its system files are missing)
   # exits with the skip code (tests/TestMain.cpp); only that code makes CTest count it as
