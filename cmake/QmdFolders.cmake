@@ -13,6 +13,8 @@ function(qmd_folder_library name)
     add_library(${name} STATIC ${srcs})
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  # Compiled in batches of a few files: each batch reads the Qt headers once, not once a file.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   # Qt's code generation reruns only when a file it already knows changes: when a file
   # joins or leaves the folder, an existing build would lack a new class's generated code.
