@@ -7,6 +7,7 @@
 #include "editing/ComponentEditingController.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/ui/Alert.h"
 #include "support/WidgetTesting.h"
 #include "workspace/AppState.h"
 #include "workspace/PDFTabDocument.h"
@@ -14,6 +15,7 @@
 #include <QByteArray>
 
 #include <memory>
+#include <vector>
 
 namespace qmd::test {
 
@@ -59,6 +61,23 @@ struct EditingWindow {
                 return component;
         return std::nullopt;
     }
+};
+
+// The editing window whose alerts are collected instead of shown, for the tests that read
+// what the user would have been told.
+struct AlertingEditingWindow : EditingWindow {
+    std::vector<AlertRequest> alerts;
+
+    explicit AlertingEditingWindow(const QByteArray &pdf) : EditingWindow(pdf)
+    {
+        Alert::setResponderForTesting([this](const AlertRequest &request) {
+            alerts.push_back(request);
+            return AlertResponse{};
+        });
+    }
+    ~AlertingEditingWindow() { Alert::setResponderForTesting({}); }
+    AlertingEditingWindow(const AlertingEditingWindow &) = delete;
+    AlertingEditingWindow &operator=(const AlertingEditingWindow &) = delete;
 };
 
 } // namespace qmd::test

@@ -32,17 +32,8 @@ namespace {
 
 const QString kSubject = QStringLiteral("Re: Delivery of order 4471");
 
-struct Window : EditingWindow {
-    std::vector<AlertRequest> alerts;
-
-    explicit Window(const QByteArray &pdf) : EditingWindow(pdf)
-    {
-        Alert::setResponderForTesting([this](const AlertRequest &request) {
-            alerts.push_back(request);
-            return AlertResponse{};
-        });
-    }
-    ~Window() { Alert::setResponderForTesting({}); }
+struct Window : AlertingEditingWindow {
+    using AlertingEditingWindow::AlertingEditingWindow;
     QByteArray bytes() const { return document()->dataRepresentation().value_or(QByteArray()); }
 };
 

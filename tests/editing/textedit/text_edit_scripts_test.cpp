@@ -25,17 +25,8 @@ using namespace qmd::test;
 
 namespace {
 
-struct Window : EditingWindow {
-    std::vector<AlertRequest> alerts;
-
-    explicit Window(const QByteArray &pdf) : EditingWindow(pdf)
-    {
-        Alert::setResponderForTesting([this](const AlertRequest &request) {
-            alerts.push_back(request);
-            return AlertResponse{};
-        });
-    }
-    ~Window() { Alert::setResponderForTesting({}); }
+struct Window : AlertingEditingWindow {
+    using AlertingEditingWindow::AlertingEditingWindow;
     QPoint at(Point point) const { return canvas().convertPointFromPage(point, *page()).toPoint(); }
     QTextEdit *field() const { return editor().textEditor() ? editor().textEditor()->textView() : nullptr; }
     QByteArray saved() const { return document()->dataRepresentation().value_or(QByteArray()); }

@@ -48,17 +48,8 @@ namespace {
 const QString kSubject = QStringLiteral("Re: Delivery of order 4471");
 const QString kDate = QStringLiteral("14 March 2024");
 
-struct Window : EditingWindow {
-    std::vector<AlertRequest> alerts;
-
-    explicit Window(const QByteArray &pdf) : EditingWindow(pdf)
-    {
-        Alert::setResponderForTesting([this](const AlertRequest &request) {
-            alerts.push_back(request);
-            return AlertResponse{};
-        });
-    }
-    ~Window() { Alert::setResponderForTesting({}); }
+struct Window : AlertingEditingWindow {
+    using AlertingEditingWindow::AlertingEditingWindow;
     QWidget *viewport() const { return canvas().viewport(); }
     QPoint at(Point point) const { return canvas().convertPointFromPage(point, *page()).toPoint(); }
     ComponentTextEditor *textEditor() const { return editor().textEditor(); }
