@@ -20,7 +20,7 @@ TextAppearanceSection::TextAppearanceSection(std::shared_ptr<AppState> state, QW
     connect(fill_, &ToggleColorRow::colorPicked, this, [this](const QColor &picked) {
         state_->setSelectedTextFill(picked);
         // Runs also when this section has gone with the selection: only the window is held.
-        debounce_->schedule(0.5, [window = std::weak_ptr<AppState>(state_), picked, target = selectedTextBox(*state_)] {
+        debounce_->schedule(0.5, [window = std::weak_ptr<AppState>(state_), picked, target = textBoxForNewChange(*state_, debounce_)] {
             const auto state = window.lock();
             if (state && target)
                 formatTextBox(*state, *target, {.fill = picked});
@@ -29,7 +29,7 @@ TextAppearanceSection::TextAppearanceSection(std::shared_ptr<AppState> state, QW
     connect(fill_, &ToggleColorRow::toggled, this, [this](bool on) {
         const QColor fill = on ? state_->selectedTextFill().value_or(QColor(Qt::white)) : QColor(Qt::transparent);
         state_->setSelectedTextFill(on ? std::optional<QColor>(fill) : std::nullopt);
-        if (const std::optional<TextBoxTarget> target = selectedTextBox(*state_))
+        if (const std::optional<TextBoxTarget> target = textBoxForNewChange(*state_))
             formatTextBox(*state_, *target, {.fill = fill});
     });
     connect(state_.get(), &AppState::selectedTextFillChanged, this, &TextAppearanceSection::refresh);

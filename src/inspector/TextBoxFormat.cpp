@@ -4,6 +4,7 @@
 #include "engine/StandardFontFamily.h"
 #include "platform/pdf/PdfPage.h"
 #include "workspace/AppState.h"
+#include "workspace/LiveEdits.h"
 #include "workspace/PageIdentity.h"
 
 #include <algorithm>
@@ -38,6 +39,12 @@ std::optional<TextBoxTarget> selectedTextBox(const AppState &state)
     if (!canvas || !isTextBox(canvas->selectedAnnotation()) || !canvas->selectedAnnotationPage())
         return std::nullopt;
     return TextBoxTarget{canvas->selectedAnnotation(), canvas->selectedAnnotationPage()};
+}
+
+std::optional<TextBoxTarget> textBoxForNewChange(AppState &state, const QObject *except)
+{
+    LiveEdits::of(state).endWaiting(except);
+    return selectedTextBox(state);
 }
 
 std::shared_ptr<PdfAnnotation> formattedTextBox(const PdfAnnotation &box, const TextBoxChange &change)

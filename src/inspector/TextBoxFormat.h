@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class QObject;
+
 namespace qmd {
 
 class AppState;
@@ -36,6 +38,10 @@ struct TextBoxTarget {
     std::shared_ptr<PdfPage> page;
 };
 std::optional<TextBoxTarget> selectedTextBox(const AppState &state);
+// The box a new change is for: the selected one, once the window's other waiting changes
+// (all but `except`'s) have landed. A waiting change replaces the box it is for, so a change
+// made for the box it replaces would find that box gone and be dropped.
+std::optional<TextBoxTarget> textBoxForNewChange(AppState &state, const QObject *except = nullptr);
 
 // The replacement the change gives for the box.
 std::shared_ptr<PdfAnnotation> formattedTextBox(const PdfAnnotation &box, const TextBoxChange &change);

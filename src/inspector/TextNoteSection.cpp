@@ -108,7 +108,7 @@ TextNoteSection::TextNoteSection(std::shared_ptr<AppState> state, QWidget *paren
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
         // The box the user types for is the one selected when the typing starts.
         if (!syncing_ && !draftTarget_)
-            draftTarget_ = selectedTextBox(*state_);
+            draftTarget_ = textBoxForNewChange(*state_);
     });
 
     // 2. The family.
@@ -161,7 +161,7 @@ TextNoteSection::TextNoteSection(std::shared_ptr<AppState> state, QWidget *paren
     connect(color_, &ColorWellButton::colorPicked, this, [this](const QColor &picked) {
         state_->setSelectedTextColor(picked);
         // Runs also when this section has gone with the selection: only the window is held.
-        debounce_->schedule(0.5, [window = std::weak_ptr<AppState>(state_), picked, target = selectedTextBox(*state_)] {
+        debounce_->schedule(0.5, [window = std::weak_ptr<AppState>(state_), picked, target = textBoxForNewChange(*state_, debounce_)] {
             const auto state = window.lock();
             if (state && target)
                 formatTextBox(*state, *target, {.fontColor = picked});
@@ -286,7 +286,7 @@ void TextNoteSection::commitDraft()
 
 void TextNoteSection::edit(const TextBoxChange &change)
 {
-    if (const std::optional<TextBoxTarget> target = selectedTextBox(*state_))
+    if (const std::optional<TextBoxTarget> target = textBoxForNewChange(*state_))
         formatTextBox(*state_, *target, change);
 }
 

@@ -34,7 +34,7 @@ void UxDebouncer::start(int milliseconds, std::function<void()> action)
     due.setRemainingTime(milliseconds, Qt::PreciseTimer);
     timer.start(milliseconds, Qt::PreciseTimer, this);
     if (liveEdits)
-        liveEdits->add(this, [this] { flush(); });
+        liveEdits->addWaiting(this, [this] { flush(); });
 }
 
 void UxDebouncer::flush()

@@ -16,10 +16,20 @@ LiveEdits &LiveEdits::of(AppState &state)
 
 void LiveEdits::add(QObject *owner, Ender end)
 {
+    insert(owner, std::move(end), false);
+}
+
+void LiveEdits::addWaiting(QObject *owner, Ender end)
+{
+    insert(owner, std::move(end), true);
+}
+
+void LiveEdits::insert(QObject *owner, Ender end, bool waiting)
+{
     if (!owner || !end)
         return;
     remove(owner);
-    entries_.push_back(Entry{owner, std::move(end)});
+    entries_.push_back(Entry{owner, std::move(end), waiting});
 }
 
 void LiveEdits::remove(const QObject *owner)
@@ -29,10 +39,21 @@ void LiveEdits::remove(const QObject *owner)
 
 void LiveEdits::endAll()
 {
+    endWhere([](const Entry &) { return true; });
+}
+
+void LiveEdits::endWaiting(const QObject *except)
+{
+    endWhere([except](const Entry &entry) { return entry.waiting && entry.owner != except; });
+}
+
+void LiveEdits::endWhere(const std::function<bool(const Entry &)> &which)
+{
     // The owners are taken first: ending one edit may change the list.
     std::vector<QPointer<QObject>> owners;
     for (const Entry &entry : entries_)
-        owners.push_back(entry.owner);
+        if (which(entry))
+            owners.push_back(entry.owner);
     for (const QPointer<QObject> &owner : owners) {
         if (!owner)
             continue;

@@ -30,10 +30,14 @@ public:
     // Registers how to end `owner`'s edit, replacing what it registered before; dropped by
     // itself when the owner is destroyed.
     void add(QObject *owner, Ender end);
+    // The same for a change that only waits for its time (a delayed inspector change).
+    void addWaiting(QObject *owner, Ender end);
     void remove(const QObject *owner);
     // Ends every registered edit once, oldest registration first. An ender may register,
     // remove or destroy others: one removed meanwhile is not run.
     void endAll();
+    // Ends the waiting changes but `except`'s, so a new change is made on what they made.
+    void endWaiting(const QObject *except = nullptr);
 
 private:
     explicit LiveEdits(QObject *workspace) : QObject(workspace) {}
@@ -41,7 +45,10 @@ private:
     struct Entry {
         QPointer<QObject> owner;
         Ender end;
+        bool waiting = false;
     };
+    void insert(QObject *owner, Ender end, bool waiting);
+    void endWhere(const std::function<bool(const Entry &)> &which);
     std::vector<Entry> entries_;
 };
 

@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace qmd;
 using namespace qmd::test;
 
@@ -325,6 +328,48 @@ TEST(TextBoxFormat, ADelayedPickLandsOnTheBoxItWasPickedForOrNowhere)
     EditorsWindow::waitForDelayedChanges();
     EXPECT_EQ(w.steps(), afterDelete);
     EXPECT_FALSE(w.box(QStringLiteral("Second")));
+}
+
+// A change made while another still waits for its time lands on the box that one makes:
+// both are kept, each its own step, whichever control comes second.
+TEST(TextBoxFormat, AChangeMadeWhileAColourWaitsKeepsBoth)
+{
+    const QColor red(220, 0, 0), yellow(255, 255, 0);
+    struct Case {
+        const char *name;
+        std::function<void(TextBoxWindow &)> second;
+        std::function<bool(const PdfAnnotation &)> secondLanded;
+    };
+    const std::vector<Case> cases = {
+        {"fill picked", [&](TextBoxWindow &w) { TextBoxWindow::pick(w.appearance->fillRow()->well(), {yellow}); },
+         [&](const PdfAnnotation &box) { return box.backgroundColor() == yellow; }},
+        {"bold clicked", [](TextBoxWindow &w) { QTest::mouseClick(w.text->boldButton(), Qt::LeftButton); },
+         [](const PdfAnnotation &box) { return box.fontName() == QStringLiteral("Helvetica-Bold"); }},
+        {"size typed", [](TextBoxWindow &w) { w.typeSize(QStringLiteral("40")); },
+         [](const PdfAnnotation &box) { return box.fontSize() == 40; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TextBoxWindow w;
+        auto box = w.addTextBox(kBoxA, QStringLiteral("MMMMMMMM"), QStringLiteral("Helvetica"), 20);
+        w.select(box);
+        // The fill well takes picks once the fill is on.
+        QTest::mouseClick(w.appearance->fillRow()->toggle(), Qt::LeftButton);
+        drainMainQueue();
+        const qint64 start = w.steps();
+        TextBoxWindow::pick(w.text->colorWell(), {red});
+        c.second(w);
+        EditorsWindow::waitForDelayedChanges();
+        drainMainQueue();
+        ASSERT_TRUE(w.box(QStringLiteral("MMMMMMMM")));
+        const PdfAnnotation &now = *w.box(QStringLiteral("MMMMMMMM"));
+        EXPECT_EQ(now.fontColor(), red);
+        EXPECT_TRUE(c.secondLanded(now));
+        EXPECT_EQ(w.steps(), start + 2);
+        EXPECT_EQ(w.selected().get(), &now);
+        const QImage page = EditorsWindow::rendered(w.save());
+        EXPECT_GT(EditorsWindow::pixelsNear(page, kBoxA, red), 100);
+    }
 }
 
 TEST(TextBoxFormat, TheFillSwitchStoresAClearColourAndShowsWhiteWhileOff)
