@@ -19,7 +19,7 @@ enum class Side { old, installed };
 // One undo or redo pass over a swap list. The view state is kept around each swap so the
 // reader stays where they were while pages change under them.
 void putBack(const QPointer<AppState> &state, PdfDocument &document, const std::vector<PageSwap> &swaps, Side side,
-             bool carryAnnotations, const AfterPageSwaps &afterSwaps)
+             bool carryAnnotations)
 {
     for (const PageSwap &swap : swaps) {
         if (!state)
@@ -36,8 +36,6 @@ void putBack(const QPointer<AppState> &state, PdfDocument &document, const std::
         if (view)
             view->viewport()->update();
     }
-    if (state && afterSwaps)
-        afterSwaps(side == Side::old);
 }
 
 } // namespace
@@ -68,7 +66,7 @@ std::vector<PageSwap> installPages(AppState &state, PDFTabDocument &tab, const s
 }
 
 void registerPageSwaps(AppState &state, const std::shared_ptr<PDFTabDocument> &tab, const QString &actionName,
-                       std::vector<PageSwap> swaps, bool carryAnnotations, AfterPageSwaps afterSwaps)
+                       std::vector<PageSwap> swaps, bool carryAnnotations)
 {
     if (!tab || swaps.empty())
         return;
@@ -76,11 +74,11 @@ void registerPageSwaps(AppState &state, const std::shared_ptr<PDFTabDocument> &t
     const QPointer<AppState> weakState(&state);
     tab->history().registerChange(
         actionName,
-        [weakState, document, swaps, carryAnnotations, afterSwaps] {
-            putBack(weakState, *document, swaps, Side::old, carryAnnotations, afterSwaps);
+        [weakState, document, swaps, carryAnnotations] {
+            putBack(weakState, *document, swaps, Side::old, carryAnnotations);
         },
-        [weakState, document, swaps, carryAnnotations, afterSwaps] {
-            putBack(weakState, *document, swaps, Side::installed, carryAnnotations, afterSwaps);
+        [weakState, document, swaps, carryAnnotations] {
+            putBack(weakState, *document, swaps, Side::installed, carryAnnotations);
         });
     tab->setIsDirty(true);
     emit tab->changed();

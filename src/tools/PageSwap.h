@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,15 +34,10 @@ struct PendingPage {
 std::vector<PageSwap> installPages(AppState &state, PDFTabDocument &tab, const std::vector<PendingPage> &pages,
                                    bool carryAnnotations);
 
-// Called after every undo and redo pass over the swaps, with true when the old pages are
-// back: for what has to follow the pages, such as references to them from elsewhere.
-using AfterPageSwaps = std::function<void(bool oldPagesBack)>;
-
 // Records installed swaps as one step named `actionName` on the tab's history, marks the
 // tab edited and sends its change notice. Undo restores each old page in list order, redo
-// each installed page, each followed by `afterSwaps` when given; both do nothing once the
-// workspace is gone.
+// each installed page; both do nothing once the workspace is gone.
 void registerPageSwaps(AppState &state, const std::shared_ptr<PDFTabDocument> &tab, const QString &actionName,
-                       std::vector<PageSwap> swaps, bool carryAnnotations, AfterPageSwaps afterSwaps = {});
+                       std::vector<PageSwap> swaps, bool carryAnnotations);
 
 } // namespace qmd

@@ -1,8 +1,6 @@
 #include "tools/PageTools.h"
 
-#include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
-#include "platform/pdf/PdfOutline.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfView.h"
 #include "platform/ui/Alert.h"
@@ -69,56 +67,6 @@ void setCropBoxes(const QPointer<AppState> &state, const std::vector<CropEntry> 
 int clampedCurrentIndex(const PDFTabDocument &tab, int count)
 {
     return std::min(std::max(tab.currentPageIndex(), 0), count - 1);
-}
-
-// What in the document leads to a page: outline entries and links on the other pages.
-struct PageReferences {
-    std::vector<std::shared_ptr<PdfOutline>> outlineItems;
-    std::vector<std::shared_ptr<PdfAnnotation>> links;
-};
-
-void collectOutlineItems(const std::shared_ptr<PdfOutline> &item, const PdfPage &page, PageReferences &references)
-{
-    if (const auto destination = item->destination(); destination && destination->page.lock().get() == &page)
-        references.outlineItems.push_back(item);
-    for (int i = 0; i < item->numberOfChildren(); ++i)
-        if (const auto child = item->child(i))
-            collectOutlineItems(child, page, references);
-}
-
-// Read while the page is still in the document: afterwards nothing there resolves to it.
-PageReferences referencesTo(const PdfDocument &document, const std::shared_ptr<PdfPage> &page)
-{
-    PageReferences references;
-    if (const auto root = document.outlineRoot())
-        collectOutlineItems(root, *page, references);
-    for (int i = 0; i < document.pageCount(); ++i) {
-        const auto other = document.page(i);
-        if (!other || other == page)
-            continue;
-        for (const auto &annotation : other->annotations()) {
-            const auto destination = annotation->destination();
-            if (destination && destination->page.lock() == page)
-                references.links.push_back(annotation);
-        }
-    }
-    return references;
-}
-
-void pointReferencesAt(const PageReferences &references, const std::shared_ptr<PdfPage> &page)
-{
-    for (const auto &item : references.outlineItems) {
-        if (auto destination = item->destination()) {
-            destination->page = page;
-            item->setDestination(destination);
-        }
-    }
-    for (const auto &link : references.links) {
-        if (auto destination = link->destination()) {
-            destination->page = page;
-            link->setDestination(destination);
-        }
-    }
 }
 
 } // namespace
@@ -230,16 +178,10 @@ void replacePage(AppState &state)
     const std::shared_ptr<PdfPage> current = document->page(index);
     if (!current)
         return;
-    const PageReferences references = referencesTo(*document, current);
     std::vector<PageSwap> swaps = installPages(state, *tab, {{index, incoming}}, false);
     if (swaps.empty())
         return;
-    const std::shared_ptr<PdfPage> installed = swaps.front().installed;
-    pointReferencesAt(references, installed);
-    registerPageSwaps(state, tab, QStringLiteral("Replace Page"), std::move(swaps), false,
-                      [references, old = current, installed](bool oldPagesBack) {
-                          pointReferencesAt(references, oldPagesBack ? old : installed);
-                      });
+    registerPageSwaps(state, tab, QStringLiteral("Replace Page"), std::move(swaps), false);
 }
 
 void moveCurrentPage(AppState &state, int offset)

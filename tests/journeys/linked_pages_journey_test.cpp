@@ -6,6 +6,8 @@
 
 #include "editing/ComponentEditingController.h"
 #include "editing/ComponentTextEditor.h"
+#include "panels/OutlineList.h"
+#include "panels/ThumbnailPanelView.h"
 #include "support/LinkedFormPdf.h"
 
 #include <QFileInfo>
@@ -101,6 +103,23 @@ TEST_F(LinkedPagesJourney, EditALineInPlaceAndSave)
     QTest::keyClick(field, Qt::Key_Return);
     drainMainQueue();
     ASSERT_EQ(state().activeTab()->history().undoManager().undoActionName(), QStringLiteral("Edit Text"));
+
+    // The bookmark of the edited page still shows it, from another page.
+    state().goToPage(2);
+    drainMainQueue();
+    if (!state().showThumbnailsPanel())
+        state().toggleThumbnailsPanel();
+    drainMainQueue();
+    auto *panel = window->findChild<ThumbnailPanelView *>();
+    ASSERT_TRUE(panel);
+    QTest::mouseClick(panel->segment(true), Qt::LeftButton);
+    OutlineList &outline = *panel->outlineList();
+    ASSERT_TRUE(outline.isVisible());
+    ASSERT_EQ(outline.item(0)->text(), QStringLiteral("Page 1"));
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, outline.visualItemRect(outline.item(0)).center());
+    drainMainQueue();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas().currentPage() == document().page(0); }))
+        << "the bookmark leads to the edited page";
     saveDocument();
 
     EXPECT_TRUE(pdfTextPages(path).value(0).contains(QStringLiteral("Hello page 1 omega")));

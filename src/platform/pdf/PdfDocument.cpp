@@ -13,6 +13,24 @@ namespace qmd {
 
 namespace {
 
+// Outline items and links name a page by its dictionary. When the dictionary takes another
+// page's content it stays in the tree and another page object stands for it: those already
+// read follow it, so they still lead there in the window.
+void followPageObject(const PdfDocumentData &d, const PdfPage *from, const std::shared_ptr<PdfPage> &to)
+{
+    if (d.outline)
+        d.outline->followPage(from, to);
+    for (const std::shared_ptr<PdfPage> &page : d.pages) {
+        if (!page || !page->annotationState_)
+            continue;
+        for (const std::shared_ptr<PdfAnnotation> &annotation : page->annotationState_->annotations) {
+            std::optional<PdfDestination> &destination = annotation->data().values.destination;
+            if (destination && destination->page.lock().get() == from)
+                destination->page = to;
+        }
+    }
+}
+
 const char *const kUnreadable = "The file may be corrupted, or isn't a valid PDF.";
 const char *const kCannotOpen = "The file could not be opened.";
 
@@ -652,6 +670,7 @@ std::shared_ptr<PdfPage> PdfDocument::replacePage(int index, const std::shared_p
     pdfTry(ctx, [&] { resyncLoadedPages(ctx, doc, rawPageObject(*result)); });
 
     data_->pages[size_t(index)] = result;
+    followPageObject(*data_, old.get(), result);
     data_->geometry.pageRemoved(index);
     data_->geometry.pageInserted(doc, index, num);
     data_->pageListVersion += 2;

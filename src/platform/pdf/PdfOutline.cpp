@@ -27,6 +27,14 @@ void PdfOutline::setDestination(const std::optional<PdfDestination> &destination
     noteEdited();
 }
 
+void PdfOutline::followPage(const PdfPage *from, const std::shared_ptr<PdfPage> &to)
+{
+    if (destination_ && destination_->page.lock().get() == from)
+        destination_->page = to;
+    for (const std::shared_ptr<PdfOutline> &child : children_)
+        child->followPage(from, to);
+}
+
 void PdfOutline::setOpen(bool open)
 {
     open_ = open;

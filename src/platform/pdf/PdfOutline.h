@@ -39,6 +39,10 @@ public:
     void setOwner(const std::weak_ptr<PdfDocument> &owner) { owner_ = owner; }
     std::shared_ptr<PdfDocument> owner() const;
 
+    // This item and those under it that lead to `from` lead to `to`: the page dictionary they
+    // name now stands for another page object. The file's outline is not changed by it.
+    void followPage(const PdfPage *from, const std::shared_ptr<PdfPage> &to);
+
 private:
     void noteEdited();
 

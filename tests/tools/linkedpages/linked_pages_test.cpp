@@ -4,6 +4,8 @@
 // not grow by copies of the picture all pages share.
 #include "tools/ToolTesting.h"
 
+#include "platform/pdf/PdfAnnotation.h"
+#include "platform/pdf/PdfOutline.h"
 #include "platform/pdf/PdfPage.h"
 #include "support/EngineTestBasics.h"
 #include "support/HandWrittenPdf.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace qmd;
@@ -42,6 +45,42 @@ QByteArray remarkFormPdf()
     });
 }
 
+// In the window, as in the saved file: every bookmark "Page k" and every link of page k leads
+// to the page that is 600 + k wide (page k links to the next page, the last to the first, and
+// page 2 also to page 3); where no page of that width is left, it may lead anywhere.
+void expectReferencesInTheWindow(const PdfDocument &document)
+{
+    QList<int> widths;
+    for (int i = 0; i < document.pageCount(); ++i)
+        widths << qRound(document.page(i)->bounds(PdfDisplayBox::Media).width());
+    const auto widthOf = [&](const std::optional<PdfDestination> &destination) {
+        const std::shared_ptr<PdfPage> page = destination ? destination->page.lock() : nullptr;
+        const std::optional<int> index = page ? document.index(*page) : std::nullopt;
+        return index ? widths[*index] : 0;
+    };
+    const auto root = document.outlineRoot();
+    ASSERT_TRUE(root);
+    for (int i = 0; i < root->numberOfChildren(); ++i) {
+        const auto item = root->child(i);
+        const int wanted = 600 + item->label().section(QLatin1Char(' '), 1).toInt();
+        if (widths.contains(wanted))
+            EXPECT_EQ(widthOf(item->destination()), wanted) << item->label().toStdString();
+    }
+    for (int i = 0; i < document.pageCount(); ++i) {
+        const int from = widths[i] - 600;
+        if (from < 1 || from > kWidths.size())
+            continue;
+        QList<int> targets = {600 + from % int(kWidths.size()) + 1};
+        if (from == 2)
+            targets << 603;
+        const bool targetGone = std::any_of(targets.begin(), targets.end(), [&](int t) { return !widths.contains(t); });
+        for (const auto &annotation : document.page(i)->annotations())
+            if (annotation->type() == QStringLiteral("Link"))
+                EXPECT_TRUE(targetGone || targets.contains(widthOf(annotation->destination())))
+                    << "a link of page " << from << " leads to a page " << widthOf(annotation->destination()) << " wide";
+    }
+}
+
 struct Outcome {
     QList<int> widths;
     QMap<QString, QString> fields;
@@ -56,6 +95,11 @@ protected:
         ASSERT_TRUE(opened.ran);
         ASSERT_TRUE(opened.problems.isEmpty()) << opened.problems.join(QLatin1Char('\n')).toStdString();
         baseSize = opened.size;
+        // Read as the window shows them: the bookmarks and every page's links.
+        ASSERT_TRUE(w.document->outlineRoot());
+        for (int i = 0; i < w.document->pageCount(); ++i)
+            w.document->page(i)->annotations();
+        expectReferencesInTheWindow(*w.document);
         w.tab->setCurrentPageIndex(1);
     }
 
@@ -63,6 +107,7 @@ protected:
     void expectFile(const QString &when, const Outcome &expected)
     {
         SCOPED_TRACE(when.toStdString());
+        expectReferencesInTheWindow(*w.document);
         const LinkedFileCheck saved = checkLinkedFile(w.save(QStringLiteral("Saved.pdf")));
         ASSERT_TRUE(saved.ran) << "qpdf is needed";
         EXPECT_TRUE(saved.problems.isEmpty()) << saved.problems.join(QLatin1Char('\n')).toStdString();
