@@ -398,6 +398,9 @@ std::shared_ptr<PdfAnnotation> ComponentEditingController::makeCoverAnnotation(c
     PdfBorder border;
     border.lineWidth = 0;
     box->setBorder(border);
+    // A box turned to read upright on a turned page reads the same way with its new words.
+    if (session.annotation)
+        box->setTextRotation(session.annotation->textRotation());
     if (session.isEditedText)
         box->setUserName(kCoverMarker);
     return box;

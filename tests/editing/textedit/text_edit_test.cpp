@@ -617,6 +617,45 @@ TEST(TextEditSession, ATextBoxKeepsItsPlaceAcrossEditsAndClearingDependsOnTheMar
     EXPECT_EQ(w.tab->history().undoManager().undoActionName(), QStringLiteral("Edit Text"));
 }
 
+// A box turned to read upright on a turned page stays turned when its words are edited in
+// place: outside readers still draw its lines along the turn.
+TEST(TextEditSession, ATurnedBoxEditedInPlaceKeepsItsTurn)
+{
+    for (const int turn : {90, 180, 270}) {
+        SCOPED_TRACE(turn);
+        Window w(enginePdf({showText("F2", 14, 72, 740, QStringLiteral("Title"))}));
+        const bool sideways = turn != 180;
+        const Rect bounds(250, 250, sideways ? 40 : 220, sideways ? 220 : 40);
+        auto box = std::make_shared<PdfAnnotation>(PdfAnnotationKind::freeText, bounds);
+        box->setFont(QStringLiteral("Helvetica"), 14);
+        box->setContents(QStringLiteral("Old"));
+        box->setTextRotation(turn);
+        w.page()->addAnnotation(box);
+        w.editor().beginEditing(box, w.page());
+        ASSERT_TRUE(w.textEditor());
+        w.replaceText(QStringLiteral("Turned words here"));
+        QTest::keyClick(w.field(), Qt::Key_Return);
+        drainMainQueue();
+        ASSERT_EQ(w.textBoxes().size(), 1u);
+        EXPECT_EQ(w.textBoxes().front()->contents(), QStringLiteral("Turned words here"));
+        EXPECT_EQ(w.textBoxes().front()->textRotation(), turn);
+
+        // pdftoppm draws the lines along the turn, inside the box.
+        const QImage page = outsideRender(w.document()->dataRepresentation().value_or(QByteArray()), 0);
+        const QRect area(int(bounds.minX()), page.height() - int(bounds.maxY()), int(bounds.width()), int(bounds.height()));
+        QRect ink;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(page.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(ink.isNull());
+        if (sideways)
+            EXPECT_GT(ink.height(), 3 * ink.width()) << ink.width() << "x" << ink.height();
+        else
+            EXPECT_GT(ink.width(), 3 * ink.height()) << ink.width() << "x" << ink.height();
+    }
+}
+
 TEST(TextEditSession, AClearBoxIsEditedOnTranslucentWhiteAndStaysClear)
 {
     Window w(letterPdf());
