@@ -1,11 +1,13 @@
 #include "inspector/TextBoxFormat.h"
 
+#include "canvas/InlineTextBoxEditor.h"
 #include "canvas/MarkupPDFView.h"
 #include "engine/StandardFontFamily.h"
 #include "platform/pdf/PdfPage.h"
 #include "workspace/AppState.h"
 #include "workspace/LiveEdits.h"
 #include "workspace/PageIdentity.h"
+#include "workspace/ShowAlert.h"
 
 #include <algorithm>
 
@@ -87,6 +89,12 @@ bool formatTextBox(const AppState &state, const TextBoxTarget &target, const Tex
     const std::shared_ptr<PdfAnnotation> replacement = formattedTextBox(*target.annotation, change);
     if (sameBox(*replacement, *target.annotation))
         return false;
+    // The new appearance would lose words no face can draw: the box stays as it is.
+    const QString unsupported = PdfAnnotation::freeTextUnsupportedCharacters(replacement->contents());
+    if (!unsupported.isEmpty()) {
+        showAlert(unsupportedCharactersMessage(unsupported), QString());
+        return false;
+    }
     canvas->replaceAnnotationWithUndo(target.annotation, replacement, QStringLiteral("Format Text"), page);
     return true;
 }

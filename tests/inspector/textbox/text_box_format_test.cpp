@@ -372,6 +372,47 @@ TEST(TextBoxFormat, AChangeMadeWhileAColourWaitsKeepsBoth)
     }
 }
 
+// A character no face can draw would be lost from the box's appearance: the inspector
+// changes nothing and says so, whether the words are typed in it or the box came that way.
+TEST(TextBoxFormat, WordsNoFaceCanDrawAreRefusedWithTheMessage)
+{
+    const QString undrawable = QStringLiteral("Tablet \U00012000");
+    const QString message = QStringLiteral("Text boxes can\u2019t hold \u201C\U00012000\u201D. Remove it to finish.");
+    {
+        SCOPED_TRACE("typed in the inspector");
+        TextBoxWindow w;
+        auto box = w.addTextBox(kBoxA, QStringLiteral("Hello"));
+        w.select(box);
+        const qint64 start = w.steps();
+        QPlainTextEdit *editor = w.text->textEditor();
+        editor->setFocus();
+        drainMainQueue();
+        editor->selectAll();
+        editor->insertPlainText(undrawable);
+        w.text->familyMenu()->setFocus();
+        drainMainQueue();
+        ASSERT_EQ(w.alerts.size(), 1u);
+        EXPECT_EQ(w.alerts.front().messageText, message);
+        EXPECT_EQ(w.steps(), start);
+        EXPECT_EQ(w.selected(), box);
+        EXPECT_EQ(box->contents(), QStringLiteral("Hello"));
+    }
+    {
+        SCOPED_TRACE("a box that holds one, made bold");
+        TextBoxWindow w;
+        auto box = w.addTextBox(kBoxA, undrawable);
+        w.select(box);
+        const qint64 start = w.steps();
+        QTest::mouseClick(w.text->boldButton(), Qt::LeftButton);
+        drainMainQueue();
+        ASSERT_EQ(w.alerts.size(), 1u);
+        EXPECT_EQ(w.alerts.front().messageText, message);
+        EXPECT_EQ(w.steps(), start);
+        EXPECT_EQ(w.selected(), box);
+        EXPECT_EQ(box->fontName(), QStringLiteral("Helvetica"));
+    }
+}
+
 TEST(TextBoxFormat, TheFillSwitchStoresAClearColourAndShowsWhiteWhileOff)
 {
     TextBoxWindow w;
