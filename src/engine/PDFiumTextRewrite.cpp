@@ -134,63 +134,6 @@ std::optional<QList<EnginePageObject>> findTextObjects(const QList<PDFiumTextRef
     return objects;
 }
 
-bool rewrite(EnginePage page, const PDFiumLibrary::Functions &fn, const PDFiumEditRequest &request,
-             EngineDocument document)
-{
-    const std::optional<std::vector<MatchedObject>> matched = matchTextObjects(request.refs, page, fn);
-    if (!matched || matched->empty())
-        return false;
-
-    // The new lines go where the lowest of the old objects stood.
-    int insertionIndex = matched->front().index;
-    for (const MatchedObject &m : *matched)
-        insertionIndex = std::min(insertionIndex, m.index);
-    for (const MatchedObject &m : *matched) {
-        if (!fn.removeObject(page, m.object))
-            return false;
-        fn.objDestroy(m.object);
-    }
-
-    // Closed when this function returns; the objects made with it keep working.
-    const std::optional<PDFiumNewTextFont> font =
-        fontForNewText(fn, document, request.lines, request.family, request.bold, request.italic);
-    if (!font)
-        return false;
-
-    const std::array<std::uint32_t, 4> fill = newTextFillComponents(request.color);
-    const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
-    for (qsizetype k = 0; k < request.lines.size(); ++k) {
-        const QString line = trimmedLine(request.lines[k]);
-        if (line.isEmpty())
-            continue; // a blank entry still takes its line position
-        EnginePageObject object = font->font
-            ? fn.createTextObj(document, font->font.get(), float(request.fontSize))
-            : fn.newTextObj(document, font->standardName.constData(), float(request.fontSize));
-        if (!object)
-            return false;
-        const QString drawn = drawnOrder(line);
-        if (!fn.textSetText(object, reinterpret_cast<const char16_t *>(drawn.utf16()))) {
-            fn.objDestroy(object);
-            return false;
-        }
-        fn.objSetFillColor(object, fill[0], fill[1], fill[2], fill[3]);
-
-        const double tx = lineOriginX(fn, object, line, request, horizontal);
-        const double ty = request.firstBaselineY - double(k) * request.linePitch;
-        fn.objTransform(object, 1, 0, 0, 1, tx, ty);
-
-        // The engine owns the object from here on, also when it refuses it.
-        const bool inserted = fn.insertObjectAtIndex
-            ? fn.insertObjectAtIndex(page, object, std::size_t(insertionIndex)) != 0
-            : fn.insertObject(page, object) != 0;
-        if (!inserted)
-            return false;
-        ++insertionIndex;
-    }
-    PDFiumDocument::reapplyColors(fn, page);
-    return fn.generateContent(page) != 0;
-}
-
 namespace {
 
 bool hasText(const QStringList &lines)

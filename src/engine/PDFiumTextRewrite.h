@@ -50,12 +50,6 @@ namespace PDFiumTextEngine {
 // stood, and every other byte of the page's content stays as it was.
 std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request);
 
-// The page-level worker, on a loaded page of an open engine document: false when a reference
-// has no object, nothing was matched, or the engine refuses a step. A failure leaves the page
-// half-changed; the caller then discards the document.
-bool rewrite(EnginePage page, const PDFiumLibrary::Functions &fn, const PDFiumEditRequest &request,
-             EngineDocument document);
-
 // The indices of the references' objects among the page's objects, in reference order, when
 // the content writer reads the page's content as the engine does, object for object; nothing
 // when a reference has no object or the readings differ.

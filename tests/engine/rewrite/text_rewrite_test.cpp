@@ -192,22 +192,6 @@ TEST(TextRewrite, NewLinesTakeTheStackingPlaceOfTheBlock)
         order.append(o.text.trimmed());
     EXPECT_EQ(order, (QStringList{"Object 0", "Object 1", "Object 2", "Object 3", "Object 4", "New A", "New B", "New C",
                                   "Object 7"}));
-
-    // An engine without insertion at an index puts the new lines on top of everything.
-    PDFiumLibrary::Functions fn = test::engineFunctions();
-    fn.insertObjectAtIndex = nullptr;
-    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(pdf, fn);
-    ASSERT_TRUE(document);
-    EnginePageOwner page = document->loadPage(0);
-    ASSERT_TRUE(PDFiumTextEngine::rewrite(page.get(), fn, request, document->handle()));
-    page.reset();
-    const std::optional<QByteArray> onTop = document->savedData();
-    ASSERT_TRUE(onTop);
-    order.clear();
-    for (const test::EngineTextObject &o : test::engineTextObjects(*onTop, 0))
-        order.append(o.text.trimmed());
-    EXPECT_EQ(order, (QStringList{"Object 0", "Object 1", "Object 2", "Object 3", "Object 4", "Object 7", "New A",
-                                  "New B", "New C"}));
 }
 
 TEST(TextRewrite, AlignmentPlacesTheInkOrTheOrigin)
@@ -355,9 +339,6 @@ TEST(TextRewrite, TextPrintedTwiceTakesBothObjectsAndNoMore)
     EXPECT_NE((*both)[0], (*both)[1]);
     EXPECT_EQ((*both)[0], fn.getObject(page.get(), 0));
     EXPECT_FALSE(PDFiumTextEngine::findTextObjects({twice, twice, twice}, page.get(), fn));
-    EXPECT_FALSE(PDFiumTextEngine::rewrite(page.get(), fn, requestFor({twice, twice, twice}, {"New"}, 72, 700),
-                                           document->handle()));
-    EXPECT_EQ(fn.countObjects(page.get()), 2) << "a failed match changes nothing";
 }
 
 TEST(TextRewrite, FailuresGiveNothing)
