@@ -378,37 +378,36 @@ TEST(TextBoxFormat, WordsNoFaceCanDrawAreRefusedWithTheMessage)
 {
     const QString undrawable = QStringLiteral("Tablet \U00012000");
     const QString message = QStringLiteral("Text boxes can\u2019t hold \u201C\U00012000\u201D. Remove it to finish.");
-    {
-        SCOPED_TRACE("typed in the inspector");
+    const struct {
+        const char *name;
+        QString words;
+        std::function<void(TextBoxWindow &)> change;
+    } cases[] = {
+        {"typed in the inspector", QStringLiteral("Hello"),
+         [&](TextBoxWindow &w) {
+             QPlainTextEdit *editor = w.text->textEditor();
+             editor->setFocus();
+             drainMainQueue();
+             editor->selectAll();
+             editor->insertPlainText(undrawable);
+             w.text->familyMenu()->setFocus();
+         }},
+        {"a box that holds one, made bold", undrawable,
+         [](TextBoxWindow &w) { QTest::mouseClick(w.text->boldButton(), Qt::LeftButton); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         TextBoxWindow w;
-        auto box = w.addTextBox(kBoxA, QStringLiteral("Hello"));
+        auto box = w.addTextBox(kBoxA, c.words);
         w.select(box);
         const qint64 start = w.steps();
-        QPlainTextEdit *editor = w.text->textEditor();
-        editor->setFocus();
-        drainMainQueue();
-        editor->selectAll();
-        editor->insertPlainText(undrawable);
-        w.text->familyMenu()->setFocus();
+        c.change(w);
         drainMainQueue();
         ASSERT_EQ(w.alerts.size(), 1u);
         EXPECT_EQ(w.alerts.front().messageText, message);
         EXPECT_EQ(w.steps(), start);
         EXPECT_EQ(w.selected(), box);
-        EXPECT_EQ(box->contents(), QStringLiteral("Hello"));
-    }
-    {
-        SCOPED_TRACE("a box that holds one, made bold");
-        TextBoxWindow w;
-        auto box = w.addTextBox(kBoxA, undrawable);
-        w.select(box);
-        const qint64 start = w.steps();
-        QTest::mouseClick(w.text->boldButton(), Qt::LeftButton);
-        drainMainQueue();
-        ASSERT_EQ(w.alerts.size(), 1u);
-        EXPECT_EQ(w.alerts.front().messageText, message);
-        EXPECT_EQ(w.steps(), start);
-        EXPECT_EQ(w.selected(), box);
+        EXPECT_EQ(box->contents(), c.words);
         EXPECT_EQ(box->fontName(), QStringLiteral("Helvetica"));
     }
 }
