@@ -20,7 +20,8 @@ TextAppearanceSection::TextAppearanceSection(std::shared_ptr<AppState> state, QW
     connect(fill_, &ToggleColorRow::colorPicked, this, [this](const QColor &picked) {
         state_->setSelectedTextFill(picked);
         // Runs also when this section has gone with the selection: only the window is held.
-        debounce_->schedule(0.5, [window = std::weak_ptr<AppState>(state_), picked, target = textBoxForNewChange(*state_, debounce_)] {
+        const std::optional<TextBoxTarget> target = textBoxForNewChange(*state_, debounce_);
+        debounce_->schedule(0.5, [window = std::weak_ptr<AppState>(state_), picked, target] {
             const auto state = window.lock();
             if (state && target)
                 formatTextBox(*state, *target, {.fill = picked});

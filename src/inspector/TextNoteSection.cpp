@@ -161,7 +161,8 @@ TextNoteSection::TextNoteSection(std::shared_ptr<AppState> state, QWidget *paren
     connect(color_, &ColorWellButton::colorPicked, this, [this](const QColor &picked) {
         state_->setSelectedTextColor(picked);
         // Runs also when this section has gone with the selection: only the window is held.
-        debounce_->schedule(0.5, [window = std::weak_ptr<AppState>(state_), picked, target = textBoxForNewChange(*state_, debounce_)] {
+        const std::optional<TextBoxTarget> target = textBoxForNewChange(*state_, debounce_);
+        debounce_->schedule(0.5, [window = std::weak_ptr<AppState>(state_), picked, target] {
             const auto state = window.lock();
             if (state && target)
                 formatTextBox(*state, *target, {.fontColor = picked});
