@@ -1,8 +1,9 @@
 // The real-world corpus: documents and reduced reproducers of other readers' bug reports, each
 // taken the way a user's file goes. It opens (or is refused with a reason), every page draws
 // and gives its text and annotations, it saves through the workspace's verified safe write and
-// reopens with the same pages, text and annotations, and the item store reads every page with
-// and without the engine; and one text block of its first page with text is rewritten with its
+// reopens with the same pages, text and annotations, its pages organised (turned, duplicated,
+// moved, removed, another file's page put in) save to a copy outside readers read whole, and
+// the item store reads every page with and without the engine; and one text block of its first page with text is rewritten with its
 // own words plus one word, leaving every other word and pixel of the page as it was (or the
 // rewrite is refused, as the editor would then cover the words instead). The files are dealt
 // round-robin into shards that CTest runs side by side.
@@ -448,6 +449,40 @@ TEST_P(RealWorldFiles, RewriteOneBlockLeavingTheRestAsItWas)
             damaged.append(name + QStringLiteral(": ") + record.why);
     }
     EXPECT_EQ(damaged, QStringList()) << "edits that changed what was not edited";
+}
+
+// Each file's pages organised as a user does (the first turned, duplicated and moved to the
+// end, the copy removed, a page of another file put first) and saved: outside readers read
+// the copy with every page.
+TEST_P(RealWorldFiles, OrganiseThePagesAndSave)
+{
+    const QStringList files = shardFiles(GetParam());
+    ASSERT_FALSE(files.isEmpty());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const PdfOpenResult other = PdfDocument::open(test::sharedFixturesDir() + QStringLiteral("/producers/bulletin-groff-ghostscript.pdf"));
+    ASSERT_TRUE(other);
+    for (const QString &path : files) {
+        const QString name = QFileInfo(path).fileName();
+        SCOPED_TRACE(name.toStdString());
+        const PdfOpenResult opened = PdfDocument::open(path);
+        if (!opened || opened.document->isLocked())
+            continue; // the refused and locked files of the tables above
+        PdfDocument &document = *opened.document;
+        const int count = document.pageCount();
+        const std::shared_ptr<PdfPage> first = document.page(0);
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->setRotation((first->rotation() + 90) % 360));
+        EXPECT_TRUE(document.insertPage(first, 1));
+        EXPECT_TRUE(document.movePage(0, document.pageCount() - 1));
+        EXPECT_TRUE(document.removePage(0));
+        EXPECT_TRUE(document.insertPage(other.document->page(0), 0));
+        ASSERT_EQ(document.pageCount(), count + 1);
+        const QString saved = folder.path() + QLatin1Char('/') + name;
+        const std::optional<SaveError> error = AppState::writeSafely(document, saved, document.pageCount());
+        ASSERT_FALSE(error) << error->localizedDescription().toStdString();
+        test::expectOutsideReadersAcceptCopy(path, saved, document.pageCount());
+    }
 }
 
 // The store's run without the engine, shard by shard.
