@@ -3,9 +3,10 @@
 // and gives its text and annotations, it saves through the workspace's verified safe write and
 // reopens with the same pages, text and annotations, its pages organised (turned, duplicated,
 // moved, removed, another file's page put in) save to a copy outside readers read whole, and
-// the item store reads every page with and without the engine; and one text block of its first page with text is rewritten with its
-// own words plus one word, leaving every other word and pixel of the page as it was (or the
-// rewrite is refused, as the editor would then cover the words instead). The files are dealt
+// the item store reads every page with and without the engine; and one text block of its first
+// page with text is rewritten with its own words plus one word, leaving every other word and
+// pixel of the page as it was (or the rewrite is refused, as the editor would then cover the
+// words instead). The files are dealt
 // round-robin into shards that CTest runs side by side.
 
 #include "support/OutsideReaders.h"
