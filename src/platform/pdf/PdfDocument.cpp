@@ -133,6 +133,21 @@ int trustedPageCount(fz_context *ctx, pdf_document *doc)
     return recountPageTree(ctx, tree, seen, 0);
 }
 
+// MuPDF mends a damaged file from a scan of its bytes the first time it meets a broken
+// object, and the mend forgets every object made or changed in memory before it. Every object
+// is read once on opening (and on unlocking), so that a mend comes before the user's first
+// edit rather than in the middle of a save.
+void readEveryObject(fz_context *ctx, pdf_document *doc)
+{
+    for (int num = 1;; ++num) {
+        int count = 0;
+        pdfTry(ctx, [&] { count = pdf_xref_len(ctx, doc); });
+        if (num >= count)
+            return;
+        pdfTry(ctx, [&] { pdf_drop_obj(ctx, pdf_load_object(ctx, doc, num)); });
+    }
+}
+
 // Opens a MuPDF document from a stream and checks that it can be used; a document that
 // needs a password is only checked once it is unlocked.
 PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc)
@@ -150,6 +165,7 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc)
     }
     int count = -1;
     if (!locked) {
+        readEveryObject(ctx, doc);
         count = trustedPageCount(ctx, doc);
         bool ok = count >= 0;
         if (ok && count == 0 && !pdf_was_repaired(ctx, doc)) {
@@ -307,6 +323,7 @@ bool PdfDocument::unlock(const QString &password)
     int granted = 0;
     if (!pdfTry(ctx, [&] { granted = pdf_authenticate_password(ctx, doc, utf8.constData()); }) || !granted)
         return false;
+    readEveryObject(ctx, doc);
     const int count = trustedPageCount(ctx, doc);
     if (count < 0)
         return false;

@@ -1,13 +1,13 @@
 // The real-world corpus: documents and reduced reproducers of other readers' bug reports, each
 // taken the way a user's file goes. It opens (or is refused with a reason), every page draws
 // and gives its text and annotations, it saves through the workspace's verified safe write and
-// reopens with the same pages, text and annotations, its pages organised (turned, duplicated,
-// moved, removed, another file's page put in) save to a copy outside readers read whole, and
-// the item store reads every page with and without the engine; and one text block of its first
-// page with text is rewritten with its own words plus one word, leaving every other word and
-// pixel of the page as it was (or the rewrite is refused, as the editor would then cover the
-// words instead). The files are dealt
-// round-robin into shards that CTest runs side by side.
+// reopens with the same pages, text and annotations; its pages organised (turned, duplicated,
+// moved, removed, another file's page put in) and its first page annotated save to copies
+// outside readers read whole; the item store reads every page with and without the engine; and
+// one text block of its first page with text is rewritten with its own words plus one word,
+// leaving every other word and pixel of the page as it was (or the rewrite is refused, as the
+// editor would then cover the words instead). The files are dealt round-robin into shards that
+// CTest runs side by side.
 
 #include "support/OutsideReaders.h"
 #include "support/EngineFixtures.h"
@@ -483,6 +483,55 @@ TEST_P(RealWorldFiles, OrganiseThePagesAndSave)
         const std::optional<SaveError> error = AppState::writeSafely(document, saved, document.pageCount());
         ASSERT_FALSE(error) << error->localizedDescription().toStdString();
         test::expectOutsideReadersAcceptCopy(path, saved, document.pageCount());
+    }
+}
+
+// Each file's first page takes a text box (Latin and Cyrillic words) and a square and saves:
+// outside readers read the copy whole, and it holds both on that page.
+TEST_P(RealWorldFiles, AnnotateTheFirstPageAndSave)
+{
+    const QStringList files = shardFiles(GetParam());
+    ASSERT_FALSE(files.isEmpty());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString words = QStringLiteral("Checked \u00e9t\u00e9 \u041f\u0440\u0438\u0432\u0435\u0442");
+    for (const QString &path : files) {
+        const QString name = QFileInfo(path).fileName();
+        SCOPED_TRACE(name.toStdString());
+        const PdfOpenResult opened = PdfDocument::open(path);
+        if (!opened || opened.document->isLocked())
+            continue; // the refused and locked files of the tables above
+        PdfDocument &document = *opened.document;
+        const std::shared_ptr<PdfPage> first = document.page(0);
+        ASSERT_TRUE(first);
+        const Rect crop = first->bounds(PdfDisplayBox::Crop);
+        auto box = std::make_shared<PdfAnnotation>(PdfAnnotationKind::freeText,
+                                                   Rect(crop.minX() + 10, crop.minY() + 10, 160, 30));
+        box->setFont(QStringLiteral("Helvetica"), 12);
+        box->setContents(words);
+        first->addAnnotation(box);
+        auto square = std::make_shared<PdfAnnotation>(PdfAnnotationKind::square,
+                                                      Rect(crop.minX() + 20, crop.minY() + 50, 40, 40));
+        square->setColor(QColor(255, 0, 0));
+        first->addAnnotation(square);
+        const QString saved = folder.path() + QLatin1Char('/') + name;
+        const std::optional<SaveError> error = AppState::writeSafely(document, saved, document.pageCount());
+        ASSERT_FALSE(error) << error->localizedDescription().toStdString();
+        test::expectOutsideReadersAcceptCopy(path, saved, document.pageCount());
+        const PdfOpenResult reopened = PdfDocument::open(saved);
+        ASSERT_TRUE(reopened);
+        const std::vector<std::shared_ptr<PdfAnnotation>> listed = reopened.document->page(0)->annotations();
+        // The reader lists 20,000 annotations a page at most; on a page that full the new ones
+        // are past the list.
+        if (listed.size() >= 20000)
+            continue;
+        const auto holds = [&](const QString &type, const QString &contents) {
+            return std::any_of(listed.begin(), listed.end(), [&](const std::shared_ptr<PdfAnnotation> &a) {
+                return a->type() == type && a->contents() == contents;
+            });
+        };
+        EXPECT_TRUE(holds(QStringLiteral("FreeText"), words));
+        EXPECT_TRUE(holds(QStringLiteral("Square"), square->contents()));
     }
 }
 

@@ -2,7 +2,9 @@
 // working after every save. Outside tools check what we write.
 #include "PdfTestSupport.h"
 
+#include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfSelection.h"
+#include "support/HandWrittenPdf.h"
 #include "support/OutsideReaders.h"
 #include "support/SharedFixtures.h"
 
@@ -261,4 +263,44 @@ TEST(PdfWrite, ACutOffFileWritesWhatWasReadOrNothing)
         EXPECT_EQ(reopened->pageCount(), doc->pageCount());
         expectOutsideReadersReadStructure(writeTemp(*saved, QStringLiteral("cut.pdf")), doc->pageCount());
     }
+}
+
+TEST(PdfWrite, AnObjectFoundBrokenOnlyOnSaveCostsNoEdit)
+{
+    // A one-page file whose cross-reference table gives object 5 (named by nothing the page
+    // needs) a wrong place: the file opens and shows, and the broken object is met first
+    // when everything is read to be written. The file is mended from a scan then, and the
+    // edits made before must come through it, in the copy and in the open document.
+    QByteArray bytes = pdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R /Extra 5 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+        "<< /Note (far away) >>",
+    });
+    const qsizetype table = bytes.lastIndexOf("\nxref\n") + 1;
+    const qsizetype entry = table + qsizetype(qstrlen("xref\n0 6\n")) + 5 * 20;
+    const qint64 offset = bytes.mid(entry, 10).toLongLong();
+    ASSERT_EQ(bytes.mid(offset, 7), QByteArray("5 0 obj"));
+    bytes.replace(entry, 10, QByteArray::number(offset + 3).rightJustified(10, '0'));
+
+    auto doc = openBytes(bytes);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pageCount(), 1);
+    auto square = std::make_shared<PdfAnnotation>(PdfAnnotationKind::square, Rect(100, 100, 50, 50));
+    square->setColor(QColor(255, 0, 0));
+    doc->page(0)->addAnnotation(square);
+    ASSERT_TRUE(doc->page(0)->setRotation(90));
+
+    const std::optional<QByteArray> saved = doc->dataRepresentation();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(doc->page(0)->annotations().size(), 1u) << "the open document keeps the edit";
+    auto reopened = openBytes(*saved);
+    ASSERT_TRUE(reopened);
+    ASSERT_EQ(reopened->pageCount(), 1);
+    EXPECT_EQ(reopened->page(0)->annotations().size(), 1u);
+    EXPECT_EQ(reopened->page(0)->rotation(), 90);
+    const QString path = writeTemp(*saved, QStringLiteral("mended.pdf"));
+    expectOutsideReadersReadStructure(path, 1);
+    EXPECT_TRUE(decoded(path).contains("/Subtype /Square"));
 }
