@@ -1,7 +1,8 @@
 // Every tool that rewrites, removes or adds pages, on a document in which everything points
 // at pages: after the change, its undo and its redo, the saved file must still hold every
 // bookmark, link, named destination and form field where it was, pass qpdf's check, and
-// not grow by copies of the picture all pages share.
+// not grow by copies of the picture all pages share; in the window, every bookmark and link
+// still leads to its page.
 #include "tools/ToolTesting.h"
 
 #include "platform/pdf/PdfAnnotation.h"
