@@ -246,13 +246,17 @@ std::optional<QByteArray> ContentWriter::portableReplay(int drawing, const Conte
 
 std::optional<QByteArray> ContentWriter::encode(const PdfPageFont &font, const QString &text) const
 {
-    // The first drawable code for each text; the longest text first, so a ligature the font
-    // carries is used for its letters.
+    // The first drawable code for each text, one that advances before one that doesn't (a
+    // producer may map an invisible zero-width marker to a space as well); the longest text
+    // first, so a ligature the font carries is used for its letters.
     QHash<QString, const PdfFontCode *> byText;
     qsizetype longest = 1;
     for (const PdfFontCode &code : font.codes) {
         // A code without bytes can't be written, whatever its text.
-        if (!code.drawable || code.code.isEmpty() || code.text.isEmpty() || byText.contains(code.text))
+        if (!code.drawable || code.code.isEmpty() || code.text.isEmpty())
+            continue;
+        const PdfFontCode *known = byText.value(code.text, nullptr);
+        if (known && (known->width > 0 || code.width <= 0))
             continue;
         byText.insert(code.text, &code);
         longest = std::max(longest, code.text.size());

@@ -455,6 +455,14 @@ std::optional<QByteArray> rewriteChangedLines(const QByteArray &bytes, const QLi
 
 std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request)
 {
+    // A control code in the words stands for a glyph whose text couldn't be read: no font
+    // draws it as the page did, so such lines are left as they are.
+    const auto readable = [](const QString &line) {
+        return std::none_of(line.begin(), line.end(),
+                            [](QChar c) { return c.category() == QChar::Other_Control && c != QLatin1Char('\t'); });
+    };
+    if (!std::all_of(request.lines.begin(), request.lines.end(), readable))
+        return std::nullopt;
     const std::optional<QList<int>> indices = matchedDrawings(bytes, request.pageIndex, request.refs);
     if (!indices || indices->isEmpty())
         return std::nullopt;

@@ -416,3 +416,46 @@ TEST_F(FindReplace, ProducersPagesReplaceEveryMatchAndKeepEveryOtherLine)
         EXPECT_TRUE(oldFaces.contains(newFaces)) << QStringList(newFaces.values()).join(',').toStdString();
     }
 }
+
+// Real files whose lines read oddly: a font mapping a zero-width marker to a space as well as
+// its real space, and glyphs whose text can't be read at all. A match is replaced with every
+// other word of its line where it was, or, where the line can't be written again as the page
+// drew it, left alone (and the run says nothing was changed).
+TEST_F(FindReplace, RealFilesKeepEveryOtherWordOfTheLine)
+{
+    const struct {
+        const char *file;
+        const char *find;
+        const char *replacement;
+        int replaced;
+    } cases[] = {
+        {"issue7439.pdf", "Issue", "eussI", 1},               // "\2 \2 Issue \2 \2 7439": spaces of two codes
+        {"issue5686.pdf", "REMUNERATION", "NOITAREMUNER", 1}, // the same in a table row
+        {"issue5501.pdf", "MRXIVZEP", "PEZVIXRM", 0},         // unreadable glyphs between the words
+        {"issue19802.pdf", "jCMFTLJWFS", "SFWJLTFMCj", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString find = QString::fromUtf8(c.find), replacement = QString::fromUtf8(c.replacement);
+        QFile file(sharedFixturesDir() + QStringLiteral("/realworld/") + QLatin1String(c.file));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        ToolWorkspace w(before, QLatin1String(c.file));
+        ASSERT_TRUE(w.document);
+        const RunResult run = runCommand(w, replaceAll(find, replacement, true));
+        if (c.replaced > 0)
+            EXPECT_TRUE(run.reportText.startsWith(QStringLiteral("Replaced %1 occurrence").arg(c.replaced)))
+                << run.reportText.toStdString();
+        else
+            EXPECT_EQ(run.reportText,
+                      QStringLiteral("PDFium couldn't rewrite the text in this document, so nothing was changed."));
+        const QStringList oldLines = outsideLayoutText(before, 0).split(QLatin1Char('\n'));
+        const QStringList newLines = outsideLayoutText(w.bytes(), 0).split(QLatin1Char('\n'));
+        ASSERT_EQ(newLines.size(), oldLines.size());
+        for (qsizetype i = 0; i < oldLines.size(); ++i) {
+            const QString expected =
+                c.replaced > 0 ? QString(oldLines[i]).replace(find, replacement) : oldLines[i];
+            EXPECT_EQ(wordsOf(newLines[i]), wordsOf(expected));
+        }
+    }
+}
