@@ -205,6 +205,52 @@ QByteArray toByteArray(fz_context *ctx, fz_buffer *buffer)
     return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
 }
 
+namespace {
+
+// A page's content as its streams decode, joined; "failed" when one can't be read.
+QByteArray decodedContent(fz_context *ctx, pdf_document *doc, int pageIndex)
+{
+    QByteArray content;
+    const bool ok = pdfTry(ctx, [&] {
+        pdf_obj *contents = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, pageIndex), PDF_NAME(Contents));
+        const int parts = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1;
+        for (int i = 0; i < parts; ++i) {
+            pdf_obj *part = pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents;
+            if (!pdf_is_stream(ctx, part))
+                continue;
+            fz_buffer *buffer = pdf_load_stream(ctx, part);
+            content += toByteArray(ctx, buffer);
+            fz_drop_buffer(ctx, buffer);
+        }
+    });
+    return ok ? content : QByteArray("failed");
+}
+
+// A protected document's first pass keeps its protection, which the engine library writes
+// from the stored, encrypted bytes, and on some files wrongly, leaving pages that draw
+// garbage. Every page's content of a copy made from it must decode as the open document's.
+bool keepsPageContents(fz_context *ctx, pdf_document *live, fz_buffer *buffer, int pageCount, const QString &password)
+{
+    PdfOwned<pdf_document> copy(openBuffer(ctx, buffer));
+    if (!copy)
+        return false;
+    const QByteArray utf8 = password.toUtf8();
+    int granted = 1;
+    pdfTry(ctx, [&] {
+        if (pdf_needs_password(ctx, copy.get()))
+            granted = pdf_authenticate_password(ctx, copy.get(), utf8.constData());
+    });
+    if (!granted)
+        return false;
+    for (int i = 0; i < pageCount; ++i) {
+        if (decodedContent(ctx, live, i) != decodedContent(ctx, copy.get(), i))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 pdf_write_options finalOptions()
 {
     pdf_write_options options = pdf_default_write_options;
@@ -289,6 +335,8 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
     const QString password = options.setsPasswords() ? options.userPassword : d.password;
     PdfOwned<fz_buffer> out(scratch ? serialiseFinal(ctx, scratch.get(), final) : nullptr);
     if (out && !reopensWithPages(ctx, out.get(), pageCount, password))
+        out.reset();
+    if (out && d.wasEncrypted && !keepsPageContents(ctx, d.raw->doc, out.get(), pageCount, password))
         out.reset();
     if (!out && !keep) {
         // A damaged file that cannot be written whole: its readable pages and information go

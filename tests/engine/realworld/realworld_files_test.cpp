@@ -68,6 +68,12 @@ const ExpectedFile kLocked[] = {
     {"saslprep-r6.pdf", "AES-256 with a non-ASCII user password"},
 };
 
+// Files whose save is refused, each with why: what would be written doesn't read as the file.
+const ExpectedFile kUnsaved[] = {
+    {"secHandler.pdf", "AES-256 that opens without a password: the engine library writes its kept protection "
+                       "wrongly (the page content comes out as garbage), so the protected save is refused"},
+};
+
 // Files whose edited page the outside readers can't be asked about.
 const ExpectedFile kNotJudged[] = {
     {"bomb_giant.pdf", "its content inflates without end; pdftoppm runs past its time drawing it"},
@@ -204,6 +210,10 @@ void openDrawReadSaveAndReopen(const QString &path, const QString &folder)
     const std::vector<PageRecord> before = readPages(document);
     const QString saved = folder + QLatin1Char('/') + name;
     const std::optional<SaveError> error = AppState::writeSafely(document, saved, document.pageCount());
+    if (find(kUnsaved, name)) {
+        EXPECT_TRUE(error) << "saves now, expected refused because " << find(kUnsaved, name)->reason;
+        return;
+    }
     ASSERT_FALSE(error) << error->localizedDescription().toStdString();
 
     const PdfOpenResult reopened = PdfDocument::open(saved);
@@ -481,6 +491,10 @@ TEST_P(RealWorldFiles, OrganiseThePagesAndSave)
         ASSERT_EQ(document.pageCount(), count + 1);
         const QString saved = folder.path() + QLatin1Char('/') + name;
         const std::optional<SaveError> error = AppState::writeSafely(document, saved, document.pageCount());
+        if (find(kUnsaved, name)) {
+            EXPECT_TRUE(error) << "saves now, expected refused because " << find(kUnsaved, name)->reason;
+            continue;
+        }
         ASSERT_FALSE(error) << error->localizedDescription().toStdString();
         test::expectOutsideReadersAcceptCopy(path, saved, document.pageCount());
     }
@@ -516,6 +530,10 @@ TEST_P(RealWorldFiles, AnnotateTheFirstPageAndSave)
         first->addAnnotation(square);
         const QString saved = folder.path() + QLatin1Char('/') + name;
         const std::optional<SaveError> error = AppState::writeSafely(document, saved, document.pageCount());
+        if (find(kUnsaved, name)) {
+            EXPECT_TRUE(error) << "saves now, expected refused because " << find(kUnsaved, name)->reason;
+            continue;
+        }
         ASSERT_FALSE(error) << error->localizedDescription().toStdString();
         test::expectOutsideReadersAcceptCopy(path, saved, document.pageCount());
         const PdfOpenResult reopened = PdfDocument::open(saved);
@@ -551,7 +569,7 @@ TEST(RealWorldFileTables, NameFilesOfTheCorpus)
     for (const QString &path : files)
         names.append(QFileInfo(path).fileName());
     for (const auto &table : {std::span<const ExpectedFile>(kRefused), std::span<const ExpectedFile>(kLocked),
-                              std::span<const ExpectedFile>(kNotJudged)})
+                              std::span<const ExpectedFile>(kUnsaved), std::span<const ExpectedFile>(kNotJudged)})
         for (const ExpectedFile &file : table)
             EXPECT_TRUE(names.contains(QLatin1String(file.name))) << file.name;
 }

@@ -304,3 +304,25 @@ TEST(PdfWrite, AnObjectFoundBrokenOnlyOnSaveCostsNoEdit)
     expectOutsideReadersReadStructure(path, 1);
     EXPECT_TRUE(decoded(path).contains("/Subtype /Square"));
 }
+
+TEST(PdfWrite, AProtectedCopyIsHandedOutOnlyWhenItsPagesReadAsTheyDid)
+{
+    // An AES-256 file that opens without a password and keeps its restrictions when saved. The
+    // engine library writes its kept protection wrongly (the page's content comes out as
+    // garbage), so the copy is refused; any copy handed out must read as the file does.
+    const QString path = sharedFixturesDir() + QStringLiteral("/realworld/secHandler.pdf");
+    auto doc = PdfDocument::open(path).document;
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->isEncrypted());
+    ASSERT_FALSE(doc->isLocked());
+    const QString words = QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).output);
+    ASSERT_TRUE(words.contains(QStringLiteral("Security Handler"))) << words.toStdString();
+    const std::optional<QByteArray> saved = doc->dataRepresentation();
+    if (!saved)
+        return;
+    const QString copy = writeTemp(*saved, QStringLiteral("protected.pdf"));
+    const ToolResult read = runTool(QStringLiteral("pdftotext"), {copy, QStringLiteral("-")});
+    EXPECT_EQ(read.exitCode, 0);
+    EXPECT_TRUE(QString::fromUtf8(read.output).contains(QStringLiteral("Security Handler"))) << read.output.constData();
+    EXPECT_FALSE(read.output.contains("Syntax Error")) << read.output.constData();
+}
