@@ -419,6 +419,24 @@ EditRecord rewriteOneBlock(const QString &path, const QString &folder)
     return {EditResult::edited, {}};
 }
 
+// Saves the changed document to `saved` through the safe write and has the outside readers
+// read the copy whole. False when there is no copy: a file whose save is refused, as its table
+// says, or a failed save (then a failure too).
+bool saveAndReadCopy(PdfDocument &document, const QString &path, const QString &saved)
+{
+    const std::optional<SaveError> error = AppState::writeSafely(document, saved, document.pageCount());
+    if (const ExpectedFile *unsaved = find(kUnsaved, QFileInfo(path).fileName())) {
+        EXPECT_TRUE(error) << "saves now, expected refused because " << unsaved->reason;
+        return false;
+    }
+    if (error) {
+        ADD_FAILURE() << error->localizedDescription().toStdString();
+        return false;
+    }
+    test::expectOutsideReadersAcceptCopy(path, saved, document.pageCount());
+    return true;
+}
+
 class RealWorldFiles : public ::testing::TestWithParam<int> {};
 
 TEST_P(RealWorldFiles, OpenDrawReadSaveAndReopen)
@@ -490,13 +508,8 @@ TEST_P(RealWorldFiles, OrganiseThePagesAndSave)
         EXPECT_TRUE(document.insertPage(other.document->page(0), 0));
         ASSERT_EQ(document.pageCount(), count + 1);
         const QString saved = folder.path() + QLatin1Char('/') + name;
-        const std::optional<SaveError> error = AppState::writeSafely(document, saved, document.pageCount());
-        if (find(kUnsaved, name)) {
-            EXPECT_TRUE(error) << "saves now, expected refused because " << find(kUnsaved, name)->reason;
+        if (!saveAndReadCopy(document, path, saved))
             continue;
-        }
-        ASSERT_FALSE(error) << error->localizedDescription().toStdString();
-        test::expectOutsideReadersAcceptCopy(path, saved, document.pageCount());
     }
 }
 
@@ -529,13 +542,8 @@ TEST_P(RealWorldFiles, AnnotateTheFirstPageAndSave)
         square->setColor(QColor(255, 0, 0));
         first->addAnnotation(square);
         const QString saved = folder.path() + QLatin1Char('/') + name;
-        const std::optional<SaveError> error = AppState::writeSafely(document, saved, document.pageCount());
-        if (find(kUnsaved, name)) {
-            EXPECT_TRUE(error) << "saves now, expected refused because " << find(kUnsaved, name)->reason;
+        if (!saveAndReadCopy(document, path, saved))
             continue;
-        }
-        ASSERT_FALSE(error) << error->localizedDescription().toStdString();
-        test::expectOutsideReadersAcceptCopy(path, saved, document.pageCount());
         const PdfOpenResult reopened = PdfDocument::open(saved);
         ASSERT_TRUE(reopened);
         const std::vector<std::shared_ptr<PdfAnnotation>> listed = reopened.document->page(0)->annotations();
