@@ -507,9 +507,7 @@ TEST_P(RealWorldFiles, OrganiseThePagesAndSave)
         EXPECT_TRUE(document.removePage(0));
         EXPECT_TRUE(document.insertPage(other.document->page(0), 0));
         ASSERT_EQ(document.pageCount(), count + 1);
-        const QString saved = folder.path() + QLatin1Char('/') + name;
-        if (!saveAndReadCopy(document, path, saved))
-            continue;
+        saveAndReadCopy(document, path, folder.path() + QLatin1Char('/') + name);
     }
 }
 
