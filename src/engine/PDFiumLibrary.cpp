@@ -68,6 +68,19 @@ std::optional<PDFiumLibrary::ShapeFunctions> bindShapeFunctions(const DynamicLib
     return s;
 }
 
+std::optional<PDFiumLibrary::CharFunctions> bindCharFunctions(const DynamicLibrary &library)
+{
+    PDFiumLibrary::CharFunctions c{};
+    const bool bound = bindSymbol(library, c.countChars, "FPDFText_CountChars")
+        && bindSymbol(library, c.unicode, "FPDFText_GetUnicode")
+        && bindSymbol(library, c.textObject, "FPDFText_GetTextObject")
+        && bindSymbol(library, c.looseBox, "FPDFText_GetLooseCharBox")
+        && bindSymbol(library, c.isHyphen, "FPDFText_IsHyphen");
+    if (!bound)
+        return std::nullopt;
+    return c;
+}
+
 } // namespace
 
 PDFiumLibrary::BindResult PDFiumLibrary::bindFunctions(const DynamicLibrary &library)
@@ -116,6 +129,7 @@ PDFiumLibrary::BindResult PDFiumLibrary::bindFunctions(const DynamicLibrary &lib
         return {std::nullopt, LoadError{kLibraryFileName + QStringLiteral(" is missing ") + QLatin1String(missing)}};
 
     f.shape = bindShapeFunctions(library);
+    f.chars = bindCharFunctions(library);
     if (!bindSymbol(library, f.insertObjectAtIndex, "FPDFPage_InsertObjectAtIndex"))
         f.insertObjectAtIndex = nullptr;
     return {f, std::nullopt};

@@ -38,6 +38,11 @@ struct EngineMatrix {
     float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 };
 
+// The engine's rectangle as its text page reports a character's box.
+struct EngineRectF {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // The engine's file-write record: the engine calls writeBlock with the record itself.
 struct EngineFileWrite {
     int version = 1;
@@ -85,6 +90,15 @@ public:
         std::optional<PathFunctions> path; // bound only as a whole
     };
 
+    // The text page's characters one by one: which object drew each, and the box of its advance.
+    struct CharFunctions {
+        int (*countChars)(EngineTextPage textPage);
+        unsigned (*unicode)(EngineTextPage textPage, int index);
+        EnginePageObject (*textObject)(EngineTextPage textPage, int index);
+        int (*looseBox)(EngineTextPage textPage, int index, EngineRectF *rect);
+        int (*isHyphen)(EngineTextPage textPage, int index);
+    };
+
     struct Functions {
         void (*initLibrary)();
         EngineDocument (*loadMemDocument64)(const void *data, std::size_t size, const char *password);
@@ -124,6 +138,7 @@ public:
         int (*saveAsCopy)(EngineDocument document, EngineFileWrite *record, unsigned long flags);
         int (*insertObjectAtIndex)(EnginePage page, EnginePageObject object, std::size_t index); // may be null
         std::optional<ShapeFunctions> shape; // stroke and draw-mode functions, bound only as a whole
+        std::optional<CharFunctions> chars;  // bound only as a whole
     };
 
     // The instance, loaded synchronously on first access; never reloaded.

@@ -28,6 +28,7 @@ std::optional<std::vector<MatchedObject>> matchTextObjects(const QList<PDFiumTex
     const EngineTextPageOwner textPage = makeTextPageOwner(fn, fn.textLoadPage(page));
     if (!textPage)
         return std::nullopt;
+    const ObjectTexts objectTexts(fn, textPage.get());
     const int count = std::max(fn.countObjects(page), 0);
     std::vector<MatchedObject> matched;
     if (refs.isEmpty())
@@ -52,7 +53,7 @@ std::optional<std::vector<MatchedObject>> matchTextObjects(const QList<PDFiumTex
             if (!box || !ref.boundsMatch(*box))
                 continue;
             if (!textRead[std::size_t(i)]) {
-                std::optional<QString> text = objectText(fn, object, textPage.get());
+                std::optional<QString> text = objectTexts.text(object);
                 texts[std::size_t(i)] =
                     text ? std::optional<QString>(text->normalized(QString::NormalizationForm_C)) : std::nullopt;
                 textRead[std::size_t(i)] = true;

@@ -83,7 +83,7 @@ bool isUpright(const EngineMatrix &m)
     return b <= kUprightShear * a;
 }
 
-std::optional<Run> readRun(const PDFiumLibrary::Functions &fn, EnginePageObject object, EngineTextPage textPage)
+std::optional<Run> readRun(const PDFiumLibrary::Functions &fn, EnginePageObject object, const ObjectTexts &texts)
 {
     if (!object || fn.objGetType(object) != kEngineObjectText)
         return std::nullopt;
@@ -92,7 +92,7 @@ std::optional<Run> readRun(const PDFiumLibrary::Functions &fn, EnginePageObject 
         return std::nullopt;
 
     Run run;
-    std::optional<QString> text = objectText(fn, object, textPage);
+    std::optional<QString> text = texts.text(object);
     if (!text || isBlank(*text))
         return std::nullopt;
     run.text = std::move(*text);
@@ -155,7 +155,10 @@ QString withoutSubsetTag(const QString &name)
     return name.size() > 6 && name.at(6) == QLatin1Char('+') ? name.mid(7) : name;
 }
 
-std::optional<QString> objectText(const PDFiumLibrary::Functions &fn, EnginePageObject object, EngineTextPage textPage)
+namespace {
+
+// The engine's text as written, terminating unit dropped.
+std::optional<QString> engineText(const PDFiumLibrary::Functions &fn, EnginePageObject object, EngineTextPage textPage)
 {
     // Sizes are in bytes and include the terminating zero unit.
     const unsigned long needed = fn.textObjGetText(object, textPage, nullptr, 0);
@@ -167,6 +170,78 @@ std::optional<QString> objectText(const PDFiumLibrary::Functions &fn, EnginePage
         return std::nullopt;
     const std::size_t units = std::min<std::size_t>(buffer.size(), written / 2 - 1);
     return decodeUtf16(buffer.data(), qsizetype(units));
+}
+
+// More room than this between one glyph's advance and the next glyph, × the size, is a gap
+// between words; kerning and tracking stay well below it.
+constexpr double kSpacingGap = 0.15;
+
+// The engine's stand-in for a hyphen that ends a line.
+constexpr char32_t kEngineHyphen = 0x02;
+
+// The size text of the object shows at on the page: its font size through its matrix.
+double shownSize(const PDFiumLibrary::Functions &fn, EnginePageObject object)
+{
+    float size = 0;
+    if (!fn.textObjGetFontSize(object, &size))
+        return 0;
+    EngineMatrix m;
+    if (!fn.objGetMatrix(object, &m))
+        return size;
+    return size * std::sqrt(double(m.c) * m.c + double(m.d) * m.d);
+}
+
+} // namespace
+
+ObjectTexts::ObjectTexts(const PDFiumLibrary::Functions &fn, EngineTextPage textPage) : fn_(fn), textPage_(textPage)
+{
+    if (!fn.chars || !textPage)
+        return;
+    const PDFiumLibrary::CharFunctions &c = *fn.chars;
+    QHash<EnginePageObject, int> counts;
+    EnginePageObject previousObject = nullptr;
+    EngineRectF previousBox;
+    bool previousIsSpace = true;
+    const int count = std::max(c.countChars(textPage), 0);
+    for (int i = 0; i < count; ++i) {
+        EnginePageObject object = c.textObject(textPage, i);
+        if (!object) {
+            previousObject = nullptr; // a character the engine made up: a space or a line break
+            continue;
+        }
+        const int ordinal = counts[object]++;
+        const char32_t unicode = c.unicode(textPage, i);
+        const bool isSpace = QChar::isSpace(unicode);
+        EngineRectF box;
+        const bool boxed = c.looseBox(textPage, i, &box) != 0;
+        if (unicode == kEngineHyphen && c.isHyphen(textPage, i))
+            marks_[object].hyphens.append(ordinal);
+        if (boxed && object == previousObject && !isSpace && !previousIsSpace
+            && box.left - previousBox.right > kSpacingGap * shownSize(fn, object))
+            marks_[object].gapsBefore.append(ordinal);
+        previousObject = boxed ? object : nullptr;
+        previousBox = box;
+        previousIsSpace = isSpace;
+    }
+}
+
+std::optional<QString> ObjectTexts::text(EnginePageObject object) const
+{
+    std::optional<QString> text = engineText(fn_, object, textPage_);
+    const auto found = marks_.constFind(object);
+    if (!text || found == marks_.constEnd())
+        return text;
+    QString marked;
+    int ordinal = 0;
+    for (qsizetype i = 0; i < text->size(); ++ordinal) {
+        const qsizetype length = text->at(i).isHighSurrogate() && i + 1 < text->size() ? 2 : 1;
+        const QString character = text->mid(i, length);
+        if (found->gapsBefore.contains(ordinal) && !marked.endsWith(QLatin1Char(' ')))
+            marked += QLatin1Char(' ');
+        marked += found->hyphens.contains(ordinal) && character == QChar(kEngineHyphen) ? QStringLiteral("-") : character;
+        i += length;
+    }
+    return marked;
 }
 
 std::optional<Rect> objectBounds(const PDFiumLibrary::Functions &fn, EnginePageObject object)
@@ -182,10 +257,11 @@ QList<Run> readRuns(EnginePage page, const PDFiumLibrary::Functions &fn)
     const EngineTextPageOwner textPage = makeTextPageOwner(fn, fn.textLoadPage(page));
     if (!textPage)
         return {};
+    const ObjectTexts texts(fn, textPage.get());
     QList<Run> result;
     const int count = std::max(fn.countObjects(page), 0);
     for (int i = 0; i < count; ++i) {
-        if (std::optional<Run> run = readRun(fn, fn.getObject(page, i), textPage.get()))
+        if (std::optional<Run> run = readRun(fn, fn.getObject(page, i), texts))
             result.append(std::move(*run));
     }
     return result;

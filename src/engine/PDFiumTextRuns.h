@@ -9,6 +9,7 @@
 #include "workspace/FontFamilyList.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -41,9 +42,25 @@ QList<Run> runs(const PDFiumDocument &document, int pageIndex);
 // The runs of a loaded page, in the page's object order.
 QList<Run> readRuns(EnginePage page, const PDFiumLibrary::Functions &fn);
 
-// The text of one text object, or nothing when the engine reports none.
-std::optional<QString> objectText(const PDFiumLibrary::Functions &fn, EnginePageObject object,
-                                  EngineTextPage textPage);
+// The texts of one page's text objects as the engine reports them, read as outside readers
+// read them: with a space where the producer left a gap between two words by spacing alone
+// (character spacing or an array offset, no space glyph), and a line-end hyphen as the hyphen
+// it shows (the engine reports it as a control code). Lives no longer than its text page.
+class ObjectTexts {
+public:
+    ObjectTexts(const PDFiumLibrary::Functions &fn, EngineTextPage textPage);
+    // The text of one text object, or nothing when the engine reports none.
+    std::optional<QString> text(EnginePageObject object) const;
+
+private:
+    struct Marks {
+        QList<int> gapsBefore; // characters of the object, counted from 0, a gap comes before
+        QList<int> hyphens;    // characters of the object that are line-end hyphens
+    };
+    const PDFiumLibrary::Functions &fn_;
+    EngineTextPage textPage_;
+    QHash<EnginePageObject, Marks> marks_;
+};
 
 // The engine bounding box of an object, when it can be read and is not inverted.
 std::optional<Rect> objectBounds(const PDFiumLibrary::Functions &fn, EnginePageObject object);

@@ -82,12 +82,13 @@ inline QList<EngineTextObject> engineTextObjects(const QByteArray &pdf, int page
     if (!page)
         return result;
     const EngineTextPageOwner textPage = makeTextPageOwner(fn, fn.textLoadPage(page.get()));
+    const PDFiumTextEngine::ObjectTexts texts(fn, textPage.get());
     for (int i = 0; i < fn.countObjects(page.get()); ++i) {
         EnginePageObject object = fn.getObject(page.get(), i);
         if (fn.objGetType(object) != kEngineObjectText)
             continue;
         EngineTextObject info;
-        info.text = PDFiumTextEngine::objectText(fn, object, textPage.get()).value_or(QString());
+        info.text = texts.text(object).value_or(QString());
         fn.objGetMatrix(object, &info.matrix);
         fn.objGetBounds(object, &info.left, &info.bottom, &info.right, &info.top);
         fn.objGetFillColor(object, &info.r, &info.g, &info.b, &info.a);

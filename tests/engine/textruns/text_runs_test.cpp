@@ -83,6 +83,39 @@ TEST(TextRuns, RunsComeInObjectOrderWithTheirTextUntrimmed)
     EXPECT_TRUE(runs[1].text.endsWith(QStringLiteral("Total ")));
 }
 
+// A producer may leave the gap between two words by spacing alone, with no space glyph; the
+// run reads a space there, as outside readers do, while kerning and tracking join no word.
+// A hyphen ending a line reads as the hyphen it shows.
+TEST(TextRuns, GapsMadeBySpacingReadAsSpacesAndLineEndHyphensAsHyphens)
+{
+    QMD_REQUIRE_ENGINE();
+    struct Case {
+        const char *name;
+        QByteArray content;
+        QString first;
+    };
+    const Case cases[] = {
+        {"character spacing", "BT /F1 10 Tf 72 700 Td 2.509 Tc (valvewithin) Tj ET", QStringLiteral("v a l v e w i t h i n")},
+        {"gap in a shown array", "BT /F1 10 Tf 72 700 Td [(valve) -300 (within)] TJ ET", QStringLiteral("valve within")},
+        {"gap in a scaled text matrix", "BT /F1 1 Tf 10 0 0 10 72 700 Tm [(valve) -300 (within)] TJ ET",
+         QStringLiteral("valve within")},
+        {"kerning", "BT /F1 10 Tf 72 700 Td [(W) 80 (ater) -60 (way)] TJ ET", QStringLiteral("Waterway")},
+        {"kerning in a scaled text matrix", "BT /F1 1 Tf 22 0 0 22 72 700 Tm [(H) -28 (arb) -14 (our)] TJ ET",
+         QStringLiteral("Harbour")},
+        {"tracking", "BT /F1 10 Tf 72 700 Td 0.5 Tc (Tracked) Tj ET", QStringLiteral("Tracked")},
+        {"negative spacing", "BT /F1 10 Tf 72 700 Td -0.65 Tc (Tight) Tj ET", QStringLiteral("Tight")},
+        {"space glyph widened", "BT /F1 10 Tf 72 700 Td 3 Tw (two words) Tj ET", QStringLiteral("two words")},
+        {"line-end hyphen", "BT /F1 10 Tf 72 700 Td (The chairperson con-) Tj 0 -12 Td (firmed that) Tj ET",
+         QStringLiteral("The chairperson con-")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<TextRun> runs = runsOf(c.content);
+        ASSERT_FALSE(runs.isEmpty());
+        EXPECT_EQ(runs.first().text, c.first);
+    }
+}
+
 TEST(TextRuns, RunCarriesGeometryFaceFontNameAndColour)
 {
     QMD_REQUIRE_ENGINE();
@@ -291,7 +324,7 @@ TEST(TextRuns, ObjectTextDecodesUpToTheTerminatorAndRepairsBrokenUtf16)
         SCOPED_TRACE(c.name);
         gNeeded = c.needed;
         gUnits = c.units;
-        EXPECT_EQ(PDFiumTextEngine::objectText(fn, object, nullptr), c.text);
+        EXPECT_EQ(PDFiumTextEngine::ObjectTexts(fn, nullptr).text(object), c.text);
     }
 }
 
