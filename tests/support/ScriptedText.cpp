@@ -81,6 +81,9 @@ QList<ScriptSample> scriptSamples()
         {"Chinese", QStringLiteral("你好世界"), "DroidSansFallback"},
         {"Japanese", QStringLiteral("件名: 配達のお知らせ"), "DroidSansFallback"},
         {"Korean", QStringLiteral("안녕하세요 세계"), "NanumGothic"},
+        // The same words as letters (jamo) that join into syllables: one face must have all
+        // the letters of a syllable.
+        {"Korean as letters", QStringLiteral("안녕하세요 세계").normalized(QString::NormalizationForm_D), "NanumGothic"},
         {"No installed face", QStringLiteral("Tablet 𒀀"), nullptr},
     };
 }

@@ -17,8 +17,8 @@ struct ScriptSample {
     const char *face; // the embedded fallback face pdffonts lists; null when none has the text
 };
 
-// Latin with accents, Greek, Cyrillic, Arabic, Hebrew, Chinese, Japanese, Korean, and a
-// character no installed face has.
+// Latin with accents, Greek, Cyrillic, Arabic, Hebrew, Chinese, Japanese, Korean (as syllables
+// and as the letters that join into them), and a character no installed face has.
 QList<ScriptSample> scriptSamples();
 
 // One US Letter page with a text box as another program left it, at (100, 600)-(400, 660):

@@ -137,15 +137,34 @@ int trustedPageCount(fz_context *ctx, pdf_document *doc)
 // object, and the mend forgets every object made or changed in memory before it. Every object
 // is read once on opening (and on unlocking), so that a mend comes before the user's first
 // edit rather than in the middle of a save.
+//
+// A mend reads the protection dictionary again as if it were encrypted, spoiling its keys, and
+// a copy that keeps the protection would then not open with the password: the dictionary as
+// it was read before the mend is put back.
 void readEveryObject(fz_context *ctx, pdf_document *doc)
 {
+    const bool mendedBefore = pdf_was_repaired(ctx, doc);
+    pdf_obj *protection = nullptr;
+    pdfTry(ctx, [&] {
+        pdf_obj *entry = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
+        if (pdf_is_indirect(ctx, entry))
+            protection = pdf_deep_copy_obj(ctx, pdf_resolve_indirect(ctx, entry));
+    });
     for (int num = 1;; ++num) {
         int count = 0;
         pdfTry(ctx, [&] { count = pdf_xref_len(ctx, doc); });
         if (num >= count)
-            return;
+            break;
         pdfTry(ctx, [&] { pdf_drop_obj(ctx, pdf_load_object(ctx, doc, num)); });
     }
+    if (protection && !mendedBefore && pdf_was_repaired(ctx, doc)) {
+        pdfTry(ctx, [&] {
+            pdf_obj *entry = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
+            if (pdf_is_indirect(ctx, entry))
+                pdf_update_object(ctx, doc, pdf_to_num(ctx, entry), protection);
+        });
+    }
+    pdf_drop_obj(ctx, protection);
 }
 
 // Opens a MuPDF document from a stream and checks that it can be used; a document that

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cmath>
 #include <mutex>
@@ -52,6 +53,12 @@ bool anyEngineRefs(const QList<EditableComponent> &components)
         if (!c.pdfiumRefs.isEmpty())
             return true;
     return false;
+}
+
+// Every job started in the background has run (the recogniser is called from one).
+bool backgroundWorkDone()
+{
+    return QThreadPool::globalInstance()->waitForDone(60000);
 }
 
 // Stands in for the text recogniser: records each request and lets the test answer it.
@@ -132,7 +139,7 @@ TEST(EditableItemStore, PagesWithoutTextCountAsScannedOnlyWithAPicture)
         WatchedStore watched(document);
         const QList<EditableComponent> items = watched.store.components(document->page(0), true);
         EXPECT_EQ(items.size(), looksScanned ? 1 : 0);
-        QTest::qWait(50);
+        ASSERT_TRUE(backgroundWorkDone());
         EXPECT_EQ(watched.recognizer.requests(), looksScanned ? 1 : 0);
     }
 }
@@ -150,8 +157,7 @@ TEST(EditableItemStore, AScannedPageIsRecognisedOnceAndItsBlocksAppended)
     EXPECT_EQ(picture.first().kind(), EditableComponentKind::image);
     store.components(page, true);
     store.components(page, true);
-    ASSERT_TRUE(recognizer.waitForRequests(1));
-    QTest::qWait(50);
+    ASSERT_TRUE(backgroundWorkDone());
     EXPECT_EQ(recognizer.requests(), 1);
 
     recognizer.answer(0, QStringLiteral("Scanned words"));

@@ -2,17 +2,21 @@
 // own box and nothing else, as outside tools see it, and new words keep the block's own font.
 
 #include "engine/ContentTokens.h"
+#include "engine/ContentWriter.h"
 #include "engine/EditableComponent.h"
 #include "engine/PDFiumTextBlocks.h"
 #include "engine/PDFiumTextMove.h"
 #include "engine/PDFiumTextRewrite.h"
 #include "support/EngineFixtures.h"
+#include "support/FixturePdfs.h"
 #include "support/OutsideJudge.h"
 #include "support/SharedFixtures.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace qmd {
 namespace {
@@ -244,6 +248,105 @@ TEST(ContentWriter, RewriteInsideMarkedContentOfATextObjectKeepsTheOtherLine)
     EXPECT_EQ(outsideTextIn(*after, 0, rest, height), outsideTextIn(before, 0, rest, height));
 }
 
+// One line of hand-written content changed through the writer, and where pdftotext puts the
+// words afterwards: what the change must leave in place stays there to a tenth of a point.
+TEST(ContentWriter, ChangedRunsLeaveTheirLineWhereItBelongs)
+{
+    QMD_REQUIRE_ENGINE();
+    using Edit = std::function<bool(ContentWriter &)>;
+    const auto edited = [](const char *text, Qt::Alignment alignment) -> Edit {
+        return [=](ContentWriter &w) { return w.editShownText(0, QString::fromUtf8(text), alignment); };
+    };
+    // The move of a block: each run drawn again through the move, its old glyphs an equal move.
+    const auto moved = [](double dx, double dy) -> Edit {
+        return [=](ContentWriter &w) {
+            for (int i = 0; i < w.page().drawings.size(); ++i) {
+                const std::optional<QByteArray> replay = w.replayText(i, ContentMatrix{1, 0, 0, 1, dx, dy});
+                if (!replay || !w.removeText(i))
+                    return false;
+                w.insertAfter(i, *replay, ContentMatrix());
+            }
+            return true;
+        };
+    };
+    enum class Edge { none, left, centre, right };
+    struct Case {
+        const char *name;
+        QByteArray content;
+        Edit edit;
+        QStringList words;     // the page's words afterwards
+        QStringList kept;      // words at their old place moved by `offset` (page space)
+        QPointF offset;
+        Edge edge;             // the edge of the line that stays where it was
+    };
+    const QByteArray total = "BT /F1 12 Tf 300 700 Td (Total 15) Tj ET";
+    const QByteArray runs = "BT /F1 12 Tf 72 700 Td (Keep ) Tj (gone ) Tj (stays) Tj ET";
+    const Case cases[] = {
+        {"right-aligned, longer", total, edited("Total 1500", Qt::AlignRight), {"Total", "1500"}, {}, {}, Edge::right},
+        {"right-aligned, shorter", total, edited("Total 1", Qt::AlignRight), {"Total", "1"}, {}, {}, Edge::right},
+        {"centred, longer", total, edited("Total 1500", Qt::AlignHCenter), {"Total", "1500"}, {}, {}, Edge::centre},
+        {"centred, shorter", total, edited("Total 1", Qt::AlignHCenter), {"Total", "1"}, {}, {}, Edge::centre},
+        {"left-aligned, longer", total, edited("Total 1500", Qt::AlignLeft), {"Total", "1500"}, {"Total"}, {}, Edge::left},
+        {"run deleted from the middle", runs, [](ContentWriter &w) { return w.removeText(1); }, {"Keep", "stays"},
+         {"Keep", "stays"}, {}, Edge::none},
+        {"run deleted from the start", runs, [](ContentWriter &w) { return w.removeText(0); }, {"gone", "stays"},
+         {"gone", "stays"}, {}, Edge::none},
+        // "\0611" is "1" and "1": its advance is that of two digits.
+        {"run written with escapes deleted", "BT /F1 12 Tf 72 700 Td (\\0611\\040) Tj (next) Tj ET",
+         [](ContentWriter &w) { return w.removeText(0); }, {"next"}, {"next"}, {}, Edge::none},
+        // The size is in the text matrix: a run's advance is scaled by it.
+        {"two runs of a scaled text matrix moved", "BT /F1 1 Tf 12 0 0 12 72 700 Tm (Two ) Tj (runs) Tj ET",
+         moved(30, -100), {"Two", "runs"}, {"Two", "runs"}, {30, -100}, Edge::none},
+        {"two runs moved, the second placed by Td", "BT /F1 12 Tf 72 700 Td (Two ) Tj 40 0 Td (runs) Tj ET",
+         moved(30, -100), {"Two", "runs"}, {"Two", "runs"}, {30, -100}, Edge::none},
+    };
+    constexpr double tolerance = 0.1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = test::enginePdf({c.content});
+        const std::unique_ptr<ContentWriter> writer = ContentWriter::open(before, 0);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(c.edit(*writer));
+        const std::optional<QByteArray> after = writer->write();
+        ASSERT_TRUE(after);
+        const OutsidePage old = readOutside(writeTemp(before, QStringLiteral("line-before.pdf")), 0);
+        const OutsidePage now = readOutside(writeTemp(*after, QStringLiteral("line-after.pdf")), 0);
+        ASSERT_TRUE(old.read && now.read);
+        QStringList words;
+        QRectF oldLine, newLine;
+        for (const OutsideWord &word : old.words)
+            oldLine |= word.box;
+        for (const OutsideWord &word : now.words) {
+            words << word.text;
+            newLine |= word.box;
+        }
+        EXPECT_EQ(words, c.words);
+        const auto box = [](const OutsidePage &page, const QString &text) {
+            for (const OutsideWord &word : page.words)
+                if (word.text == text)
+                    return word.box;
+            return QRectF();
+        };
+        for (const QString &word : c.kept) {
+            SCOPED_TRACE(word.toStdString());
+            // Page space y goes up, the shown page's down.
+            const QRectF was = box(old, word).translated(c.offset.x(), -c.offset.y()), is = box(now, word);
+            ASSERT_FALSE(was.isNull() || is.isNull());
+            EXPECT_NEAR(is.left(), was.left(), tolerance);
+            EXPECT_NEAR(is.right(), was.right(), tolerance);
+            EXPECT_NEAR(is.top(), was.top(), tolerance);
+        }
+        switch (c.edge) {
+        case Edge::none: break;
+        case Edge::left: EXPECT_NEAR(newLine.left(), oldLine.left(), tolerance); break;
+        case Edge::centre: EXPECT_NEAR(newLine.center().x(), oldLine.center().x(), tolerance); break;
+        case Edge::right: EXPECT_NEAR(newLine.right(), oldLine.right(), tolerance); break;
+        }
+        if (c.edge != Edge::none)
+            EXPECT_GT(std::abs(newLine.width() - oldLine.width()), 5) << "the line's width changed";
+    }
+}
+
 TEST(ContentWriter, OperationsKeepTheirByteRanges)
 {
     struct Case {
@@ -257,6 +360,8 @@ TEST(ContentWriter, OperationsKeepTheirByteRanges)
         {"% note (not a string\nq 1 0 0 1 0 0 cm Q", {"q", "cm", "Q"}, ""},
         {"BI /W 2 /H 1 ID \x01" "EI\x02 EI Q", {"BI", "Q"}, ""},
         {"(nested (paren) \\101) '", {"'"}, "nested (paren) A"},
+        // An octal escape takes at most three digits: the fourth is a character of its own.
+        {"(\\0611\\62) Tj", {"Tj"}, "112"},
         {"<< /MCID 0 >> BDC EMC", {"BDC", "EMC"}, ""},
     };
     for (const Case &c : cases) {

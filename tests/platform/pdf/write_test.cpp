@@ -267,62 +267,155 @@ TEST(PdfWrite, ACutOffFileWritesWhatWasReadOrNothing)
 
 TEST(PdfWrite, AnObjectFoundBrokenOnlyOnSaveCostsNoEdit)
 {
-    // A one-page file whose cross-reference table gives object 5 (named by nothing the page
-    // needs) a wrong place: the file opens and shows, and the broken object is met first
+    // A one-page file whose cross-reference table gives object /Extra (named by nothing the
+    // page needs) a wrong place: the file opens and shows, and the broken object is met first
     // when everything is read to be written. The file is mended from a scan then, and the
-    // edits made before must come through it, in the copy and in the open document.
-    QByteArray bytes = pdfFromObjects({
+    // edits made before must come through it, in the copy and in the open document: for a
+    // plain file, a protected one that opens without a password, and one unlocked with it.
+    const QByteArray plain = pdfFromObjects({
         "<< /Type /Catalog /Pages 2 0 R /Extra 5 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
         "<< /Length 0 >>\nstream\n\nendstream",
         "<< /Note (far away) >>",
     });
-    const qsizetype table = bytes.lastIndexOf("\nxref\n") + 1;
-    const qsizetype entry = table + qsizetype(qstrlen("xref\n0 6\n")) + 5 * 20;
-    const qint64 offset = bytes.mid(entry, 10).toLongLong();
-    ASSERT_EQ(bytes.mid(offset, 7), QByteArray("5 0 obj"));
-    bytes.replace(entry, 10, QByteArray::number(offset + 3).rightJustified(10, '0'));
+    const struct {
+        const char *name;
+        bool protect;
+        QString user, owner;
+    } cases[] = {
+        {"plain", false, {}, {}},
+        {"protected, opened without a password", true, {}, QStringLiteral("owner")},
+        {"protected, unlocked with its password", true, QStringLiteral("secret"), QStringLiteral("owner")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = plain;
+        if (c.protect) {
+            // qpdf protects it (AES-256, a plain cross-reference table); the /Extra object keeps
+            // whatever number qpdf gives it.
+            const QString in = writeTemp(plain, QStringLiteral("unprotected.pdf"));
+            const QString out = writeTemp(QByteArray(), QStringLiteral("protected-damaged.pdf"));
+            const ToolResult made = runTool(QStringLiteral("qpdf"), {"--encrypt", c.user, c.owner, "256", "--",
+                                                                     "--object-streams=disable", in, out});
+            ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+            QFile file(out);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+        }
+        const auto objectOf = [&](const QString &which, const QByteArray &key) {
+            const QString path = writeTemp(bytes, QStringLiteral("find-object.pdf"));
+            const ToolResult shown =
+                runTool(QStringLiteral("qpdf"), {"--password=" + c.owner, "--show-object=" + which, path});
+            const QRegularExpressionMatch m =
+                QRegularExpression(QString::fromLatin1(key) + QStringLiteral(" (\\d+) 0 R")).match(QString::fromUtf8(shown.output));
+            return m.hasMatch() ? m.captured(1).toInt() : -1;
+        };
+        const int extra = objectOf(QString::number(objectOf(QStringLiteral("trailer"), "/Root")), "/Extra");
+        ASSERT_GT(extra, 0);
+        const qsizetype table = bytes.lastIndexOf("\nxref\n") + 1;
+        ASSERT_GT(table, 0);
+        const qsizetype entry = bytes.indexOf('\n', table + 5) + 1 + 20 * extra;
+        const qint64 offset = bytes.mid(entry, 10).toLongLong();
+        ASSERT_TRUE(bytes.mid(offset).startsWith(QByteArray::number(extra) + " 0 obj"));
+        bytes.replace(entry, 10, QByteArray::number(offset + 3).rightJustified(10, '0'));
 
-    auto doc = openBytes(bytes);
-    ASSERT_TRUE(doc);
-    ASSERT_EQ(doc->pageCount(), 1);
-    auto square = std::make_shared<PdfAnnotation>(PdfAnnotationKind::square, Rect(100, 100, 50, 50));
-    square->setColor(QColor(255, 0, 0));
-    doc->page(0)->addAnnotation(square);
-    ASSERT_TRUE(doc->page(0)->setRotation(90));
+        auto doc = openBytes(bytes);
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->isLocked(), !c.user.isEmpty());
+        if (doc->isLocked())
+            ASSERT_TRUE(doc->unlock(c.user));
+        ASSERT_EQ(doc->pageCount(), 1);
+        auto square = std::make_shared<PdfAnnotation>(PdfAnnotationKind::square, Rect(100, 100, 50, 50));
+        square->setColor(QColor(255, 0, 0));
+        doc->page(0)->addAnnotation(square);
+        ASSERT_TRUE(doc->page(0)->setRotation(90));
 
-    const std::optional<QByteArray> saved = doc->dataRepresentation();
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(doc->page(0)->annotations().size(), 1u) << "the open document keeps the edit";
-    auto reopened = openBytes(*saved);
-    ASSERT_TRUE(reopened);
-    ASSERT_EQ(reopened->pageCount(), 1);
-    EXPECT_EQ(reopened->page(0)->annotations().size(), 1u);
-    EXPECT_EQ(reopened->page(0)->rotation(), 90);
-    const QString path = writeTemp(*saved, QStringLiteral("mended.pdf"));
-    expectOutsideReadersReadStructure(path, 1);
-    EXPECT_TRUE(decoded(path).contains("/Subtype /Square"));
+        const QString path = writeTemp(QByteArray(), QStringLiteral("mended.pdf"));
+        ASSERT_TRUE(doc->write(path));
+        EXPECT_EQ(doc->page(0)->annotations().size(), 1u) << "the open document keeps the edit";
+        auto reopened = PdfDocument::open(path).document;
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->isLocked(), !c.user.isEmpty());
+        ASSERT_TRUE(reopened->unlock(c.user));
+        ASSERT_EQ(reopened->pageCount(), 1);
+        EXPECT_EQ(reopened->page(0)->annotations().size(), 1u);
+        EXPECT_EQ(reopened->page(0)->rotation(), 90);
+        if (!c.protect)
+            expectOutsideReadersReadStructure(path, 1);
+        EXPECT_TRUE(decoded(path, c.owner).contains("/Subtype /Square"));
+    }
 }
 
 TEST(PdfWrite, AProtectedCopyIsHandedOutOnlyWhenItsPagesReadAsTheyDid)
 {
-    // An AES-256 file that opens without a password and keeps its restrictions when saved. The
-    // engine library writes its kept protection wrongly (the page's content comes out as
-    // garbage), so the copy is refused; any copy handed out must read as the file does.
-    const QString path = sharedFixturesDir() + QStringLiteral("/realworld/secHandler.pdf");
-    auto doc = PdfDocument::open(path).document;
-    ASSERT_TRUE(doc);
-    ASSERT_TRUE(doc->isEncrypted());
-    ASSERT_FALSE(doc->isLocked());
-    const QString words = QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).output);
-    ASSERT_TRUE(words.contains(QStringLiteral("Security Handler"))) << words.toStdString();
-    const std::optional<QByteArray> saved = doc->dataRepresentation();
-    if (!saved)
-        return;
-    const QString copy = writeTemp(*saved, QStringLiteral("protected.pdf"));
-    const ToolResult read = runTool(QStringLiteral("pdftotext"), {copy, QStringLiteral("-")});
-    EXPECT_EQ(read.exitCode, 0);
-    EXPECT_TRUE(QString::fromUtf8(read.output).contains(QStringLiteral("Security Handler"))) << read.output.constData();
-    EXPECT_FALSE(read.output.contains("Syntax Error")) << read.output.constData();
+    // AES-256 files that open without a password. The engine library writes a kept protection
+    // wrongly for a stream that holds nothing but its 16-byte start vector (an empty page):
+    // that page's content comes out as garbage, so such a copy is refused; any copy handed
+    // out, protected or not, must read as the file does on every page. The one-page file is
+    // such a page; in the four-page one, made here, only the last page is.
+    const QString single = sharedFixturesDir() + QStringLiteral("/realworld/secHandler.pdf");
+    const QString plain = writeTemp(pagesWithWords({"First protected page", "Second protected page",
+                                                    "Third protected page", "Fourth protected page"}),
+                                    QStringLiteral("plain-pages.pdf"));
+    const QString protectedPages = writeTemp(QByteArray(), QStringLiteral("protected-pages.pdf"));
+    const ToolResult made = runTool(QStringLiteral("qpdf"), {"--encrypt", "", "owner", "256", "--",
+                                                             "--object-streams=disable", plain, protectedPages});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    const ToolResult shown = runTool(QStringLiteral("qpdf"), {"--show-pages", protectedPages});
+    QRegularExpressionMatchIterator contents =
+        QRegularExpression(QStringLiteral("content:\\s*(\\d+) 0 R")).globalMatch(QString::fromUtf8(shown.output));
+    int lastContent = 0;
+    while (contents.hasNext())
+        lastContent = contents.next().captured(1).toInt();
+    ASSERT_GT(lastContent, 0) << shown.output.toStdString();
+    // The last page's content replaced, in an update at the end of the file, by a stream of
+    // sixteen bytes: a start vector and no data, under the file's key, whatever the key.
+    QFile file(protectedPages);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    const qsizetype trailerAt = bytes.lastIndexOf("trailer");
+    ASSERT_GT(trailerAt, 0);
+    const QString trailer = QString::fromLatin1(bytes.mid(trailerAt, bytes.lastIndexOf("startxref") - trailerAt));
+    const auto entry = [&](const char *pattern) {
+        return QRegularExpression(QString::fromLatin1(pattern)).match(trailer).captured(0).toLatin1();
+    };
+    const QByteArray previous = bytes.mid(bytes.lastIndexOf("startxref") + 9).trimmed().split('\n').front();
+    if (!bytes.endsWith('\n'))
+        bytes += '\n';
+    const qsizetype object = bytes.size();
+    bytes += QByteArray::number(lastContent) + " 0 obj\n<< /Length 16 >>\nstream\n" + QByteArray(16, '\x5a')
+        + "\nendstream\nendobj\n";
+    const qsizetype table = bytes.size();
+    bytes += "xref\n" + QByteArray::number(lastContent) + " 1\n" + QByteArray::number(object).rightJustified(10, '0')
+        + " 00000 n \ntrailer\n<< " + entry("/Size \\d+") + ' ' + entry("/Root \\d+ 0 R") + ' '
+        + entry("/Encrypt \\d+ 0 R") + ' ' + entry("/ID\\s*\\[[^\\]]*\\]") + " /Prev " + previous
+        + " >>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n";
+    const QString several = writeTemp(bytes, QStringLiteral("several-protected.pdf"));
+
+    for (const auto &[path, pages] : {std::pair(single, 1), std::pair(several, 4)}) {
+        SCOPED_TRACE(path.toStdString());
+        auto doc = PdfDocument::open(path).document;
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->isEncrypted());
+        ASSERT_FALSE(doc->isLocked());
+        ASSERT_EQ(doc->pageCount(), pages);
+        ASSERT_FALSE(popplerText(path, 1).trimmed().isEmpty());
+        for (const bool keepProtection : {false, true}) {
+            SCOPED_TRACE(keepProtection ? "protection kept" : "open copy");
+            const std::optional<QByteArray> saved =
+                keepProtection ? doc->dataRepresentation(PdfWriteOptions()) : doc->dataRepresentation();
+            if (!saved)
+                continue;
+            const QString copy = writeTemp(*saved, QStringLiteral("protected.pdf"));
+            for (int page = 1; page <= pages; ++page) {
+                SCOPED_TRACE(page);
+                const ToolResult read = runTool(QStringLiteral("pdftotext"), {"-f", QString::number(page), "-l",
+                                                                              QString::number(page), copy, "-"});
+                EXPECT_EQ(read.exitCode, 0);
+                EXPECT_FALSE(read.output.contains("Syntax Error")) << read.output.constData();
+                EXPECT_EQ(QString::fromUtf8(read.output), popplerText(path, page));
+            }
+        }
+    }
 }

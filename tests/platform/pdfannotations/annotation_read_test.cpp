@@ -210,6 +210,15 @@ TEST(PdfAnnotationRead, WhatAFileMakesUsAllocateIsBounded)
     EXPECT_FALSE(list[2]->color().isValid());
     ASSERT_TRUE(list[2]->border());
     EXPECT_LE(list[2]->border()->dashPattern.size(), 16u);
+    // A page may list at most 20,000 annotations; the rest stay in the file, unlisted.
+    QByteArray listed;
+    for (int i = 0; i < 60000; ++i)
+        listed += "4 0 R ";
+    auto crowded = openBytes(assemblePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [" + listed + "] >>",
+                                          "<< /Type /Annot /Subtype /Square /Rect [10 10 20 20] >>"}));
+    ASSERT_TRUE(crowded);
+    EXPECT_EQ(crowded->page(0)->annotations().size(), 20000u);
 }
 
 TEST(PdfAnnotationRead, HostileFilesListTheirAnnotationsWithoutHarm)

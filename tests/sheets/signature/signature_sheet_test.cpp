@@ -140,10 +140,11 @@ TEST_F(SignatureSheetTest, TypedNamesAreBoundedAndSoIsTheirPicture)
     sheet->nameField()->setFocus();
     QTest::keyClick(sheet->nameField(), Qt::Key_V, Qt::ControlModifier);
     drainMainQueue();
-    EXPECT_EQ(sheet->typedName().size(), kMaxSignatureNameLength);
-    EXPECT_TRUE(sheet->typedName() == QString(kMaxSignatureNameLength, u'W'));
+    // A name is at most 100 characters.
+    EXPECT_EQ(sheet->typedName().size(), 100);
+    EXPECT_TRUE(sheet->typedName() == QString(100, u'W'));
     QTest::keyClicks(sheet->nameField(), QStringLiteral("more"));
-    EXPECT_EQ(sheet->typedName().size(), kMaxSignatureNameLength);
+    EXPECT_EQ(sheet->typedName().size(), 100);
     click(sheet->placeButton());
     const std::vector<QByteArray> stored = storedData();
     ASSERT_EQ(stored.size(), 1u);

@@ -91,11 +91,15 @@ TEST(UxDebouncer, APendingActionRunsOnceAtItsTimeAfterItsOwnerIsGone)
         QPointer<qmd::UxDebouncer> debouncer = new qmd::UxDebouncer(view);
         int runs = 0;
         debouncer->schedule(0.05, [&] { ++runs; });
-        if (deferred)
+        if (deferred) {
             view->deleteLater();
-        else
+            // Only the deletion is delivered: a turn of the event loop could run the action
+            // too, had its time come meanwhile.
+            QCoreApplication::sendPostedEvents(view, QEvent::DeferredDelete);
+        } else {
             delete view;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return debouncer.isNull(); }, 1000));
+        }
+        ASSERT_TRUE(debouncer.isNull());
         EXPECT_EQ(runs, 0) << "not at the owner's end, at the action's time";
         ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 1000)) << (deferred ? "deleteLater" : "delete");
         QTest::qWait(100);

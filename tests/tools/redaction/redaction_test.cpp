@@ -83,7 +83,7 @@ TEST(Redaction, EachTouchedPageBecomesAFlatPictureWithTheLinesBlackedOut)
     std::vector<std::pair<int, Rect>> boxes;
     for (const PdfSelection &line : w.view.currentSelection().selectionsByLine()) {
         for (const auto &p : line.pages())
-            boxes.emplace_back(*p->index(), line.bounds(*p).insetBy(-kRedactionMargin, -kRedactionMargin));
+            boxes.emplace_back(*p->index(), line.bounds(*p).insetBy(-1.5, -1.5));
     }
     ASSERT_EQ(boxes.size(), 3u);
     const std::shared_ptr<PdfPage> untouched = w.document->page(2);

@@ -7,6 +7,7 @@
 
 #include "platform/pdf/PdfPage.h"
 #include "support/EngineTestBasics.h"
+#include "support/HandWrittenPdf.h"
 #include "support/OutsideJudge.h"
 #include "support/SharedFixtures.h"
 #include "engine/EditableComponent.h"
@@ -111,6 +112,41 @@ TEST_F(FindReplace, ReplacesWithAndWithoutMatchingCase)
         EXPECT_EQ(w.tab->history().undoActionName(), QStringLiteral("Replace All"));
         EXPECT_TRUE(w.tab->isDirty());
     }
+}
+
+// A line in a Type 3 font whose glyphs paint a tall box below their own small box, over a line
+// of other text drawn before it. Replacing the line's words takes the box away and shows the
+// other line where it was covered: that is damage to other text, so nothing is replaced.
+TEST_F(FindReplace, AReplacementThatWouldDisturbOtherTextIsRefused)
+{
+    const QByteArray content = "BT /F1 10 Tf 72 620 Td (Other words stay) Tj ET BT /F2 24 Tf 72 700 Td (AB) Tj ET";
+    const QByteArray glyph = "800 0 0 0 750 750 d1 0 -5000 750 5750 re f";
+    const auto stream = [](const QByteArray &bytes) {
+        return "<< /Length " + QByteArray::number(bytes.size()) + " >>\nstream\n" + bytes + "\nendstream";
+    };
+    ToolWorkspace w(pdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
+        stream(content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 750 750] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /A 7 0 R /B 7 0 R >> /Encoding << /Type /Encoding /Differences [65 /A /B] >> "
+        "/FirstChar 65 /LastChar 66 /Widths [800 800] /Resources << >> >>",
+        stream(glyph),
+    }));
+    ASSERT_TRUE(w.document);
+    const QByteArray before = w.bytes();
+    const RunResult run = runCommand(w, replaceAll(QStringLiteral("AB"), QStringLiteral("Pear"), false));
+    EXPECT_EQ(run.reportTitle, QStringLiteral("Nothing Replaced"));
+    EXPECT_EQ(run.reportText,
+              QStringLiteral("Replacing the text would have damaged other text on the page (empty boxes or missing "
+                             "letters), so the document was left exactly as it was."));
+    EXPECT_EQ(w.bytes(), before);
+    EXPECT_FALSE(w.tab->isDirty());
+    ASSERT_EQ(run.pages.size(), 1);
+    EXPECT_FALSE(run.pages[0].contains(QStringLiteral("Pear")));
 }
 
 TEST_F(FindReplace, DialogAnswersThatChangeNothing)
