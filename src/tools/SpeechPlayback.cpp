@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csetjmp>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -106,6 +107,9 @@ bool synthesize(cst_voice *voice, const char *text, Playback &playback)
 PlaybackOutcome playSpeech(const QString &text, const std::atomic<bool> &cancelled,
                            const std::function<void()> &started)
 {
+    // One voice, and flite's jump target, for the whole process: one utterance at a time.
+    static std::mutex speaking;
+    const std::lock_guard lock(speaking);
     cst_voice *const speaker = voice();
     if (!speaker)
         return PlaybackOutcome::Failed;

@@ -17,7 +17,7 @@ enum class PlaybackOutcome {
 };
 
 // Blocks until the outcome is known. `started` runs (on this thread) once the first samples
-// have gone to the server. Runs one utterance at a time: the voice is shared.
+// have gone to the server. One utterance at a time in the process: a second call waits.
 PlaybackOutcome playSpeech(const QString &text, const std::atomic<bool> &cancelled,
                            const std::function<void()> &started);
 

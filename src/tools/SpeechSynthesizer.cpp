@@ -2,6 +2,7 @@
 
 #include "tools/SpeechPlayback.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <condition_variable>
@@ -21,21 +22,15 @@ namespace {
 // utterance that was stopped is never reported again.
 class PlatformSynthesizer final : public SpeechSynthesizer {
 public:
-    PlatformSynthesizer() : worker_([this] { run(); }) {}
-
-    ~PlatformSynthesizer() override
+    PlatformSynthesizer() : worker_([this] { run(); })
     {
-        {
-            const std::lock_guard lock(mutex_);
-            quitting_ = true;
-            if (waiting_)
-                waiting_->cancelled = true;
-            if (current_)
-                current_->cancelled = true;
-        }
-        wake_.notify_all();
-        worker_.join();
+        // The process's reader is never destroyed: its thread ends, silenced, before the
+        // application goes, and no report can reach a main thread that is gone.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            connect(application, &QCoreApplication::aboutToQuit, this, [this] { endWorker(); });
     }
+
+    ~PlatformSynthesizer() override { endWorker(); }
 
     int speak(const QString &text) override
     {
@@ -96,6 +91,23 @@ private:
             return;
         current_.reset();
         emit utteranceEnded(utterance->number, finished);
+    }
+
+    // Cancels whatever is spoken or waiting and waits for the thread to end; from then on
+    // nothing more is spoken.
+    void endWorker()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            quitting_ = true;
+            if (waiting_)
+                waiting_->cancelled = true;
+            if (current_)
+                current_->cancelled = true;
+        }
+        wake_.notify_all();
+        if (worker_.joinable())
+            worker_.join();
     }
 
     // Cancels the utterance in progress and tells that it ended unfinished.
