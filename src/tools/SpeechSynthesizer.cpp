@@ -1,85 +1,133 @@
 #include "tools/SpeechSynthesizer.h"
 
-#include <QTextToSpeech>
+#include "tools/SpeechPlayback.h"
 
-#include <utility>
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace qmd {
 
 namespace {
 
-// The text-to-speech service reports only its state. An utterance ends when the service
-// is ready again after speaking; it ended because we stopped it when we asked it to, and
-// it failed when the service reports an error.
+// Utterances are made audible one after another on a thread of the synthesiser's own, which
+// alone touches the voice and the sound server's connection and is joined before the
+// synthesiser goes. The main thread only marks an utterance cancelled and hears back through
+// its event queue, so it never waits for the sound server, and the state that tells which
+// utterance is current lives on the main thread alone: a stop is reported at once and an
+// utterance that was stopped is never reported again.
 class PlatformSynthesizer final : public SpeechSynthesizer {
 public:
-    PlatformSynthesizer()
+    PlatformSynthesizer() : worker_([this] { run(); })
     {
-        // The speech engine the bootstrap installs; the service's default otherwise.
-        const QStringList engines = QTextToSpeech::availableEngines();
-        speech_ = engines.contains(QStringLiteral("flite")) ? new QTextToSpeech(QStringLiteral("flite"), this)
-                                                              : new QTextToSpeech(this);
-        connect(speech_, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) { stateChanged(state); });
+        // The process's reader is never destroyed: its thread ends, silenced, before the
+        // application goes, and no report can reach a main thread that is gone.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            connect(application, &QCoreApplication::aboutToQuit, this, [this] { endWorker(); });
     }
+
+    ~PlatformSynthesizer() override { endWorker(); }
 
     int speak(const QString &text) override
     {
-        endCurrent(false);
-        current_ = ++counter_;
-        speaking_ = false;
-        text_ = text;
-        speech_->say(text);
-        return current_;
+        endCurrent();
+        auto utterance = std::make_shared<Utterance>();
+        utterance->number = ++counter_;
+        utterance->text = text;
+        current_ = utterance;
+        {
+            const std::lock_guard lock(mutex_);
+            waiting_ = std::move(utterance);
+        }
+        wake_.notify_all();
+        return current_->number;
     }
 
-    void stopSpeaking() override
-    {
-        const int stopped = current_;
-        endCurrent(false);
-        if (stopped)
-            speech_->stop(QTextToSpeech::BoundaryHint::Immediate);
-    }
+    void stopSpeaking() override { endCurrent(); }
 
 private:
-    void stateChanged(QTextToSpeech::State state)
+    struct Utterance {
+        int number = 0;
+        QString text;
+        std::atomic<bool> cancelled{false};
+    };
+
+    void run()
     {
-        if (!current_)
-            return;
-        if (state == QTextToSpeech::Speaking) {
-            if (!std::exchange(speaking_, true))
-                emit utteranceStarted(current_);
-        } else if (state == QTextToSpeech::Error) {
-            // The speech engine of this Qt version fails the first utterance of a process
-            // while the sound server is still opening its output; said once more, it plays.
-            if (!outputOpened_) {
-                outputOpened_ = true;
-                speaking_ = false;
-                speech_->say(text_);
-                return;
+        for (;;) {
+            std::shared_ptr<Utterance> utterance;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return quitting_ || waiting_; });
+                if (quitting_)
+                    return;
+                utterance = std::move(waiting_);
             }
-            endCurrent(false);
-        } else if (state == QTextToSpeech::Ready && speaking_) {
-            outputOpened_ = true;
-            endCurrent(true);
+            if (utterance->cancelled)
+                continue;
+            const PlaybackOutcome outcome = playSpeech(utterance->text, utterance->cancelled, [&] {
+                QMetaObject::invokeMethod(this, [this, utterance] { reportStarted(utterance); }, Qt::QueuedConnection);
+            });
+            QMetaObject::invokeMethod(
+                this, [this, utterance, outcome] { reportEnded(utterance, outcome == PlaybackOutcome::Finished); },
+                Qt::QueuedConnection);
         }
     }
 
-    void endCurrent(bool finished)
+    // On the main thread, from here on.
+    void reportStarted(const std::shared_ptr<Utterance> &utterance)
     {
-        if (!current_)
-            return;
-        const int ended = current_;
-        current_ = 0;
-        speaking_ = false;
-        emit utteranceEnded(ended, finished);
+        if (utterance == current_)
+            emit utteranceStarted(utterance->number);
     }
 
-    QTextToSpeech *speech_ = nullptr;
+    void reportEnded(const std::shared_ptr<Utterance> &utterance, bool finished)
+    {
+        if (utterance != current_)
+            return;
+        current_.reset();
+        emit utteranceEnded(utterance->number, finished);
+    }
+
+    // Cancels whatever is spoken or waiting and waits for the thread to end; from then on
+    // nothing more is spoken.
+    void endWorker()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            quitting_ = true;
+            if (waiting_)
+                waiting_->cancelled = true;
+            if (current_)
+                current_->cancelled = true;
+        }
+        wake_.notify_all();
+        if (worker_.joinable())
+            worker_.join();
+    }
+
+    // Cancels the utterance in progress and tells that it ended unfinished.
+    void endCurrent()
+    {
+        const std::shared_ptr<Utterance> ended = std::move(current_);
+        if (!ended)
+            return;
+        ended->cancelled = true;
+        emit utteranceEnded(ended->number, false);
+    }
+
     int counter_ = 0;
-    int current_ = 0; // the utterance being spoken; 0 for none
-    bool speaking_ = false;
-    QString text_;              // of the utterance being spoken
-    bool outputOpened_ = false; // an utterance has been played, or the first one retried
+    std::shared_ptr<Utterance> current_; // the utterance being spoken; main thread only
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::shared_ptr<Utterance> waiting_; // handed to the worker, not yet taken
+    bool quitting_ = false;
+    std::thread worker_; // last: it starts once the rest is made
 };
 
 } // namespace

@@ -19,7 +19,7 @@ public:
     // Ends the utterance in progress at once, mid-word.
     virtual void stopSpeaking() = 0;
 
-    // The platform's synthesiser (the text-to-speech service with its speech engine).
+    // The platform's synthesiser: flite's English voice, played through the sound server.
     static std::unique_ptr<SpeechSynthesizer> makePlatformSynthesizer();
 
 signals:

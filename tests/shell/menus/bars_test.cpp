@@ -262,7 +262,7 @@ TEST_F(BarsTest, AcknowledgementsWindowIsMadeOnceAndListsTheComponents)
     EXPECT_GE(first->width(), 560);
     const QString text = static_cast<AcknowledgementsView *>(first)->textView()->toPlainText();
     for (const char *component : {"Qt 6", "MuPDF", "PDFium", "Tesseract", "eng.traineddata", "Flite", "libheif",
-                                  "libphonenumber", "Liberation", "Dancing Script", "Lucide", "ISC License"})
+                                  "libphonenumber", "PulseAudio", "Liberation", "Dancing Script", "Lucide", "ISC License"})
         EXPECT_TRUE(text.contains(QLatin1String(component))) << component;
     EXPECT_TRUE(text.contains(QStringLiteral("Permission to use, copy, modify"))) << "the icon set's licence text";
     EXPECT_EQ(WindowRegistry::shared().state(first), nullptr) << "never a document window";

@@ -1,5 +1,7 @@
 // Read aloud: the reader's states driven by a stand-in synthesiser that ends utterances when
-// the test says so (finished or stopped), and one reading by the real speech engine to its end.
+// the test says so (finished or stopped); and the real speech engine: reading to its end, under
+// the reader (a closed window, no sound server), and started and stopped over and over on a
+// busy core.
 
 #include "workspace/documents/ScriptedWorkspace.h"
 
@@ -11,6 +13,7 @@
 #include "workspace/AppState.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,8 +21,15 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 using namespace qmd;
 using namespace qmd::test;
@@ -326,7 +336,9 @@ TEST_F(ReadAloudTest, ASynthesiserThatStaysSilentEndsTheReadingWithAMessage)
 
 // The real speech engine. A machine without a sound device (a build machine) has no sound
 // server either, and the engine cannot open an output without one: each test runs a private
-// sound server whose only output is a null sink, which plays in real time into nothing.
+// sound server whose only output is a null sink, which plays in real time into nothing. The
+// server is told to end when this process does, so that a test that crashes leaves none
+// behind.
 class PlatformSpeech : public ::testing::Test {
 protected:
     void SetUp() override
@@ -340,6 +352,13 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         server.setProcessEnvironment(environment);
         server.setProcessChannelMode(QProcess::MergedChannels);
+        const pid_t testProcess = getpid();
+        server.setChildProcessModifier([testProcess] {
+            // The signal comes when the thread that started the server ends: the main thread.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != testProcess)
+                _exit(1); // this process ended before the request took hold
+        });
         server.start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                                QStringLiteral("--use-pid-file=false"), QStringLiteral("--load=module-null-sink sink_name=silence"),
                                QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket});
@@ -359,6 +378,55 @@ protected:
     QTemporaryDir runtime;
     QProcess server;
     QByteArray previousServer;
+};
+
+// Squeezes this process, and the sound server, onto one core of those it may use, and keeps
+// that core busy with spinning threads for as long as it lives, so that the threads of the
+// speech engine and of the sound library are preempted at every point and interleave in
+// orders an idle machine rarely shows. Only that one core is loaded.
+class OneBusyCore {
+public:
+    explicit OneBusyCore(qint64 serverPid)
+        : serverPid_(pid_t(serverPid))
+    {
+        sched_getaffinity(0, sizeof allowed_, &allowed_);
+        int core = -1;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed_))
+                core = cpu;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        pinAll(one);
+        for (int spinner = 0; spinner < 3; ++spinner) {
+            spinners_.emplace_back([this] {
+                while (!done_.load(std::memory_order_relaxed)) {
+                }
+            });
+        }
+    }
+    ~OneBusyCore()
+    {
+        done_ = true;
+        for (std::thread &spinner : spinners_)
+            spinner.join();
+        pinAll(allowed_);
+    }
+
+private:
+    // Every thread of this process (those started later inherit it) and the server.
+    void pinAll(const cpu_set_t &cores)
+    {
+        for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            sched_setaffinity(pid_t(task.toInt()), sizeof cores, &cores);
+        sched_setaffinity(serverPid_, sizeof cores, &cores);
+    }
+
+    pid_t serverPid_;
+    cpu_set_t allowed_;
+    std::atomic<bool> done_{false};
+    std::vector<std::thread> spinners_;
 };
 
 TEST_F(PlatformSpeech, ReadsAShortTextToItsEnd)
@@ -381,6 +449,98 @@ TEST_F(PlatformSpeech, ReadsAShortTextToItsEnd)
     EXPECT_FALSE(ended[1][1].toBool());
     QTest::qWait(300);
     EXPECT_EQ(ended.size(), 2) << "the stopped utterance does not end twice";
+}
+
+// The reader with the real engine, as the menu drives it: pages read to the end; stopped at
+// once and started again; the window closed while it speaks, after which the reading ends
+// quietly; and, without a sound server, the message that nothing could be spoken.
+TEST_F(PlatformSpeech, TheReaderReadsPagesOutlivesItsWindowAndSaysWhenThereIsNoSound)
+{
+    WorkspaceFiles files;
+    ScriptedUi ui;
+    QList<PageSpec> pages(2);
+    pages[0].lines = {QStringLiteral("One.")};
+    pages[1].lines = {QStringLiteral("Two.")};
+    const QString path = files.write(QStringLiteral("Read.pdf"), textPdf(pages));
+    SpeechReader reader(SpeechSynthesizer::makePlatformSynthesizer());
+
+    std::shared_ptr<AppState> state = AppState::create();
+    state->open(path);
+    ASSERT_TRUE(state->activeTab());
+    toggleReadAloud(*state, reader);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isReadingAloud(); }, 60000)) << "the reading never ended";
+    EXPECT_EQ(state->activeTab()->currentPageIndex(), 1) << "both pages were read";
+    EXPECT_TRUE(ui.alerts.empty());
+
+    state->activeTab()->setCurrentPageIndex(0);
+    toggleReadAloud(*state, reader);
+    toggleReadAloud(*state, reader);
+    EXPECT_FALSE(state->isReadingAloud()) << "stopped at once";
+    toggleReadAloud(*state, reader);
+    EXPECT_EQ(reader.nextPage(), 1);
+    state.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.nextPage(); }, 60000)) << "the reader went on without its window";
+    QTest::qWait(200);
+    EXPECT_TRUE(ui.alerts.empty());
+
+    const QTemporaryDir nowhere;
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(nowhere.filePath(QStringLiteral("no-server"))));
+    state = AppState::create();
+    state->open(path);
+    toggleReadAloud(*state, reader);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.alerts.empty(); }, 60000));
+    EXPECT_EQ(ui.alerts[0].messageText, QStringLiteral("Can't Read Aloud"));
+    EXPECT_FALSE(state->isReadingAloud());
+}
+
+// What the user can do to a reading, over and over on one busy core: start and stop at once,
+// stop once the sound has begun, start again while speaking, and go (the synthesiser
+// destroyed) while it speaks. Nothing may crash or hang; every stop is told at once and only
+// once; and afterwards the engine still reads a text to its end.
+TEST_F(PlatformSpeech, StartingAndStoppingOnABusyCoreNeverCrashesAndReadingStillWorks)
+{
+    const QString sentence = QStringLiteral("Reading goes on for a while here, until it is stopped.");
+    {
+        const OneBusyCore busy(server.processId());
+        for (int round = 0; round < 12; ++round) {
+            std::unique_ptr<SpeechSynthesizer> speech = SpeechSynthesizer::makePlatformSynthesizer();
+            QSignalSpy started(speech.get(), &SpeechSynthesizer::utteranceStarted);
+            QSignalSpy ended(speech.get(), &SpeechSynthesizer::utteranceEnded);
+            for (int turn = 0; turn < 4; ++turn) {
+                const int utterance = speech->speak(sentence);
+                if (turn == 1) {
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return !started.isEmpty() && started.last()[0].toInt() == utterance; }, 30000))
+                        << "round " << round << ": the sound never began";
+                } else if (turn >= 2) {
+                    QTest::qWait(round * 5);
+                }
+                const qsizetype endsBefore = ended.size();
+                if (turn == 3) {
+                    speech->speak(sentence); // starting again ends the utterance in progress
+                } else {
+                    speech->stopSpeaking();
+                }
+                ASSERT_EQ(ended.size(), endsBefore + 1) << "round " << round << ", turn " << turn;
+                EXPECT_EQ(ended.last()[0].toInt(), utterance);
+                EXPECT_FALSE(ended.last()[1].toBool());
+            }
+            // The engine's own reports of the utterances stopped early have had time to come.
+            QTest::qWait(20);
+            QList<int> endedUtterances;
+            for (const QList<QVariant> &end : ended)
+                endedUtterances << end[0].toInt();
+            for (const int utterance : std::as_const(endedUtterances))
+                EXPECT_EQ(endedUtterances.count(utterance), 1) << "round " << round << ": utterance " << utterance << " ended twice";
+            // The last utterance is still being spoken when the synthesiser goes.
+        }
+    }
+
+    std::unique_ptr<SpeechSynthesizer> speech = SpeechSynthesizer::makePlatformSynthesizer();
+    QSignalSpy ended(speech.get(), &SpeechSynthesizer::utteranceEnded);
+    const int utterance = speech->speak(QStringLiteral("Still here."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 30000)) << "the utterance never ended";
+    EXPECT_EQ(ended[0][0].toInt(), utterance);
+    EXPECT_TRUE(ended[0][1].toBool()) << "spoken to its end";
 }
 
 } // namespace
