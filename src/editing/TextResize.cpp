@@ -117,10 +117,16 @@ void ComponentEditingController::deleteSelectedText(const EditableComponent &com
                                                     const std::shared_ptr<PdfPage> &page)
 {
     if (component.pdfiumRefs.isEmpty()) {
-        Alert::showMessage(QStringLiteral("This text can't be deleted in place"),
-                           QStringLiteral("It was read in cover mode (scanned or unreadable text). Double-click it "
-                                          "and clear the text instead."),
-                           AlertStyle::warning, host_);
+        // A long document is never opened in the engine, so its text has no references
+        // whatever it looks like; the message names that reason rather than a scan.
+        const QString reason =
+            store_.exceedsEnginePages()
+                ? QStringLiteral("This document has more than %1 pages, which is too long for in-place editing. "
+                                 "Double-click the text and clear it instead.")
+                      .arg(EditableComponentStore::kMaxEnginePages)
+                : QStringLiteral("It was read in cover mode (scanned or unreadable text). Double-click it and clear "
+                                 "the text instead.");
+        Alert::showMessage(QStringLiteral("This text can't be deleted in place"), reason, AlertStyle::warning, host_);
         return;
     }
     PDFiumEditRequest request;

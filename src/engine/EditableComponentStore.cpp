@@ -135,6 +135,12 @@ bool EditableComponentStore::sameSignature(const Signature &a, const Signature &
 // ---------------------------------------------------------------------------------------
 // The engine document
 
+bool EditableComponentStore::exceedsEnginePages() const
+{
+    const std::shared_ptr<PdfDocument> document = document_.lock();
+    return document && document->pageCount() > kMaxEnginePages;
+}
+
 PDFiumDocument *EditableComponentStore::engineDocument()
 {
     Signature signature = pageSignature();

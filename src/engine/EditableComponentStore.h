@@ -92,6 +92,9 @@ public:
     // serialising the document; dropped whenever the caches are thrown away.
     std::optional<QByteArray> seedData;
 
+    // Whether the attached document has more pages than the engine is opened for.
+    bool exceedsEnginePages() const;
+
     qint64 generation() const { return generation_; }
     bool hasEngineDocument() const { return bool(pdfiumDocument_); }
     bool pdfiumUnavailable() const { return pdfiumUnavailable_; }

@@ -41,8 +41,10 @@ DocumentInfo::DocumentInfo(std::shared_ptr<PDFTabDocument> tab, QWidget *parent)
 void DocumentInfo::refresh()
 {
     const std::shared_ptr<PdfDocument> &pdf = tab_->pdfDocument();
-    values_[0]->setText(QString::number(pdf ? pdf->pageCount() : 0));
-    values_[1]->setText(QString::number(tab_->currentPageIndex() + 1));
+    const int pageCount = pdf ? pdf->pageCount() : 0;
+    values_[0]->setText(QString::number(pageCount));
+    // Without pages there is no current page to number.
+    values_[1]->setText(pageCount > 0 ? QString::number(tab_->currentPageIndex() + 1) : QStringLiteral("\u2014"));
     values_[2]->setText(QString::number(tab_->zoomPercent()) + QLatin1Char('%'));
     values_[3]->setText(tab_->isDirty() ? QStringLiteral("Edited") : QStringLiteral("Saved"));
     for (int i = 0; i < 4; ++i)

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QtMath>
 
 namespace qmd {
 
@@ -25,7 +26,9 @@ QSize ThemedText::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const QMargins margins = contentsMargins();
-    const QSize line(metrics.horizontalAdvance(text_), metrics.height());
+    // Rounded up from the fractional advance: eliding measures that, and a line given only the
+    // rounded-down integer advance would be cut to an ellipsis at its own size ("pt" as "…").
+    const QSize line(qCeil(QFontMetricsF(font()).horizontalAdvance(text_)), metrics.height());
     return line.grownBy(margins);
 }
 

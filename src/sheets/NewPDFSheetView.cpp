@@ -395,6 +395,14 @@ QWidget *NewPDFSheetView::pageSizeSection()
             configuration_.*value = read;
             refresh();
         });
+        // Text that reads as no number leaves the last number in use; leaving the field
+        // shows that number, as the page count does, so the field says what is used.
+        connect(field, &QLineEdit::editingFinished, this, [this, field = field, value = value] {
+            bool ok = false;
+            const double read = QLocale().toDouble(field->text().trimmed(), &ok);
+            if (!ok || read != configuration_.*value)
+                field->setText(sizeText(configuration_.*value));
+        });
     }
     row->addWidget(widthField_);
     row->addWidget(new ThemedText(QStringLiteral("\u00d7"), Theme::systemFont(13, QFont::Normal), Theme::textSecondary,

@@ -1,11 +1,14 @@
 #include "sheets/SignatureSheetView.h"
 
 #include "panels/ThemedText.h"
+#include "platform/pdf/PdfDocument.h"
 #include "sheets/FormControls.h"
 #include "theme/SymbolImage.h"
 #include "theme/Theme.h"
 #include "theme/UxButtons.h"
 #include "tools/Stamps.h"
+#include "workspace/AppState.h"
+#include "workspace/PDFTabDocument.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -197,6 +200,7 @@ SignatureSheetView::SignatureSheetView(AppState &appState, QWidget *parent)
     stack()->addWidget(captionNote(QStringLiteral("This places a picture of your signature on the page. It is not "
                                                   "a certificate-based digital signature."),
                                    kPaneWidth));
+    addErrorLine();
 
     place_ = addButtonRow(QStringLiteral("Place Signature"), QStringLiteral("Cancel"));
     connect(place_, &QAbstractButton::clicked, this, &SignatureSheetView::placeSignature);
@@ -309,9 +313,28 @@ void SignatureSheetView::placeSignature()
     }
     if (picture.isNull())
         return;
+    bool kept = false;
     if (mode_ != Mode::saved && keepForLater_)
-        if (const std::optional<QByteArray> png = signaturePNGData(picture))
+        if (const std::optional<QByteArray> png = signaturePNGData(picture); png && png != keptPNG_) {
             addSavedSignature(*png);
+            // A second press after a refusal below keeps the same picture only once.
+            keptPNG_ = png;
+            kept = true;
+        }
+    // Placing needs a page; closing as if it had been placed would hide that nothing was.
+    // The sheet stays open with the signature kept, so it can be placed once there is a page.
+    const std::shared_ptr<PDFTabDocument> tab = appState_.activeTab();
+    const std::shared_ptr<PdfDocument> document = tab ? tab->pdfDocument() : nullptr;
+    if (!document || document->pageCount() < 1) {
+        if (kept) {
+            saved_ = loadSavedSignatures();
+            rebuildSavedTiles();
+            refresh();
+        }
+        showError(document ? QStringLiteral("This document has no pages to place the signature on.")
+                           : QStringLiteral("There is no document to place the signature on. Open a PDF first."));
+        return;
+    }
     addSignature(appState_, picture);
     dismiss();
 }

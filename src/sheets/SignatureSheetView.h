@@ -1,7 +1,8 @@
 #pragma once
 // The "Fill & Sign" sheet: a signature drawn on a pad, typed in the script face or picked from
 // the kept ones becomes a picture that "Place Signature" keeps (when asked) and hands to the
-// workspace's signature placement, then the sheet closes. Deleting a kept signature can be
+// workspace's signature placement, then the sheet closes; with no document or no page to place
+// it on, the sheet stays open and says so. Deleting a kept signature can be
 // taken back with "Undo Delete" while the sheet is open. Main thread only.
 
 #include "sheets/SavedSignatures.h"
@@ -86,6 +87,8 @@ private:
     std::optional<QUuid> selectedSavedID_;
     // Deleted entries with the place they held, the latest last.
     std::vector<std::pair<size_t, SavedSignature>> deleted_;
+    // The picture this sheet last kept, so that pressing again after a refusal keeps no copy.
+    std::optional<QByteArray> keptPNG_;
 
     SegmentedPicker *modePicker_ = nullptr;
     QStackedWidget *panes_ = nullptr;

@@ -74,7 +74,7 @@ void buildFileMenu(MenuBuilder &menus, const std::function<void()> &quit)
     menus.addOperation(file, QStringLiteral("Save As\u2026"), QKeySequence(QStringLiteral("Ctrl+Shift+S")), A::document,
                        &AppState::saveAs);
     file->addSeparator();
-    QMenu *exports = menus.addSubmenu(file, QStringLiteral("Export"), A::document);
+    QMenu *exports = menus.addSubmenu(file, QStringLiteral("Export"), A::page);
     const auto copyKind = [](int kind) { return [kind](AppState &state) { exportCopy(state, kind); }; };
     menus.addOperation(exports, QStringLiteral("Compressed Copy\u2026"), {}, A::always, copyKind(0));
     menus.addOperation(exports, QStringLiteral("Searchable Copy (OCR)\u2026"), {}, A::always, copyKind(1));
@@ -84,7 +84,7 @@ void buildFileMenu(MenuBuilder &menus, const std::function<void()> &quit)
     file->addSeparator();
     menus.addOperation(file, QStringLiteral("Document Properties\u2026"), QKeySequence(QStringLiteral("Ctrl+Alt+I")),
                        A::document, &AppState::showDocumentInfo);
-    menus.addOperation(file, QStringLiteral("Print\u2026"), QKeySequence(QStringLiteral("Ctrl+P")), A::document, &print);
+    menus.addOperation(file, QStringLiteral("Print\u2026"), QKeySequence(QStringLiteral("Ctrl+P")), A::page, &print);
     file->addSeparator();
     QAction *quitItem = menus.addItem(file, QStringLiteral("Quit"), QKeySequence(QStringLiteral("Ctrl+Q")), A::always, quit);
     quitItem->setMenuRole(QAction::QuitRole);

@@ -1,8 +1,10 @@
 #include "shell/MenuBuilder.h"
 
+#include "platform/pdf/PdfDocument.h"
 #include "shell/ActiveWindowRouter.h"
-#include "workspace/AppState.h"
 #include "theme/UxButtons.h"
+#include "workspace/AppState.h"
+#include "workspace/PDFTabDocument.h"
 
 #include <QAction>
 #include <QMenu>
@@ -97,6 +99,10 @@ bool MenuBuilder::available(Availability availability) const
         return state() != nullptr;
     case Availability::document:
         return document() != nullptr;
+    case Availability::page: {
+        const std::shared_ptr<PDFTabDocument> tab = document();
+        return tab && tab->pdfDocument() && tab->pdfDocument()->pageCount() > 0;
+    }
     }
     return false;
 }

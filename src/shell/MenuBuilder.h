@@ -22,9 +22,10 @@ class ActiveWindowRouter;
 class AppState;
 class PDFTabDocument;
 
-// When an item can be chosen: never disabled, only with an active workspace, or only when
-// that workspace shows a document.
-enum class Availability { always, workspace, document };
+// When an item can be chosen: never disabled, only with an active workspace, only when that
+// workspace shows a document, or only when that document has a page to work on (all its
+// pages can be deleted).
+enum class Availability { always, workspace, document, page };
 
 class MenuBuilder : public QObject {
     Q_OBJECT

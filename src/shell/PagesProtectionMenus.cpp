@@ -16,23 +16,23 @@ void buildPagesMenu(MenuBuilder &menus)
 {
     using A = Availability;
     QMenu *pages = menus.addMenu(QStringLiteral("&Pages"));
-    menus.addOperation(pages, QStringLiteral("Rotate Page"), QKeySequence(QStringLiteral("Ctrl+R")), A::document,
+    menus.addOperation(pages, QStringLiteral("Rotate Page"), QKeySequence(QStringLiteral("Ctrl+R")), A::page,
                        &AppState::rotateCurrentPage);
-    menus.addOperation(pages, QStringLiteral("Duplicate Page"), {}, A::document, &AppState::duplicateCurrentPage);
+    menus.addOperation(pages, QStringLiteral("Duplicate Page"), {}, A::page, &AppState::duplicateCurrentPage);
     // Ctrl+Alt+Delete belongs to the desktop: Delete Page moves to Ctrl+Shift+Delete.
     menus.addOperation(pages, QStringLiteral("Delete Page\u2026"), QKeySequence(QStringLiteral("Ctrl+Shift+Del")),
-                       A::document, &AppState::deleteCurrentPage);
+                       A::page, &AppState::deleteCurrentPage);
     pages->addSeparator();
     menus.addOperation(pages, QStringLiteral("Insert Pages from PDF\u2026"), {}, A::document, &AppState::insertPagesFromFile);
-    menus.addOperation(pages, QStringLiteral("Replace Page\u2026"), {}, A::document, &replacePage);
-    menus.addItem(pages, QStringLiteral("Crop Pages\u2026"), {}, A::document, [&menus] { menus.router().showSheet(ActiveSheet::crop); });
+    menus.addOperation(pages, QStringLiteral("Replace Page\u2026"), {}, A::page, &replacePage);
+    menus.addItem(pages, QStringLiteral("Crop Pages\u2026"), {}, A::page, [&menus] { menus.router().showSheet(ActiveSheet::crop); });
     pages->addSeparator();
-    menus.addOperation(pages, QStringLiteral("Move Page Up"), {}, A::document, [](AppState &state) { moveCurrentPage(state, -1); });
-    menus.addOperation(pages, QStringLiteral("Move Page Down"), {}, A::document, [](AppState &state) { moveCurrentPage(state, 1); });
+    menus.addOperation(pages, QStringLiteral("Move Page Up"), {}, A::page, [](AppState &state) { moveCurrentPage(state, -1); });
+    menus.addOperation(pages, QStringLiteral("Move Page Down"), {}, A::page, [](AppState &state) { moveCurrentPage(state, 1); });
     pages->addSeparator();
-    menus.addOperation(pages, QStringLiteral("Extract Page\u2026"), {}, A::document, &AppState::extractCurrentPage);
+    menus.addOperation(pages, QStringLiteral("Extract Page\u2026"), {}, A::page, &AppState::extractCurrentPage);
     menus.addOperation(pages, QStringLiteral("Merge PDFs\u2026"), {}, A::document, &AppState::mergePDFs);
-    menus.addOperation(pages, QStringLiteral("Split PDF\u2026"), {}, A::document, &AppState::splitIntoPages);
+    menus.addOperation(pages, QStringLiteral("Split PDF\u2026"), {}, A::page, &AppState::splitIntoPages);
 }
 
 void buildProtectionMenu(MenuBuilder &menus)

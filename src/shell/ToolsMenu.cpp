@@ -35,7 +35,7 @@ void addToolItem(MenuBuilder &menus, QMenu *menu, const QString &title, Annotati
 void addToolAndRunItem(MenuBuilder &menus, QMenu *menu, const QString &title, const QKeySequence &shortcut,
                        AnnotationTool tool, void (MarkupPDFView::*operation)())
 {
-    menus.addOperation(menu, title, shortcut, A::document, [tool, operation](AppState &state) {
+    menus.addOperation(menu, title, shortcut, A::page, [tool, operation](AppState &state) {
         state.setSelectedTool(tool);
         if (MarkupPDFView *canvas = markupCanvas(state))
             (canvas->*operation)();
@@ -44,7 +44,7 @@ void addToolAndRunItem(MenuBuilder &menus, QMenu *menu, const QString &title, co
 
 void addSheetItem(MenuBuilder &menus, QMenu *menu, const QString &title, const QKeySequence &shortcut, ActiveSheet sheet)
 {
-    menus.addItem(menu, title, shortcut, A::document, [&menus, sheet] { menus.router().showSheet(sheet); });
+    menus.addItem(menu, title, shortcut, A::page, [&menus, sheet] { menus.router().showSheet(sheet); });
 }
 
 // The reviewed stamp carries today's date, and its item says so.
@@ -73,19 +73,19 @@ void buildToolsMenu(MenuBuilder &menus)
     addToolItem(menus, shapes, QStringLiteral("Line"), T::straightLine);
     addToolItem(menus, shapes, QStringLiteral("Arrow"), T::arrow);
     addSheetItem(menus, tools, QStringLiteral("Sign\u2026"), QKeySequence(QStringLiteral("Ctrl+Alt+S")), ActiveSheet::signature);
-    QMenu *stamps = menus.addSubmenu(tools, QStringLiteral("Stamps"), A::document);
+    QMenu *stamps = menus.addSubmenu(tools, QStringLiteral("Stamps"), A::page);
     for (StampPreset preset : allStampPresets)
         menus.addOperation(stamps, stampTitle(preset), {}, A::document,
                            [preset](AppState &state) { placeStampImage(state, makeImage(preset)); });
     stamps->addSeparator();
     menus.addOperation(stamps, QStringLiteral("Custom Stamp\u2026"), {}, A::document, &customStamp);
-    menus.addOperation(tools, QStringLiteral("Sticky Note"), QKeySequence(QStringLiteral("Ctrl+Alt+N")), A::document, &addStickyNote);
-    menus.addOperation(tools, QStringLiteral("Add or Edit Link\u2026"), QKeySequence(QStringLiteral("Ctrl+K")), A::document,
+    menus.addOperation(tools, QStringLiteral("Sticky Note"), QKeySequence(QStringLiteral("Ctrl+Alt+N")), A::page, &addStickyNote);
+    menus.addOperation(tools, QStringLiteral("Add or Edit Link\u2026"), QKeySequence(QStringLiteral("Ctrl+K")), A::page,
                        &addOrEditLink);
     menus.addOperation(tools, QStringLiteral("Find and Replace\u2026"), QKeySequence(QStringLiteral("Ctrl+Alt+F")),
-                       A::document, &findAndReplace);
+                       A::page, &findAndReplace);
     tools->addSeparator();
-    QMenu *markup = menus.addSubmenu(tools, QStringLiteral("Annotate Selected Text"), A::document);
+    QMenu *markup = menus.addSubmenu(tools, QStringLiteral("Annotate Selected Text"), A::page);
     // Ctrl+Shift+U starts Unicode input in the desktop's input methods: Underline moves to
     // Ctrl+Alt+U.
     const std::tuple<const char *, const char *, T> markups[] = {
@@ -101,18 +101,18 @@ void buildToolsMenu(MenuBuilder &menus)
                                state.setSelectedTool(tool);
                                state.markupSelection(tool);
                            });
-    QMenu *stampPages = menus.addSubmenu(tools, QStringLiteral("Stamp Pages"), A::document);
+    QMenu *stampPages = menus.addSubmenu(tools, QStringLiteral("Stamp Pages"), A::page);
     addSheetItem(menus, stampPages, QStringLiteral("Watermark\u2026"), {}, ActiveSheet::watermark);
     addSheetItem(menus, stampPages, QStringLiteral("Header & Footer\u2026"), {}, ActiveSheet::headerFooter);
     addSheetItem(menus, stampPages, QStringLiteral("Page Numbers\u2026"), {}, ActiveSheet::pageNumbers);
     tools->addSeparator();
-    menus.addOperation(tools, QStringLiteral("Redact Selection"), QKeySequence(QStringLiteral("Ctrl+Alt+R")), A::document,
+    menus.addOperation(tools, QStringLiteral("Redact Selection"), QKeySequence(QStringLiteral("Ctrl+Alt+R")), A::page,
                        [](AppState &state) { redactSelection(state, true); });
-    menus.addOperation(tools, QStringLiteral("Find and Redact\u2026"), {}, A::document, &findAndRedact);
+    menus.addOperation(tools, QStringLiteral("Find and Redact\u2026"), {}, A::page, &findAndRedact);
     menus.addOperation(tools, QStringLiteral("Remove Document Info\u2026"), {}, A::document, &removeDocumentInfo);
     menus.addOperation(tools, QStringLiteral("Privacy Cleanup\u2026"), {}, A::document, &privacyCleanup);
     tools->addSeparator();
-    QAction *read = menus.addOperation(tools, QStringLiteral("Read Aloud"), {}, A::document,
+    QAction *read = menus.addOperation(tools, QStringLiteral("Read Aloud"), {}, A::page,
                                        [](AppState &state) { toggleReadAloud(state); });
     menus.titleFrom(read, [&menus] {
         return menus.router().flagValue(&AppState::isReadingAloud, false) ? QStringLiteral("Stop Reading")

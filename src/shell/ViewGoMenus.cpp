@@ -67,15 +67,15 @@ void buildViewMenu(MenuBuilder &menus)
     using A = Availability;
     QMenu *view = menus.addMenu(QStringLiteral("&View"));
     // Ctrl+= is where the plus sign is typed without Shift on most keyboards.
-    QAction *zoomIn = menus.addItem(view, QStringLiteral("Zoom In"), QKeySequence(QStringLiteral("Ctrl++")), A::document,
+    QAction *zoomIn = menus.addItem(view, QStringLiteral("Zoom In"), QKeySequence(QStringLiteral("Ctrl++")), A::page,
                                     [&menus] { zoomBy(menus, 10); });
     zoomIn->setShortcuts({QKeySequence(QStringLiteral("Ctrl++")), QKeySequence(QStringLiteral("Ctrl+="))});
-    menus.addItem(view, QStringLiteral("Zoom Out"), QKeySequence(QStringLiteral("Ctrl+-")), A::document,
+    menus.addItem(view, QStringLiteral("Zoom Out"), QKeySequence(QStringLiteral("Ctrl+-")), A::page,
                   [&menus] { zoomBy(menus, -10); });
-    menus.addItem(view, QStringLiteral("Actual Size"), QKeySequence(QStringLiteral("Ctrl+0")), A::document,
+    menus.addItem(view, QStringLiteral("Actual Size"), QKeySequence(QStringLiteral("Ctrl+0")), A::page,
                   [&menus] { actualSize(menus); });
-    menus.addOperation(view, QStringLiteral("Fit Page"), QKeySequence(QStringLiteral("Ctrl+9")), A::document, &fitPage);
-    menus.addOperation(view, QStringLiteral("Fit Width"), QKeySequence(QStringLiteral("Ctrl+8")), A::document, &fitWidth);
+    menus.addOperation(view, QStringLiteral("Fit Page"), QKeySequence(QStringLiteral("Ctrl+9")), A::page, &fitPage);
+    menus.addOperation(view, QStringLiteral("Fit Width"), QKeySequence(QStringLiteral("Ctrl+8")), A::page, &fitWidth);
     view->addSeparator();
     QMenu *layout = menus.addSubmenu(view, QStringLiteral("Page Layout"), A::document);
     const std::pair<const char *, PdfDisplayMode> layouts[] = {
@@ -112,18 +112,18 @@ void buildGoMenu(MenuBuilder &menus)
 {
     using A = Availability;
     QMenu *go = menus.addMenu(QStringLiteral("&Go"));
-    menus.addOperation(go, QStringLiteral("Next Page"), QKeySequence(QStringLiteral("Ctrl+]")), A::document, &nextPage);
-    menus.addItem(go, QStringLiteral("Previous Page"), QKeySequence(QStringLiteral("Ctrl+[")), A::document, [&menus] {
+    menus.addOperation(go, QStringLiteral("Next Page"), QKeySequence(QStringLiteral("Ctrl+]")), A::page, &nextPage);
+    menus.addItem(go, QStringLiteral("Previous Page"), QKeySequence(QStringLiteral("Ctrl+[")), A::page, [&menus] {
         withDocument(menus, [](AppState &state, PDFTabDocument &tab) { state.goToPage(std::max(0, tab.currentPageIndex() - 1)); });
     });
     go->addSeparator();
-    menus.addOperation(go, QStringLiteral("First Page"), QKeySequence(QStringLiteral("Ctrl+Alt+[")), A::document,
+    menus.addOperation(go, QStringLiteral("First Page"), QKeySequence(QStringLiteral("Ctrl+Alt+[")), A::page,
                        [](AppState &state) { state.goToPage(0); });
-    menus.addItem(go, QStringLiteral("Last Page"), QKeySequence(QStringLiteral("Ctrl+Alt+]")), A::document, [&menus] {
+    menus.addItem(go, QStringLiteral("Last Page"), QKeySequence(QStringLiteral("Ctrl+Alt+]")), A::page, [&menus] {
         withDocument(menus, [](AppState &state, PDFTabDocument &tab) { state.goToPage(pageCount(tab) - 1); });
     });
     go->addSeparator();
-    menus.addOperation(go, QStringLiteral("Go to Page\u2026"), QKeySequence(QStringLiteral("Ctrl+Alt+G")), A::document,
+    menus.addOperation(go, QStringLiteral("Go to Page\u2026"), QKeySequence(QStringLiteral("Ctrl+Alt+G")), A::page,
                        &showGoToPageDialog);
 }
 

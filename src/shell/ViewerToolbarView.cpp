@@ -64,7 +64,6 @@ ViewerToolbarView::ViewerToolbarView(std::shared_ptr<AppState> appState, std::sh
     zoomMenu_->setAutoRaise(true);
     zoomMenu_->setPopupMode(QToolButton::InstantPopup);
     zoomMenu_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    zoomMenu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     zoomMenu_->setFont(Theme::systemFont(14, QFont::Medium));
     zoomMenu_->setMinimumWidth(52);
     auto *menu = new QMenu(zoomMenu_);
@@ -158,16 +157,18 @@ void ViewerToolbarView::changeEvent(QEvent *event)
         tintTexts();
 }
 
-// The zoom face and the page label in the primary text colour of the current appearance.
+// The zoom face and the page label in the primary text colour of the current appearance;
+// disabled (a document without pages), in the tertiary one, as the disabled glyph buttons.
 void ViewerToolbarView::tintTexts()
 {
     const QColor text = Theme::textPrimary.resolve(this);
-    for (QWidget *face : {static_cast<QWidget *>(zoomMenu_), static_cast<QWidget *>(pageLabel_)}) {
-        QPalette tinted = face->palette();
-        tinted.setColor(QPalette::ButtonText, text);
-        tinted.setColor(QPalette::WindowText, text);
-        face->setPalette(tinted);
-    }
+    // The zoom face has a style sheet, which takes its text colours from the sheet alone.
+    zoomMenu_->setStyleSheet(QStringLiteral("QToolButton { color: %1; } QToolButton:disabled { color: %2; } "
+                                            "QToolButton::menu-indicator { image: none; width: 0px; }")
+                                 .arg(text.name(QColor::HexArgb), Theme::textTertiary.resolve(this).name(QColor::HexArgb)));
+    QPalette tinted = pageLabel_->palette();
+    tinted.setColor(QPalette::WindowText, text);
+    pageLabel_->setPalette(tinted);
 }
 
 void ViewerToolbarView::zoomBy(int direction)
@@ -182,8 +183,12 @@ void ViewerToolbarView::follow()
     const int count = pageCount(*tab_);
     const int index = tab_->currentPageIndex();
     button(QStringLiteral("cursorarrow"))->setOn(appState_->selectedTool() == AnnotationTool::select);
-    button(QStringLiteral("chevron.left"))->setEnabled(index > 0);
+    button(QStringLiteral("chevron.left"))->setEnabled(index > 0 && count > 0);
     button(QStringLiteral("chevron.right"))->setEnabled(index < count - 1);
+    // With every page deleted there is nothing to zoom or fit.
+    for (const char *symbol : {"minus", "plus", "arrow.up.left.and.arrow.down.right"})
+        button(QString::fromLatin1(symbol))->setEnabled(count > 0);
+    zoomMenu_->setEnabled(count > 0);
     UxIconButton *undo = button(QStringLiteral("arrow.uturn.backward"));
     undo->setEnabled(history.canUndo());
     setLabel(undo, historyLabel(QStringLiteral("Undo"), history.undoActionName()));
@@ -197,7 +202,9 @@ void ViewerToolbarView::follow()
     inspector->setOn(appState_->showInspectorPanel());
     setLabel(inspector, appState_->showInspectorPanel() ? QStringLiteral("Hide inspector") : QStringLiteral("Show inspector"));
     zoomMenu_->setText(QStringLiteral("%1%").arg(tab_->zoomPercent()));
-    pageLabel_->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(std::max(1, count)));
+    // No page, no page number: "1 / 1" would name a page that is not there.
+    pageLabel_->setText(count > 0 ? QStringLiteral("%1 / %2").arg(index + 1).arg(count)
+                                  : QStringLiteral("\u2014 / 0"));
 }
 
 } // namespace qmd

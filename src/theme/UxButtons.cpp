@@ -106,6 +106,10 @@ void UxPrimaryButtonStyle::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Disabled, the whole button fades into its background, as prominent buttons do, so
+    // that an action that cannot run does not look clickable.
+    if (!isEnabled())
+        painter.setOpacity(kPrimaryDisabledOpacity);
     QColor fill = Theme::accent.resolve(this);
     if (isDown())
         fill.setAlphaF(0.85f);

@@ -13,7 +13,10 @@ namespace qmd {
 
 // The main action of a screen or sheet: white 14-point semibold label (with an optional
 // symbol before it) on an accent rounded rectangle, padded 18 × 9; the fill is at 0.85
-// opacity while pressed. As large as its padded label; it never stretches.
+// opacity while pressed. As large as its padded label; it never stretches. Disabled, the
+// whole button is drawn at kPrimaryDisabledOpacity over what lies behind it.
+inline constexpr qreal kPrimaryDisabledOpacity = 0.4;
+
 class UxPrimaryButtonStyle : public QAbstractButton {
     Q_OBJECT
 public:

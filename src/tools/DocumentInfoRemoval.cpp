@@ -78,6 +78,32 @@ std::optional<QByteArray> metadataWithoutDocumentInfo(const QByteArray &xml)
     return result;
 }
 
+bool holdsDocumentInfo(const PdfDocument &document)
+{
+    const PdfDocumentAttributes attributes = document.documentAttributes();
+    for (std::optional<QString> PdfDocumentAttributes::*field :
+         {&PdfDocumentAttributes::title, &PdfDocumentAttributes::author, &PdfDocumentAttributes::subject,
+          &PdfDocumentAttributes::keywords, &PdfDocumentAttributes::creator})
+        if (!(attributes.*field).value_or(QString()).isEmpty())
+            return true;
+    const std::optional<QByteArray> metadata = document.metadataXML();
+    if (!metadata)
+        return false;
+    QXmlStreamReader reader(*metadata);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (isDocumentInfoProperty(reader.namespaceUri(), reader.name()))
+            return true;
+        for (const QXmlStreamAttribute &attribute : reader.attributes())
+            if (isDocumentInfoProperty(attribute.namespaceUri(), attribute.name()))
+                return true;
+    }
+    // A stream that cannot be read is dropped by the clearing, which is a change.
+    return reader.hasError();
+}
+
 void clearDocumentInfo(PDFTabDocument &tab)
 {
     const std::shared_ptr<PdfDocument> document = tab.pdfDocument();

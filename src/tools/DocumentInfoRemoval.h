@@ -12,6 +12,7 @@
 namespace qmd {
 
 class AppState;
+class PdfDocument;
 class PDFTabDocument;
 
 // The menu command: asks first, then clears.
@@ -20,6 +21,10 @@ void removeDocumentInfo(AppState &state);
 // Clears the information of the tab's document and registers the undo step (the clean-up's
 // step as well); does not mark the tab edited.
 void clearDocumentInfo(PDFTabDocument &tab);
+
+// Whether clearing would take anything away: one of the five entries holds text, or the
+// metadata holds one of their facts (or cannot be read).
+bool holdsDocumentInfo(const PdfDocument &document);
 
 // The metadata XML without the title, author, description, keywords and creator tool, in
 // either of their written forms (elements or attributes); none when it cannot be read, so

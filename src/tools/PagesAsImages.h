@@ -1,7 +1,8 @@
 #pragma once
 // Every page of the active document saved as a PNG image into a folder the user chooses,
 // on the main thread, page by page; one alert at the end tells how it went. Each image is
-// written atomically, so an interrupted export never leaves a half file.
+// written atomically, so an interrupted export never leaves a half file. Files of the same
+// names already in the folder are replaced only after the user agrees.
 
 #include <QString>
 

@@ -127,8 +127,12 @@ void privacyCleanup(AppState &state)
         return;
 
     QStringList report;
-    if (response.checked(1)) {
+    // Only what really changes the document marks it edited: a clean-up that removed nothing
+    // leaves a file that needs no saving.
+    bool changed = false;
+    if (response.checked(1) && holdsDocumentInfo(*document)) {
         clearDocumentInfo(*tab);
+        changed = true;
         endStep(*tab);
         report << QStringLiteral("document info cleared");
     }
@@ -140,6 +144,7 @@ void privacyCleanup(AppState &state)
         types << kMarkupAnnotationTypes;
     if (const int removed = types.isEmpty() ? 0 : removeAnnotations(*tab, types)) {
         endStep(*tab);
+        changed = true;
         report << QStringLiteral("%1 note%2/markup item%2 removed").arg(removed).arg(plural(removed, QStringLiteral("s")));
     }
 
@@ -171,6 +176,7 @@ void privacyCleanup(AppState &state)
             // selection comes back, so nothing acts on them later.
             if (!outcome.redacted)
                 view->setCurrentSelection(own);
+            changed = changed || outcome.redacted;
             // Only what was really blacked out is counted: the matches on the pages that were
             // replaced. A refused redaction changed no page.
             const auto covered = std::count_if(matchPages.begin(), matchPages.end(), [&](int page) {
@@ -188,8 +194,10 @@ void privacyCleanup(AppState &state)
         }
     }
 
-    tab->setIsDirty(true);
-    emit tab->changed();
+    if (changed) {
+        tab->setIsDirty(true);
+        emit tab->changed();
+    }
 
     if (report.isEmpty()) {
         showAlert(QStringLiteral("Nothing to Clean"), QStringLiteral("Nothing was selected, or nothing was found to remove."),

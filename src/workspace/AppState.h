@@ -140,7 +140,8 @@ public:
     static std::optional<SaveError> writeSafely(const PdfDocument &document, const QString &destination,
                                                 int expectedPageCount, const PdfWriteOptions &options = {});
     // Saves the active document where it is, or through saveAs when it has no file yet. A
-    // document opened with a password is written with the protection it had.
+    // document opened with a password is written with the protection it had, one whose file a
+    // protected copy replaced with that copy's passwords.
     void save();
     // Asks for a new location, saves there and makes it the document's file.
     void saveAs();
@@ -150,7 +151,8 @@ public:
     std::optional<QString> shareableFileURL();
 
     // Writes an AES-256 protected copy of the active document to a location the user chooses;
-    // an empty owner password means the user password. The open document is not changed.
+    // an empty owner password means the user password. The open document's pages and state
+    // are not changed; a copy saved over its own file makes later saves keep that protection.
     void saveWithPassword(const QString &userPassword, const QString &ownerPassword);
 
     // Pages and new files. The page operations act on the active document's current page

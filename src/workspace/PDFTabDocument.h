@@ -11,6 +11,7 @@
 // Main thread only; create it with `create`, which hands a teardown started elsewhere to
 // the main thread.
 
+#include "platform/pdf/PdfTypes.h"
 #include "workspace/PDFHistoryController.h"
 
 #include <QObject>
@@ -62,6 +63,13 @@ public:
     // set it, and nothing needs releasing at teardown.
     bool holdsSecurityScope() const { return holdsSecurityScope_; }
     void setHoldsSecurityScope(bool value) { holdsSecurityScope_ = value; }
+    // The passwords a protected copy saved over the document's own file gave that file; every
+    // later save writes them again, so the file does not silently lose its protection. None:
+    // the document is written as it was opened (see PdfWriteOptions).
+    const std::optional<PdfWriteOptions> &protection() const { return protection_; }
+    void setProtection(std::optional<PdfWriteOptions> value) { protection_ = std::move(value); }
+    // What a save of the document is written with.
+    PdfWriteOptions saveOptions() const { return protection_.value_or(PdfWriteOptions{}); }
 
     friend bool operator==(const PDFTabDocument &a, const PDFTabDocument &b) { return a.id_ == b.id_; }
 
@@ -86,6 +94,7 @@ private:
     std::optional<QString> fileURL_;
     Clock::time_point suppressPageSyncUntil_ = Clock::time_point::min();
     bool holdsSecurityScope_ = false;
+    std::optional<PdfWriteOptions> protection_;
     const std::unique_ptr<PDFHistoryController> history_;
 };
 

@@ -1,5 +1,6 @@
-// A copy of the active document that needs a password to open. The open document is left
-// exactly as it was.
+// A copy of the active document that needs a password to open. The open document's pages,
+// dirty flag and history are left exactly as they were; a copy saved over the document's own
+// file makes the document carry that protection, so the next save keeps the file protected.
 
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/Beep.h"
@@ -10,6 +11,21 @@
 #include <QFileInfo>
 
 namespace qmd {
+
+namespace {
+
+// The same file under either name (a link, or a folder reached two ways), or the same path
+// when neither exists yet.
+bool sameFile(const QString &a, const QString &b)
+{
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    const QString canonicalB = QFileInfo(b).canonicalFilePath();
+    if (!canonicalA.isEmpty() || !canonicalB.isEmpty())
+        return canonicalA == canonicalB;
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+} // namespace
 
 void AppState::saveWithPassword(const QString &userPassword, const QString &ownerPassword)
 {
@@ -33,10 +49,15 @@ void AppState::saveWithPassword(const QString &userPassword, const QString &owne
     const std::optional<QString> chosen = SavePanel::run(request);
     if (!chosen)
         return;
+    const QString destination = QFileInfo(*chosen).absoluteFilePath();
+    const bool overOwnFile = tab->fileURL() && sameFile(*tab->fileURL(), destination);
     const PdfDocument &document = *tab->pdfDocument();
-    if (const auto error =
-            writeSafely(document, QFileInfo(*chosen).absoluteFilePath(), document.pageCount(), options))
+    if (const auto error = writeSafely(document, destination, document.pageCount(), options)) {
         showSaveFailedAlert(*error);
+        return;
+    }
+    if (overOwnFile)
+        tab->setProtection(options);
 }
 
 } // namespace qmd

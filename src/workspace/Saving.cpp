@@ -33,10 +33,11 @@ void AppState::save()
         saveAs();
         return;
     }
-    // No options: a document opened with a password keeps the protection its file had, so a
-    // save in place never leaves the file open to anyone.
+    // A document opened with a password keeps the protection its file had, and one whose file
+    // a protected copy replaced keeps that copy's passwords, so a save in place never leaves
+    // the file open to anyone.
     const PdfDocument &document = *tab->pdfDocument();
-    if (const auto error = writeSafely(document, *tab->fileURL(), document.pageCount())) {
+    if (const auto error = writeSafely(document, *tab->fileURL(), document.pageCount(), tab->saveOptions())) {
         showSaveFailedAlert(*error);
         return;
     }
@@ -57,7 +58,7 @@ void AppState::saveAs()
         return;
     const QString destination = QFileInfo(*chosen).absoluteFilePath();
     const PdfDocument &document = *tab->pdfDocument();
-    if (const auto error = writeSafely(document, destination, document.pageCount())) {
+    if (const auto error = writeSafely(document, destination, document.pageCount(), tab->saveOptions())) {
         showSaveFailedAlert(*error);
         return;
     }
@@ -77,7 +78,7 @@ std::optional<QString> AppState::shareableFileURL()
         return std::nullopt;
     const PdfDocument &document = *tab->pdfDocument();
     if (tab->fileURL()) {
-        if (const auto error = writeSafely(document, *tab->fileURL(), document.pageCount())) {
+        if (const auto error = writeSafely(document, *tab->fileURL(), document.pageCount(), tab->saveOptions())) {
             showSaveFailedAlert(*error);
             return std::nullopt;
         }

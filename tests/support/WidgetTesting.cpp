@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace qmd::test {
@@ -28,6 +29,12 @@ void drainMainQueue()
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pixel " << QColor(actual).name().toStdString() << ", expected "
                                          << expected.name().toStdString();
+}
+
+QColor blend(const QColor &top, qreal opacity, const QColor &under)
+{
+    auto mix = [&](int a, int b) { return int(std::lround(a * opacity + b * (1 - opacity))); };
+    return QColor(mix(top.red(), under.red()), mix(top.green(), under.green()), mix(top.blue(), under.blue()));
 }
 
 QPalette appearancePalette(bool dark)

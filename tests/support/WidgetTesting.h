@@ -21,6 +21,9 @@ void drainMainQueue();
 // Whether a pixel matches a colour within `tolerance` per channel (alpha not compared).
 ::testing::AssertionResult pixelNear(QRgb actual, const QColor &expected, int tolerance = 2);
 
+// `top` painted at `opacity` over `under`, as the pixel comes out.
+QColor blend(const QColor &top, qreal opacity, const QColor &under);
+
 // The application's palette, or a dark one, for pictures of widgets in light and dark.
 QPalette appearancePalette(bool dark);
 

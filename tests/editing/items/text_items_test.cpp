@@ -197,6 +197,40 @@ TEST(TextDelete, DeleteKeyRemovesTheBlockAndCoverModeTextIsRefused)
     EXPECT_EQ(w.undo().undoActionName(), QStringLiteral("Delete Text"));
 }
 
+// A document too long for the engine: its text carries no engine references, and the refusal
+// says the document is too long, not that the text was read from a scan.
+TEST(TextDelete, TextOfADocumentTooLongForInPlaceEditingIsRefusedWithThatReason)
+{
+    QMD_REQUIRE_ENGINE();
+    QList<QByteArray> pages(EditableComponentStore::kMaxEnginePages + 1,
+                            showText("F1", 12, 72, 700, QStringLiteral("Filler page")));
+    pages[0] = showText("F1", 18, 72, 700, kHeading);
+    ItemsWindow w(enginePdf(pages));
+    ASSERT_EQ(w.document()->pageCount(), EditableComponentStore::kMaxEnginePages + 1);
+    // Such text is not picked up by a click (a click on engine text begins a drag); it is
+    // chosen from the page's element list, as its row does.
+    std::optional<ComponentEditingController::PageElement> heading;
+    for (const ComponentEditingController::PageElement &element : w.editor().pageElements(w.page(0)))
+        if (const auto *text = std::get_if<EditableComponent>(&element.payload); text && text->text.trimmed() == kHeading)
+            heading = element;
+    ASSERT_TRUE(heading);
+    EXPECT_TRUE(std::get<EditableComponent>(heading->payload).pdfiumRefs.isEmpty());
+    w.editor().selectElement(*heading);
+    drainMainQueue();
+    ASSERT_TRUE(w.editor().selectedText());
+    const QByteArray before = w.bytes();
+    QTest::keyClick(w.viewport(), Qt::Key_Delete);
+    drainMainQueue();
+    ASSERT_EQ(w.alerts.size(), 1u);
+    EXPECT_EQ(w.alerts.back().messageText, QStringLiteral("This text can't be deleted in place"));
+    EXPECT_EQ(w.alerts.back().informativeText,
+              QStringLiteral("This document has more than 400 pages, which is too long for in-place editing. "
+                             "Double-click the text and clear it instead."));
+    EXPECT_TRUE(w.editor().selectedText());
+    EXPECT_EQ(w.bytes(), before);
+    EXPECT_TRUE(popplerPageText(w.bytes(), 0).contains(kHeading));
+}
+
 TEST(TextDelete, FailedDeleteStillEndsTheSelection)
 {
     QMD_REQUIRE_ENGINE();

@@ -178,13 +178,26 @@ TEST_F(PasswordFormTest, PicturesInLightAndDark)
         PasswordForm *form = openForm();
         ASSERT_TRUE(form);
         form->setPalette(appearancePalette(dark));
+        drainMainQueue();
+        const Theme::Appearance look = dark ? Theme::Appearance::dark : Theme::Appearance::light;
+        const auto saveFill = [form] {
+            const QImage shown = form->grab().toImage();
+            const QWidget *save = form->saveButton();
+            return shown.pixel(save->mapTo(form, QPoint(3, save->height() / 2)));
+        };
+        // Without a password the copy cannot be saved, and the button looks it: dimmed into the
+        // form, not the accent of a button that can be pressed.
+        EXPECT_FALSE(form->saveButton()->isEnabled());
+        form->grab().save(QStringLiteral("%1/password-form-empty-%2.png").arg(pictures, dark ? "dark" : "light"));
+        const QColor accent = Theme::accent.resolve(look);
+        EXPECT_TRUE(pixelNear(saveFill(), blend(accent, kPrimaryDisabledOpacity, Theme::surface.resolve(look)), 3));
         type(form->userField(), QStringLiteral("abc"));
         drainMainQueue();
+        EXPECT_TRUE(pixelNear(saveFill(), accent));
         const QImage picture = form->grab().toImage();
         picture.save(QStringLiteral("%1/password-form-%2.png").arg(pictures, dark ? "dark" : "light"));
         EXPECT_EQ(form->width(), 340);
-        EXPECT_TRUE(pixelNear(picture.pixel(4, 4),
-                              Theme::surface.resolve(dark ? Theme::Appearance::dark : Theme::Appearance::light)));
+        EXPECT_TRUE(pixelNear(picture.pixel(4, 4), Theme::surface.resolve(look)));
         press(form->cancelButton());
         ASSERT_TRUE(formGone());
     }

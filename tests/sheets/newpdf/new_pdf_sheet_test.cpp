@@ -12,10 +12,12 @@
 #include "sheets/FormControls.h"
 #include "sheets/NewPDFPreview.h"
 #include "sheets/NewPDFSheetView.h"
+#include "theme/Theme.h"
 #include "theme/UxButtons.h"
 #include "workspace/PageDrawingContext.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -165,6 +167,38 @@ TEST(NewPDFSheet, ChangingTheUnitConvertsTheCustomSize)
         EXPECT_NEAR(s.sheet->configuration().pageSize().height, 841.89, 1e-9);
     }
     EXPECT_EQ(s.sheet->preview()->description(), QStringLiteral("Custom \u2022 8.26 \u00d7 11.69 in (595 \u00d7 842 pt)"));
+}
+
+// Text that reads as no number keeps the last number in use; once the field loses focus it
+// shows that number, so what it says is what the page gets.
+TEST(NewPDFSheet, ACustomSizeFieldShowsTheNumberInUseWhenItLosesFocus)
+{
+    ToolWorkspace w(numberedPdf(1));
+    Sheet s(w);
+    Sheet::choose(s.sheet->pageSizeMenu(), QStringLiteral("Custom size"));
+    const QLocale locale;
+    struct Case {
+        const char *typed;
+        double used;
+        QString shown;
+    };
+    for (QLineEdit *field : {s.sheet->widthField(), s.sheet->heightField()}) {
+        const bool width = field == s.sheet->widthField();
+        SCOPED_TRACE(width ? "width" : "height");
+        for (const Case &c : {Case{"300", 300, locale.toString(300)}, Case{"abc", 300, locale.toString(300)},
+                              Case{"", 300, locale.toString(300)}, Case{"12x", 12, locale.toString(12)},
+                              Case{"12.345", 12.345, locale.toString(12.345)}}) {
+            SCOPED_TRACE(c.typed);
+            Sheet::type(field, QString::fromLatin1(c.typed).replace(QLatin1Char('.'), locale.decimalPoint()));
+            const Config used = s.sheet->configuration();
+            EXPECT_EQ(width ? used.customWidth : used.customHeight, c.used);
+            QTest::keyClick(field, Qt::Key_Tab); // on to the next control
+            drainMainQueue();
+            EXPECT_FALSE(field->hasFocus());
+            EXPECT_EQ(field->text(), c.shown);
+        }
+    }
+    EXPECT_NEAR(s.sheet->configuration().pageSize().width, 12.345, 1e-9);
 }
 
 TEST(NewPDFSheet, PageCountStaysWithinOneToFiveHundredAndLargeCountsShowTheNote)
@@ -335,6 +369,22 @@ TEST(NewPDFSheet, TooDenseAPatternIsRefusedWithAMessage)
     EXPECT_TRUE(dense.isPatternTooDense());
     EXPECT_FALSE(s.sheet->createButton()->isEnabled());
     EXPECT_TRUE(s.sheet->densityNote()->isVisibleTo(s.sheet));
+    // Refused, "Create PDF" looks it in both appearances: dimmed into the sheet's footer.
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        s.sheet->setPalette(appearancePalette(dark));
+        drainMainQueue();
+        const Theme::Appearance look = dark ? Theme::Appearance::dark : Theme::Appearance::light;
+        const QWidget *create = s.sheet->createButton();
+        const QImage shown = s.sheet->grab().toImage();
+        const QString pictures = QDir::temp().filePath(QStringLiteral("qmd-sheets"));
+        QDir().mkpath(pictures);
+        shown.save(QStringLiteral("%1/new-pdf-refused-%2.png").arg(pictures, dark ? "dark" : "light"));
+        const QRgb fill = shown.pixel(create->mapTo(s.sheet, QPoint(3, create->height() / 2)));
+        const QRgb behind = shown.pixel(create->mapTo(s.sheet, QPoint(-4, create->height() / 2)));
+        EXPECT_TRUE(pixelNear(fill, blend(Theme::accent.resolve(look), kPrimaryDisabledOpacity, QColor(behind)), 3));
+    }
+    s.sheet->setPalette(appearancePalette(false));
     EXPECT_TRUE(s.sheet->preview()->image().isNull());
     EXPECT_EQ(s.sheet->preview()->missingText(), s.sheet->densityNote()->text());
     dense.pageCount = 500;

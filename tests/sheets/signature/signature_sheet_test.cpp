@@ -1,16 +1,21 @@
 // The signature sheet driven with the mouse and keys: drawing on the pad, clearing, the typed
 // name and its preview, switching panes, the kept signatures (a damaged one included) with
-// deleting and taking a delete back, keeping on placing, and Esc and Return.
+// deleting and taking a delete back, keeping on placing, placing with no page to place on,
+// and Esc and Return.
 #include "support/WidgetTesting.h"
+#include "tools/ToolTesting.h"
 
 #include "sheets/signature/SignatureTesting.h"
+#include "panels/ThemedText.h"
 #include "sheets/FormControls.h"
 #include "sheets/SignatureSheetView.h"
+#include "theme/Theme.h"
 #include "theme/UxButtons.h"
 #include "workspace/AppState.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,7 +70,9 @@ protected:
         return data;
     }
 
-    std::shared_ptr<AppState> state = AppState::create();
+    // A one-page document to place on.
+    ToolWorkspace workspace{numberedPdf(1)};
+    std::shared_ptr<AppState> state = workspace.state;
     SignatureSheetView *sheet = nullptr;
 };
 
@@ -82,6 +89,20 @@ TEST_F(SignatureSheetTest, AFreshSheetOpensOnDrawWithNothingToPlace)
     EXPECT_FALSE(sheet->placeButton()->isEnabled());
     EXPECT_FALSE(sheet->clearButton()->isEnabled());
     EXPECT_EQ(sheet->width(), SignatureSheetView::kWidth);
+    // Nothing to place, and "Place Signature" looks it in both appearances: dimmed into the sheet.
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        sheet->setPalette(appearancePalette(dark));
+        const Theme::Appearance look = dark ? Theme::Appearance::dark : Theme::Appearance::light;
+        const QWidget *place = sheet->placeButton();
+        const QImage shown = sheet->grab().toImage();
+        const QString pictures = QDir::temp().filePath(QStringLiteral("qmd-sheets"));
+        QDir().mkpath(pictures);
+        shown.save(QStringLiteral("%1/signature-empty-%2.png").arg(pictures, dark ? "dark" : "light"));
+        const QRgb fill = shown.pixel(place->mapTo(sheet, QPoint(3, place->height() / 2)));
+        EXPECT_TRUE(pixelNear(fill, blend(Theme::accent.resolve(look), kPrimaryDisabledOpacity,
+                                          Theme::panelBackground.resolve(look)), 3));
+    }
     EXPECT_EQ(SignatureSheetView::modeFromRawValue(QStringLiteral("Type")), SignatureSheetView::Mode::typed);
     EXPECT_EQ(SignatureSheetView::modeFromRawValue(QStringLiteral("typed")), std::nullopt);
 }
@@ -190,6 +211,56 @@ TEST_F(SignatureSheetTest, PlacingKeepsTheNewPictureFirstUnlessTurnedOffOrTakenF
     click(sheet->placeButton());
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(storedData().size(), 2u) << "a saved picture is not kept twice";
+}
+
+// With nothing to place on, the sheet keeps the signature (once, however often it is pressed)
+// and stays open saying why, instead of closing as if it had been placed.
+TEST_F(SignatureSheetTest, WithNoDocumentOrNoPageTheSignatureIsKeptAndTheSheetSaysWhy)
+{
+    struct Case {
+        const char *name;
+        bool hasDocument;
+        QString message;
+    };
+    for (const Case &c : {Case{"no document", false,
+                               QStringLiteral("There is no document to place the signature on. Open a PDF first.")},
+                          Case{"no pages", true, QStringLiteral("This document has no pages to place the signature on.")}}) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::standard().removeObject(kSavedSignaturesKey);
+        const std::shared_ptr<AppState> empty = AppState::create();
+        ToolWorkspace pageless(numberedPdf(1));
+        if (c.hasDocument)
+            ASSERT_TRUE(pageless.document->removePage(0));
+        sheet = new SignatureSheetView(c.hasDocument ? *pageless.state : *empty);
+        sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+        sheet->open();
+        drainMainQueue();
+        EXPECT_TRUE(sheet->errorText().isEmpty());
+        drag({QPoint(10, 10), QPoint(80, 40)});
+        click(sheet->placeButton());
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->errorText(), c.message);
+        EXPECT_TRUE(sheet->errorLine()->isVisibleTo(sheet));
+        // The message in full, in both appearances.
+        EXPECT_GE(sheet->errorLine()->height(), sheet->errorLine()->heightForWidth(sheet->errorLine()->width()));
+        const QString pictures = QDir::temp().filePath(QStringLiteral("qmd-sheets"));
+        QDir().mkpath(pictures);
+        for (const bool dark : {false, true}) {
+            sheet->setPalette(appearancePalette(dark));
+            sheet->grab().save(QStringLiteral("%1/signature-nowhere-%2-%3.png")
+                                   .arg(pictures, c.hasDocument ? "no-pages" : "no-document", dark ? "dark" : "light"));
+        }
+        EXPECT_EQ(storedData().size(), 1u) << "the signature is kept";
+        EXPECT_EQ(sheet->saved().size(), 1u) << "and shown among the kept ones";
+        QTest::keyClick(sheet, Qt::Key_Return);
+        drainMainQueue();
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(storedData().size(), 1u) << "pressing again keeps no second copy";
+        if (c.hasDocument)
+            EXPECT_EQ(pageless.document->pageCount(), 0);
+        delete sheet;
+        sheet = nullptr;
+    }
 }
 
 TEST_F(SignatureSheetTest, EscClosesWithoutKeepingAnything)

@@ -1,7 +1,10 @@
 // The document bar, the viewer toolbar, sharing and the acknowledgements window, driven with
 // the mouse on real windows; pictures in light and dark go to the temporary folder.
 #include "MenuWindows.h"
+#include "panels/sidebar/SidebarTesting.h"
 
+#include "inspector/DocumentInfo.h"
+#include "platform/pdf/PdfDocument.h"
 #include "shell/AcknowledgementsWindow.h"
 #include "shell/BarButtons.h"
 #include "shell/DocumentBarView.h"
@@ -224,6 +227,93 @@ TEST_F(BarsTest, ToolbarFollowsTheDocumentAndKeepsToItsLimits)
     EXPECT_FALSE(tools->isCompact());
     tools->resize(480, tools->height());
     EXPECT_TRUE(tools->isCompact());
+}
+
+// Deleting the only page leaves a document without pages: no page number anywhere, and the
+// menu and toolbar items that work on a page are off, while the sidebar's rows stay live.
+// Undo brings the page, its number and the items back.
+TEST_F(BarsTest, WithEveryPageDeletedNoPageNumberIsShownAndPageItemsAreOff)
+{
+    DocumentWindow *w = window();
+    activate(w);
+    w->appState()->open(pdf(QStringLiteral("one.pdf"), 1));
+    drainMainQueue();
+    ViewerToolbarView *tools = toolbar(w);
+    ASSERT_TRUE(tools);
+    auto *facts = w->findChild<DocumentInfo *>();
+    ASSERT_TRUE(facts);
+    const QStringList pageButtons = {QStringLiteral("minus"), QStringLiteral("plus"),
+                                     QStringLiteral("arrow.up.left.and.arrow.down.right")};
+    const QList<QStringList> pageItems = {
+        {"View", "Zoom In"},        {"View", "Fit Width"},          {"Go", "Next Page"},
+        {"Go", "Go to Page\u2026"}, {"Pages", "Rotate Page"},       {"Pages", "Delete Page\u2026"},
+        {"Pages", "Crop Pages\u2026"}, {"Pages", "Extract Page\u2026"}, {"Pages", "Split PDF\u2026"},
+        {"Tools", "Add Text"},      {"Tools", "Sign\u2026"},        {"Tools", "Sticky Note"},
+        {"Tools", "Stamps"},        {"Tools", "Redact Selection"},  {"File", "Export"},
+        {"File", "Print\u2026"},
+    };
+    // Items that need only the document.
+    const QList<QStringList> documentItems = {
+        {"File", "Save"}, {"Pages", "Insert Pages from PDF\u2026"}, {"Tools", "Select"},
+        {"Tools", "Privacy Cleanup\u2026"}, {"File", "Document Properties\u2026"},
+    };
+    const auto expectPageItems = [&](bool on) {
+        for (const QString &symbol : pageButtons)
+            EXPECT_EQ(tools->button(symbol)->isEnabled(), on) << symbol.toStdString();
+        EXPECT_EQ(tools->zoomMenuButton()->isEnabled(), on);
+        for (const QStringList &path : pageItems + documentItems) {
+            const QAction *action = item(w, path);
+            ASSERT_TRUE(action) << path.join(" > ").toStdString();
+            EXPECT_EQ(action->isEnabled(), on || documentItems.contains(path)) << path.join(" > ").toStdString();
+        }
+    };
+    EXPECT_EQ(tools->pageLabel()->text(), QStringLiteral("1 / 1"));
+    EXPECT_EQ(facts->value(QStringLiteral("Current page")), QStringLiteral("1"));
+    expectPageItems(true);
+
+    answers = {1}; // "Delete"
+    QTest::keyClick(w, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+    drainMainQueue();
+    ASSERT_EQ(w->appState()->activeTab()->pdfDocument()->pageCount(), 0);
+    EXPECT_EQ(tools->pageLabel()->text(), QStringLiteral("\u2014 / 0"));
+    EXPECT_FALSE(tools->button(QStringLiteral("chevron.left"))->isEnabled());
+    EXPECT_FALSE(tools->button(QStringLiteral("chevron.right"))->isEnabled());
+    EXPECT_EQ(facts->value(QStringLiteral("Pages")), QStringLiteral("0"));
+    EXPECT_EQ(facts->value(QStringLiteral("Current page")), QStringLiteral("\u2014"));
+    expectPageItems(false);
+    for (const bool dark : {false, true}) {
+        tools->setPalette(appearancePalette(dark));
+        // The disabled zoom face fades as the disabled glyphs do: its text is drawn in the
+        // tertiary colour, not the primary one.
+        const QImage face = tools->zoomMenuButton()->grab().toImage();
+        const QRgb paper = face.pixel(1, face.height() / 2);
+        QRgb ink = paper;
+        const auto distance = [](QRgb a, QRgb b) {
+            return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        };
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                if (distance(face.pixel(x, y), paper) > distance(ink, paper))
+                    ink = face.pixel(x, y);
+        const Theme::Appearance look = dark ? Theme::Appearance::dark : Theme::Appearance::light;
+        EXPECT_TRUE(pixelNear(ink, Theme::textTertiary.resolve(look), 24));
+        tools->grab().save(QStringLiteral("%1/toolbar-no-pages-%2.png").arg(picturesFolder(), dark ? "dark" : "light"));
+    }
+    tools->setPalette(appearancePalette(false));
+    SidebarView *sidebar = w->content()->sidebar();
+    ASSERT_TRUE(sidebar);
+    for (const QString &row : {QStringLiteral("Sign"), QStringLiteral("Rotate Pages")}) {
+        auto *button = findNamed<QAbstractButton>(sidebar, row);
+        ASSERT_TRUE(button) << row.toStdString();
+        EXPECT_TRUE(button->isEnabled()) << row.toStdString();
+    }
+
+    QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+    drainMainQueue();
+    ASSERT_EQ(w->appState()->activeTab()->pdfDocument()->pageCount(), 1);
+    EXPECT_EQ(tools->pageLabel()->text(), QStringLiteral("1 / 1"));
+    EXPECT_EQ(facts->value(QStringLiteral("Current page")), QStringLiteral("1"));
+    expectPageItems(true);
 }
 
 TEST_F(BarsTest, BarAndToolbarInLightAndDark)

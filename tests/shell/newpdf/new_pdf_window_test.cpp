@@ -9,6 +9,7 @@
 #include "shell/HomeView.h"
 #include "sheets/NewPDFPreview.h"
 #include "sheets/FormControls.h"
+#include "panels/ThemedText.h"
 #include "sheets/NewPDFSheetView.h"
 #include "theme/UxButtons.h"
 
@@ -163,6 +164,17 @@ TEST_F(NewPDFWindowTest, RendersInLightAndDark)
         const QRect field(shown->marginField(3)->mapTo(viewport, QPoint()), shown->marginField(3)->size());
         EXPECT_TRUE(viewport->rect().contains(field));
         shown->grab().save(QStringLiteral("%1/new-pdf-margins-%2.png").arg(picturesFolder(), dark ? "dark" : "light"));
+        // The unit after each margin field is shown whole, not cut to an ellipsis.
+        int units = 0;
+        for (ThemedText *text : shown->findChildren<ThemedText *>()) {
+            if (text->text() != QLatin1String("pt") || !text->isVisibleTo(shown))
+                continue;
+            ++units;
+            const QString shown = QFontMetrics(text->font()).elidedText(text->text(), Qt::ElideRight,
+                                                                         text->contentsRect().width());
+            EXPECT_EQ(shown, text->text());
+        }
+        EXPECT_EQ(units, 4);
         const Theme::Appearance look = dark ? Theme::Appearance::dark : Theme::Appearance::light;
         EXPECT_TRUE(pixelNear(picture.pixel(3, picture.height() / 2), Theme::panelBackground.resolve(look)));
         // The sheet's own symbols follow the palette too (they used to stay light).

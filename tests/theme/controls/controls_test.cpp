@@ -65,11 +65,7 @@ struct Host {
     }
 };
 
-QColor blend(const QColor &top, qreal opacity, const QColor &under)
-{
-    auto mix = [&](int a, int b) { return int(std::lround(a * opacity + b * (1 - opacity))); };
-    return QColor(mix(top.red(), under.red()), mix(top.green(), under.green()), mix(top.blue(), under.blue()));
-}
+using qmd::test::blend;
 
 // The leftmost and rightmost columns (inside a one-pixel border) whose middle row holds
 // something other than the fill, e.g. a centred label.
@@ -120,10 +116,40 @@ TEST(UxPrimaryButton, FillIsAccentAndEightyFivePercentWhilePressed)
         button->setDown(true);
         EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, 3, midY), blend(accent, 0.85, windowColour(appearance))));
 
-        // Disabled keeps the same look.
-        button->setDown(false);
+    }
+}
+
+// A disabled main button must not look clickable: fill and label fade into the window in both
+// appearances, and enabling it again brings the full look back.
+TEST(UxPrimaryButton, DisabledFadesIntoTheWindowInBothAppearances)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::light ? "light" : "dark");
+        Host host(appearance);
+        auto *button = host.add(new qmd::UxPrimaryButtonStyle(QStringLiteral("MMMM")), Qt::AlignLeft);
+        host.show();
+        const QColor accent = qmd::Theme::accent.resolve(appearance);
+        const QColor window = windowColour(appearance);
+        const int midY = button->height() / 2;
+        const auto whiteLabelPixels = [&](const QColor &white) {
+            int count = 0;
+            for (int x = 18; x < button->width() - 18; ++x)
+                for (int y = 9; y < button->height() - 9; ++y)
+                    count += qmd::test::pixelNear(host.pixel(button, x, y), white, 8) ? 1 : 0;
+            return count;
+        };
+        const QColor dimmedFill = blend(accent, qmd::kPrimaryDisabledOpacity, window);
+        const QColor dimmedLabel = blend(Qt::white, qmd::kPrimaryDisabledOpacity, dimmedFill);
+
         button->setEnabled(false);
+        EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, 3, midY), dimmedFill, 3));
+        EXPECT_FALSE(qmd::test::pixelNear(host.pixel(button, 3, midY), accent, 20));
+        EXPECT_EQ(whiteLabelPixels(Qt::white), 0);
+        EXPECT_GT(whiteLabelPixels(dimmedLabel), 10);
+
+        button->setEnabled(true);
         EXPECT_TRUE(qmd::test::pixelNear(host.pixel(button, 3, midY), accent));
+        EXPECT_GT(whiteLabelPixels(Qt::white), 10);
     }
 }
 

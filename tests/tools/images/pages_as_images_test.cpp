@@ -80,17 +80,56 @@ TEST_F(PagesAsImagesTest, EveryPageBecomesAPngOfTheLimitedSize)
                     .isEmpty());
 }
 
-TEST_F(PagesAsImagesTest, ASecondExportReplacesTheImagesOfTheFirst)
+// Files of the same names are replaced only when the user agrees; Cancel writes nothing at all,
+// not even the pages whose names are free.
+TEST_F(PagesAsImagesTest, FilesOfTheSameNamesAreReplacedOnlyAfterAsking)
 {
-    open(QStringLiteral("Doc.pdf"), numberedPdf(1));
-    const QString path = QDir(output.path()).filePath(QStringLiteral("Doc \u2013 Page 1.png"));
-    QFile stale(path);
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write("an older export");
-    stale.close();
-    exportPagesAsImages(*state);
-    EXPECT_FALSE(QImage(path, "png").isNull());
-    EXPECT_TRUE(strayFiles(output.path(), {QStringLiteral("Doc \u2013 Page 1.png")}).isEmpty());
+    const QString first = QStringLiteral("Doc \u2013 Page 1.png");
+    const QString second = QStringLiteral("Doc \u2013 Page 2.png");
+    const QString third = QStringLiteral("Doc \u2013 Page 3.png");
+    struct Case {
+        const char *name;
+        QStringList existing;
+        int answer; // 0 Replace, 1 Cancel; -1 not asked
+        QString title;
+        bool written;
+    };
+    for (const Case &c : {Case{"one taken, replaced", {first}, 0, QStringLiteral("Replace \u201C%1\u201D?").arg(first), true},
+                          Case{"one taken, kept", {first}, 1, QStringLiteral("Replace \u201C%1\u201D?").arg(first), false},
+                          Case{"two taken, kept", {first, third}, 1, QStringLiteral("Replace 2 existing files?"), false},
+                          Case{"none taken", {}, -1, QString(), true}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        folderAnswer = folder.path();
+        ui.alerts.clear();
+        open(QStringLiteral("Doc.pdf"), numberedPdf(3));
+        for (const QString &name : c.existing) {
+            QFile stale(QDir(folder.path()).filePath(name));
+            ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+            stale.write("an older export");
+        }
+        if (c.answer >= 0)
+            ui.alertAnswers = {pressButton(c.answer)};
+        exportPagesAsImages(*state);
+
+        ASSERT_EQ(ui.alerts.size(), c.answer == 0 ? 2u : 1u);
+        if (c.answer >= 0) {
+            EXPECT_EQ(ui.alerts[0].messageText, c.title);
+            EXPECT_EQ(ui.alerts[0].buttons, (QStringList{QStringLiteral("Replace"), QStringLiteral("Cancel")}));
+            EXPECT_EQ(ui.alerts[0].style, AlertStyle::warning);
+        }
+        if (c.answer != 1)
+            EXPECT_EQ(ui.alerts.back().messageText, QStringLiteral("Pages Exported"));
+        for (const QString &name : {first, second, third}) {
+            const QString path = QDir(folder.path()).filePath(name);
+            if (c.written)
+                EXPECT_FALSE(QImage(path, "png").isNull()) << name.toStdString();
+            else if (c.existing.contains(name))
+                EXPECT_EQ(readAll(path), QByteArray("an older export")) << name.toStdString();
+            else
+                EXPECT_FALSE(QFileInfo::exists(path)) << name.toStdString();
+        }
+    }
 }
 
 TEST_F(PagesAsImagesTest, PagesThatCannotBeExportedAreCountedAndTheOthersSaved)
@@ -100,13 +139,15 @@ TEST_F(PagesAsImagesTest, PagesThatCannotBeExportedAreCountedAndTheOthersSaved)
     PageSpec normal;
     normal.lines = {QStringLiteral("Fine")};
     open(QStringLiteral("Mixed.pdf"), textPdf({normal, sliver, normal, normal}));
-    // Page 4's name is taken by a folder: its write fails and leaves no half file.
+    // Page 4's name is taken by a folder: replacing it is agreed, its write fails and leaves
+    // no half file.
     ASSERT_TRUE(QDir(output.path()).mkdir(QStringLiteral("Mixed \u2013 Page 4.png")));
+    ui.alertAnswers = {pressButton(0)};
     exportPagesAsImages(*state);
-    ASSERT_EQ(ui.alerts.size(), 1u);
-    EXPECT_EQ(ui.alerts[0].messageText, QStringLiteral("Export Finished With Problems"));
-    EXPECT_EQ(ui.alerts[0].informativeText, QStringLiteral("2 page(s) could not be exported."));
-    EXPECT_EQ(ui.alerts[0].style, AlertStyle::warning);
+    ASSERT_EQ(ui.alerts.size(), 2u);
+    EXPECT_EQ(ui.alerts[1].messageText, QStringLiteral("Export Finished With Problems"));
+    EXPECT_EQ(ui.alerts[1].informativeText, QStringLiteral("2 page(s) could not be exported."));
+    EXPECT_EQ(ui.alerts[1].style, AlertStyle::warning);
     EXPECT_TRUE(strayFiles(output.path(), {QStringLiteral("Mixed \u2013 Page 1.png"), QStringLiteral("Mixed \u2013 Page 3.png")})
                     .isEmpty());
     EXPECT_FALSE(QImage(QDir(output.path()).filePath(QStringLiteral("Mixed \u2013 Page 3.png"))).isNull());

@@ -152,7 +152,7 @@ TEST(PrivacyCleanup, ARefusedRedactionIsReportedAsNothingBlackedOut)
 // A clean-up that stops before anything is blacked out: Cancel in the choice dialog, or only
 // the personal details ticked and the redaction refused on a turned page. The document and
 // its written file keep every detail, no step is recorded, the user's own selection is back
-// on the canvas, and only "Clean Up" marks the document edited.
+// on the canvas, and the document is not marked edited: nothing in it changed.
 TEST(PrivacyCleanup, AStoppedCleanUpChangesNothing)
 {
     AlertResponse detailsOnly = pressButton(0);
@@ -174,7 +174,7 @@ TEST(PrivacyCleanup, AStoppedCleanUpChangesNothing)
          {0, 90},
          detailsOnly,
          {QStringLiteral("Privacy Cleanup"), QStringLiteral("Page Is Rotated"), QStringLiteral("Privacy Cleanup Done")},
-         true},
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,24 +212,65 @@ TEST(PrivacyCleanup, AStoppedCleanUpChangesNothing)
     }
 }
 
-TEST(PrivacyCleanup, UntickingEverythingReportsNothingToCleanButMarksTheDocumentEdited)
+// "Clean Up" that removes nothing reports "Nothing to Clean" and leaves the document as it was
+// and not edited, so closing it asks nothing: every box unticked, or the boxes as they come
+// on a document that holds no information, notes or details. The saved file still reads the
+// same to qpdf and pdftotext.
+TEST(PrivacyCleanup, ACleanUpThatRemovesNothingLeavesTheDocumentUnedited)
 {
-    UsLocale us;
-    CanvasWorkspace w(personalDetailsPdf());
-    ASSERT_TRUE(w.document);
     AlertResponse none = pressButton(0);
     for (AlertAccessory accessory : std::vector<AlertAccessory>(9)) {
         accessory.kind = AlertAccessory::Kind::checkBox;
         accessory.checked = false;
         none.accessories.push_back(accessory);
     }
-    w.ui.alertAnswers = {none};
-    privacyCleanup(*w.state);
-    ASSERT_EQ(w.ui.alerts.size(), 2u);
-    EXPECT_EQ(w.ui.alerts[1].messageText, QStringLiteral("Nothing to Clean"));
-    EXPECT_EQ(w.ui.alerts[1].informativeText, QStringLiteral("Nothing was selected, or nothing was found to remove."));
-    EXPECT_TRUE(w.tab->isDirty());
-    EXPECT_FALSE(w.tab->history().canUndo());
+    // The boxes as the dialog offers them: document info and notes on, markup off, and
+    // "none found" boxes off.
+    AlertResponse asOffered = pressButton(0);
+    for (bool on : {false, true, true, false, false, false, false, false, false}) {
+        AlertAccessory accessory;
+        accessory.kind = AlertAccessory::Kind::checkBox;
+        accessory.checked = on;
+        asOffered.accessories.push_back(accessory);
+    }
+    const struct {
+        const char *name;
+        QByteArray pdf;
+        AlertResponse answer;
+    } cases[] = {
+        {"every box unticked", personalDetailsPdf(), none},
+        {"nothing to find", textPdf({PageSpec{}}), asOffered},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UsLocale us;
+        CanvasWorkspace w(c.pdf);
+        ASSERT_TRUE(w.document);
+        const QByteArray before = w.bytes();
+        w.ui.alertAnswers = {c.answer};
+        privacyCleanup(*w.state);
+        ASSERT_EQ(w.ui.alerts.size(), 2u);
+        EXPECT_EQ(w.ui.alerts[1].messageText, QStringLiteral("Nothing to Clean"));
+        EXPECT_EQ(w.ui.alerts[1].informativeText,
+                  QStringLiteral("Nothing was selected, or nothing was found to remove."));
+        EXPECT_FALSE(w.tab->isDirty());
+        EXPECT_FALSE(w.tab->history().canUndo());
+        EXPECT_EQ(w.bytes(), before);
+        const QString path = w.save(QStringLiteral("nothing-cleaned.pdf"));
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(pdfTextPages(path), pdfTextPages(w.files.write(QStringLiteral("original.pdf"), before)));
+        EXPECT_FALSE(qpdfJson(path).isEmpty());
+    }
+
+    // Information there to clear is a change, on its own.
+    UsLocale us;
+    CanvasWorkspace info(personalDetailsPdf());
+    AlertResponse infoOnly = none;
+    infoOnly.accessories[1].checked = true;
+    info.ui.alertAnswers = {infoOnly};
+    privacyCleanup(*info.state);
+    EXPECT_TRUE(info.tab->isDirty());
+    EXPECT_EQ(info.tab->history().undoActionName(), QStringLiteral("Remove Document Info"));
 
     // A document without details: the counted boxes read "none found" and cannot be ticked.
     CanvasWorkspace plain(textPdf({PageSpec{}}));

@@ -1,5 +1,6 @@
 // Password-protected copies: AES-256 with the passwords as typed, verified with the user
-// password, checked from outside with qpdf; the open document is never changed.
+// password, checked from outside with qpdf; the open document is never changed, but a copy
+// over its own file makes its later saves keep that protection.
 
 #include "workspace/documents/ScriptedWorkspace.h"
 
@@ -105,14 +106,54 @@ TEST_F(PasswordCopyTest, TheCopyNeedsTheUserPasswordAndIsAesEncrypted)
     }
 }
 
-TEST_F(PasswordCopyTest, ACopyOverTheDocumentsOwnFileLeavesTheOpenDocumentAlone)
+// A copy over the document's own file (by its path or through a link to it) leaves the open
+// document's pages and state alone, but the document carries the new protection from then on:
+// the next Save, and a Save As, keep the file shut without the password. A copy elsewhere
+// gives the document nothing to carry.
+TEST_F(PasswordCopyTest, ACopyOverTheDocumentsOwnFileKeepsItProtectedThroughLaterSaves)
 {
-    ui.savePanelAnswers = {path};
-    state->saveWithPassword("secret", "");
-    EXPECT_TRUE(ui.alerts.empty());
-    EXPECT_EQ(qpdf({"--requires-password", path}).exitCode, 0);
-    expectQpdfCheckPasses(path, "secret");
-    expectDocumentUnchanged();
+    struct Case {
+        const char *name;
+        QString chosen;
+        bool ownFile;
+    };
+    const QString link = files.path(QStringLiteral("Link to Report.pdf"));
+    ASSERT_TRUE(QFile::link(path, link));
+    for (const Case &c : {Case{"own file", path, true}, Case{"through a link", link, true},
+                          Case{"another file", files.path(QStringLiteral("Elsewhere.pdf")), false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(tab->pdfDocument()->write(path));
+        tab->setProtection(std::nullopt);
+        tab->setIsDirty(true);
+        recents = state->recentURLs();
+        ui.alerts.clear();
+        ui.savePanelAnswers = {c.chosen};
+        state->saveWithPassword("secret", "");
+        EXPECT_TRUE(ui.alerts.empty());
+        EXPECT_EQ(qpdf({"--requires-password", c.chosen}).exitCode, 0);
+        expectQpdfCheckPasses(c.chosen, "secret");
+        expectDocumentUnchanged();
+
+        state->save();
+        EXPECT_TRUE(ui.alerts.empty());
+        EXPECT_FALSE(tab->isDirty());
+        if (c.ownFile) {
+            EXPECT_EQ(qpdf({"--requires-password", path}).exitCode, 0) << "Save keeps the file protected";
+            expectQpdfCheckPasses(path, "secret");
+            const QString renamed = files.path(QStringLiteral("Saved As %1.pdf").arg(QString::fromLatin1(c.name)));
+            ui.savePanelAnswers = {renamed};
+            state->saveAs();
+            EXPECT_TRUE(ui.alerts.empty());
+            EXPECT_EQ(qpdf({"--requires-password", renamed}).exitCode, 0) << "and so does Save As";
+            expectQpdfCheckPasses(renamed, "secret");
+            tab->setFileURL(path);
+            tab->setTitle(QStringLiteral("Report.pdf"));
+        } else {
+            EXPECT_NE(qpdf({"--requires-password", path}).exitCode, 0) << "the own file stays open to anyone";
+            EXPECT_EQ(qpdf({"--check", path}).exitCode, 0);
+        }
+    }
 }
 
 TEST_F(PasswordCopyTest, CancelledEmptyOrFailedCopiesLeaveNoFile)
