@@ -12,6 +12,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -33,6 +35,12 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     const ::testing::UnitTest &unit = *::testing::UnitTest::GetInstance();
+    // A run of no test is a test that vanished (a fixture file gone from a folder the cases
+    // are read from, while CTest still holds its name): that is a failure, not a pass.
+    if (!GTEST_FLAG_GET(list_tests) && unit.test_to_run_count() == 0) {
+        std::fprintf(stderr, "No test ran: none matches the filter given.\n");
+        return 1;
+    }
     const bool skipped = unit.skipped_test_count() > 0 || unit.ad_hoc_test_result().Skipped();
     return result == 0 && skipped && unit.successful_test_count() == 0 ? QMD_SKIPPED_EXIT_CODE : result;
 }

@@ -73,6 +73,30 @@ std::optional<QString> substitutedFontNote(const EditableComponent &component)
     return QStringLiteral("Original font: ") + component.originalFontName + QStringLiteral(" \u2192 ") + family;
 }
 
+// The new text in lines as wide as `width`, except that a line of the text which overflows
+// it by no more than its spaces can give, each kept at least half as wide, stays whole: its
+// spacing takes the overflow, as a typesetter's would, instead of a new line landing on
+// whatever follows the block.
+QStringList linesAbsorbingOverflow(const QString &text, const QFont &font, double width)
+{
+    QStringList paragraphs = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        paragraphs.removeLast();
+    const double space = textWidth(QStringLiteral(" "), font);
+    QStringList lines;
+    for (const QString &paragraph : paragraphs) {
+        const QString line = paragraph.trimmed();
+        const double natural = textWidth(line, font);
+        if (!line.isEmpty() && natural > width && natural - width <= 0.5 * space * double(line.count(QLatin1Char(' ')))) {
+            lines.append(line);
+            continue;
+        }
+        const QStringList wrapped = wrapTextLines(paragraph, font, width);
+        lines += wrapped.isEmpty() ? QStringList{QString()} : wrapped;
+    }
+    return lines;
+}
+
 } // namespace
 
 void ComponentEditingController::publishEditTextPopoverOpen(bool open)
@@ -335,7 +359,8 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
         for (const QString &line : ownLines)
             wrapWidth = std::max(wrapWidth, textWidth(line, own) + 0.5);
     }
-    request.lines = wrapTextLines(text, pageTextFont(state.family(), state.isBold(), state.isItalic(), size), wrapWidth);
+    request.lines =
+        linesAbsorbingOverflow(text, pageTextFont(state.family(), state.isBold(), state.isItalic(), size), wrapWidth);
     request.family = state.family();
     request.bold = state.isBold();
     request.italic = state.isItalic();

@@ -42,6 +42,47 @@ ContentMatrix linear(const ContentMatrix &m)
     return {m.a, m.b, m.c, m.d, 0, 0};
 }
 
+// `text` with the spaces taken out that stand, in the unchanged ends of `shownText`, for gaps
+// the producer left by spacing rather than with a glyph: such a gap stays a gap. The glyphs'
+// texts (count, text of each) must read as `shownText` once those spaces are skipped; nothing
+// when they don't. Without `shownText`, `text` as it is.
+template <typename GlyphText>
+std::optional<QString> withoutSpacingGaps(qsizetype count, GlyphText glyphText, const QString &text, const QString &shownText)
+{
+    if (shownText.isEmpty())
+        return text;
+    QList<qsizetype> gaps;
+    qsizetype at = 0;
+    for (qsizetype g = 0; g < count; ++g) {
+        const QString glyph = glyphText(g);
+        while (at < shownText.size() && shownText.at(at) == QLatin1Char(' ') && !QStringView(shownText).mid(at).startsWith(glyph))
+            gaps.append(at++);
+        if (!QStringView(shownText).mid(at).startsWith(glyph))
+            return std::nullopt;
+        at += glyph.size();
+    }
+    while (at < shownText.size() && shownText.at(at) == QLatin1Char(' '))
+        gaps.append(at++);
+    if (at != shownText.size())
+        return std::nullopt;
+    qsizetype same = 0;
+    while (same < shownText.size() && same < text.size() && shownText.at(same) == text.at(same))
+        ++same;
+    qsizetype sameEnd = 0;
+    while (sameEnd < shownText.size() - same && sameEnd < text.size() - same
+           && shownText.at(shownText.size() - 1 - sameEnd) == text.at(text.size() - 1 - sameEnd))
+        ++sameEnd;
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool inHead = i < same, inTail = i >= text.size() - sameEnd;
+        const qsizetype old = inHead ? i : shownText.size() - (text.size() - i);
+        if ((inHead || inTail) && gaps.contains(old))
+            continue;
+        result += text.at(i);
+    }
+    return result;
+}
+
 } // namespace
 
 ContentWriter::~ContentWriter() = default;
@@ -290,7 +331,8 @@ std::optional<QByteArray> ContentWriter::encode(const PdfPageFont &font, const Q
     return out + ']';
 }
 
-bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignment horizontal)
+bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignment horizontal, const QString &shownText,
+                                  bool keepEnd)
 {
     if (drawing < 0 || drawing >= page_.drawings.size())
         return false;
@@ -333,61 +375,121 @@ bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignmen
             pending = 0;
         }
     }
+    const std::optional<QString> glyphText = withoutSpacingGaps(glyphs.size(), [&](qsizetype i) { return glyphs[i].text; },
+                                                               text, shownText);
+    if (!glyphText)
+        return false;
+    const QString &wanted = *glyphText;
     // A font whose producer left gaps for spaces: the gaps can't be told from its spacing.
-    if (text.contains(QLatin1Char(' '))
+    if (wanted.contains(QLatin1Char(' '))
         && std::none_of(glyphs.begin(), glyphs.end(), [](const Glyph &g) { return g.text.contains(QLatin1Char(' ')); }))
         return false;
     // The glyphs kept at each end: those whose text the new words begin and end with.
     qsizetype head = 0, headChars = 0;
-    while (head < glyphs.size() && text.mid(headChars).startsWith(glyphs[head].text)) {
+    while (head < glyphs.size() && wanted.mid(headChars).startsWith(glyphs[head].text)) {
         headChars += glyphs[head].text.size();
         ++head;
     }
     qsizetype tail = 0, tailChars = 0;
     while (tail < glyphs.size() - head
-           && text.left(text.size() - tailChars).mid(headChars).endsWith(glyphs[glyphs.size() - 1 - tail].text)) {
+           && wanted.left(wanted.size() - tailChars).mid(headChars).endsWith(glyphs[glyphs.size() - 1 - tail].text)) {
         tailChars += glyphs[glyphs.size() - 1 - tail].text.size();
         ++tail;
     }
-    if (head == glyphs.size() && headChars == text.size())
+    if (head == glyphs.size() && headChars == wanted.size())
         return true; // nothing changed
-    double middleSpacing = 0;
+    // The spacing before the first changed glyph stays before the new words (a gap between
+    // words, or kerning against the glyph before); the rest of the changed glyphs' goes after.
+    const double leadSpacing = head < glyphs.size() - tail ? glyphs[head].before : 0;
+    double middleSpacing = -leadSpacing;
     for (qsizetype i = head; i < glyphs.size() - tail; ++i)
         middleSpacing += glyphs[i].before;
     if (tail > 0)
         middleSpacing += glyphs[glyphs.size() - tail].before;
-    QByteArray array;
-    for (qsizetype i = 0; i < head; ++i) {
-        if (i > 0 && glyphs[i].before != 0)
-            array += ' ' + contentNumber(glyphs[i].before) + ' ';
-        array += contentHexString(glyphs[i].code);
-    }
-    const QString middle = text.mid(headChars, text.size() - headChars - tailChars);
+    const QString middle = wanted.mid(headChars, wanted.size() - headChars - tailChars);
+    std::optional<QByteArray> encodedMiddle;
     if (!middle.isEmpty()) {
-        const std::optional<QByteArray> encoded = encode(*f, middle);
-        if (!encoded)
+        encodedMiddle = encode(*f, middle);
+        if (!encodedMiddle)
             return false;
-        array += ' ' + encoded->mid(1, encoded->size() - 2) + ' ';
     }
-    if (middleSpacing != 0)
-        array += ' ' + contentNumber(middleSpacing) + ' ';
-    for (qsizetype i = glyphs.size() - tail; i < glyphs.size(); ++i) {
-        if (i > glyphs.size() - tail && glyphs[i].before != 0)
-            array += ' ' + contentNumber(glyphs[i].before) + ' ';
-        array += contentHexString(glyphs[i].code);
+    // The first space glyph behind the change, or none (the drawing's end).
+    qsizetype firstSpace = glyphs.size();
+    for (qsizetype i = glyphs.size() - tail; i < glyphs.size() && firstSpace == glyphs.size(); ++i) {
+        if (glyphs[i].text == QStringLiteral(" "))
+            firstSpace = i;
     }
-    if (pending != 0)
-        array += ' ' + contentNumber(pending);
-    if (!glyphs.isEmpty() && glyphs.front().before != 0 && head > 0)
-        array = contentNumber(glyphs.front().before) + ' ' + array;
-    const std::optional<QList<ContentOperation>> edited = contentOperations('[' + array + "] TJ", 0);
-    if (!edited || edited->size() != 1)
-        return false;
-    const double change = showAdvance(edited->front(), d.text, *f) - d.advance;
-    if (d.advanceNeeded && std::abs(change) > 1e-6)
-        return false;
+    // The array with `atSpace` more spacing after the first space behind the changed glyphs
+    // (after the last glyph when there is none), so the word the change is in stays whole,
+    // and `perSpace` more after each space glyph behind them.
+    const auto arrayWith = [&](double atSpace, double perSpace) {
+        const auto extra = [&](qsizetype after) {
+            return (after == firstSpace || (after == glyphs.size() - 1 && firstSpace == glyphs.size()) ? atSpace : 0)
+                + (glyphs[after].text == QStringLiteral(" ") ? perSpace : 0);
+        };
+        QByteArray array;
+        for (qsizetype i = 0; i < head; ++i) {
+            if (i > 0 && glyphs[i].before != 0)
+                array += ' ' + contentNumber(glyphs[i].before) + ' ';
+            array += contentHexString(glyphs[i].code);
+        }
+        if (leadSpacing != 0)
+            array += ' ' + contentNumber(leadSpacing) + ' ';
+        if (encodedMiddle)
+            array += ' ' + encodedMiddle->mid(1, encodedMiddle->size() - 2) + ' ';
+        // With no glyph behind the change, its room goes right after it.
+        const double roomAfterMiddle = tail == 0 ? atSpace : 0;
+        if (middleSpacing + roomAfterMiddle != 0)
+            array += ' ' + contentNumber(middleSpacing + roomAfterMiddle) + ' ';
+        for (qsizetype i = glyphs.size() - tail; i < glyphs.size(); ++i) {
+            const double before = glyphs[i].before + (i > glyphs.size() - tail ? extra(i - 1) : 0);
+            if (i > glyphs.size() - tail && before != 0)
+                array += ' ' + contentNumber(before) + ' ';
+            array += contentHexString(glyphs[i].code);
+        }
+        const double last = pending + (tail > 0 ? extra(glyphs.size() - 1) : 0);
+        if (last != 0)
+            array += ' ' + contentNumber(last);
+        if (!glyphs.isEmpty() && glyphs.front().before != 0 && head > 0)
+            array = contentNumber(glyphs.front().before) + ' ' + array;
+        return array;
+    };
+    const auto advanceOf = [&](const QByteArray &array) -> std::optional<double> {
+        const std::optional<QList<ContentOperation>> edited = contentOperations('[' + array + "] TJ", 0);
+        if (!edited || edited->size() != 1)
+            return std::nullopt;
+        return showAdvance(edited->front(), d.text, *f);
+    };
+    QByteArray array = arrayWith(0, 0);
+    const std::optional<double> advance = advanceOf(array);
     const double unit = d.text.size * d.text.scale / 100.0;
-    if (std::abs(unit) < 1e-9)
+    if (!advance || std::abs(unit) < 1e-9)
+        return false;
+    double change = *advance - d.advance;
+    if (keepEnd && std::abs(change) > 1e-6) {
+        if (change < 0) {
+            // A shorter run: the room it leaves widens the space after its word, so nothing
+            // behind that moves.
+            array = arrayWith(change * 1000.0 / unit, 0);
+        } else {
+            // A longer run takes its room from the spaces behind it, each kept at least half
+            // as wide as its glyph.
+            const auto space = std::find_if(glyphs.begin() + (glyphs.size() - tail), glyphs.end(),
+                                            [](const Glyph &g) { return g.text == QStringLiteral(" "); });
+            const qsizetype spaces = std::count_if(space, glyphs.end(), [](const Glyph &g) { return g.text == QStringLiteral(" "); });
+            if (spaces == 0)
+                return false;
+            const std::optional<double> spaceAdvance = advanceOf(contentHexString(space->code));
+            if (!spaceAdvance || change / double(spaces) > 0.5 * *spaceAdvance)
+                return false;
+            array = arrayWith(0, change * 1000.0 / unit / double(spaces));
+        }
+        const std::optional<double> kept = advanceOf(array);
+        if (!kept)
+            return false;
+        change = *kept - d.advance;
+    }
+    if (d.advanceNeeded && std::abs(change) > 1e-6)
         return false;
     double shift = 0;
     if (horizontal == Qt::AlignHCenter)

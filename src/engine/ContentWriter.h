@@ -89,8 +89,13 @@ public:
     // so a run of the same glyphs leaves everything after it where it was. A centred line is
     // moved by half its change of width, a right-aligned one by all of it. False when a glyph
     // can't be read as text, the new words can't be encoded, or a later drawing on the line
-    // would move.
-    bool editShownText(int drawing, const QString &text, Qt::Alignment horizontal);
+    // would move. With `keepEnd` the drawing still ends where it did: a shorter run leaves its
+    // room after the change, a longer one takes room from the space glyphs behind it (none
+    // narrower than half its width), else false. `shownText`, when given, is the drawing's text
+    // as it was read, with a space wherever its producer left a gap by spacing alone; such gaps
+    // outside the change stay gaps rather than becoming space glyphs.
+    bool editShownText(int drawing, const QString &text, Qt::Alignment horizontal, const QString &shownText = {},
+                       bool keepEnd = false);
 
     // Where text drawing `drawing` starts, page space; nothing when that isn't known.
     std::optional<std::pair<double, double>> textOrigin(int drawing) const;

@@ -276,6 +276,7 @@ QList<QList<int>> referenceLines(const QList<PDFiumTextRef> &refs)
 
 struct ChangedLine {
     QList<int> drawings;
+    QStringList texts; // each drawing's text as read
     QString line, spaced;
     double x = 0, y = 0, oldEnd = 0;
 };
@@ -296,6 +297,7 @@ std::optional<QList<ChangedLine>> changedLines(const ContentWriter &writer, cons
         for (const int r : lines[k]) {
             old += request.refs[r].text;
             change.drawings.append(indices[r]);
+            change.texts.append(request.refs[r].text);
             oldEnd = std::max(oldEnd, request.refs[r].bounds.maxX());
         }
         const QString line = trimmedLine(request.lines[k]);
@@ -312,6 +314,60 @@ std::optional<QList<ChangedLine>> changedLines(const ContentWriter &writer, cons
         changes.append(change);
     }
     return changes;
+}
+
+// The index in `text` of its `n`-th character that is not a space (its size past the last).
+qsizetype indexOfNonSpace(const QString &text, qsizetype n)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text.at(i).isSpace() && n-- == 0)
+            return i;
+    }
+    return text.size();
+}
+
+// Where the words of a line drawn by several drawings changed within one of them: that
+// drawing, with its new text (its own text with the changed words replaced), so every other
+// drawing of the line stays as it was. Nothing when the change reaches into two drawings.
+std::optional<std::pair<qsizetype, QString>> changeInOneDrawing(const ChangedLine &change)
+{
+    const QString old = withoutSpace(change.texts.join(QString())), now = withoutSpace(change.line);
+    qsizetype same = 0;
+    while (same < old.size() && same < now.size() && old.at(same) == now.at(same))
+        ++same;
+    qsizetype sameEnd = 0;
+    while (sameEnd < old.size() - same && sameEnd < now.size() - same
+           && old.at(old.size() - 1 - sameEnd) == now.at(now.size() - 1 - sameEnd))
+        ++sameEnd;
+    // Whole words of the new line: the change reaches back to the start of its first word and
+    // on to the end of its last; those letters are the same in the old line.
+    qsizetype from = indexOfNonSpace(change.line, same), to = indexOfNonSpace(change.line, now.size() - sameEnd);
+    qsizetype oldFrom = same, oldTo = old.size() - sameEnd;
+    while (from > 0 && !change.line.at(from - 1).isSpace() && oldFrom > 0) {
+        --from;
+        --oldFrom;
+    }
+    while (to < change.line.size() && !change.line.at(to).isSpace() && oldTo < old.size()) {
+        ++to;
+        ++oldTo;
+    }
+    qsizetype start = 0;
+    for (qsizetype k = 0; k < change.texts.size(); ++k) {
+        const qsizetype letters = withoutSpace(change.texts[k]).size();
+        if (oldFrom >= start && oldTo <= start + letters && (oldFrom < start + letters || letters == 0 || oldFrom == oldTo)) {
+            const QString &own = change.texts[k];
+            const QString before = own.left(indexOfNonSpace(own, oldFrom - start));
+            const QString after = own.mid(indexOfNonSpace(own, oldTo - start));
+            QString words = change.line.mid(from, to - from);
+            if (!before.isEmpty() && !before.back().isSpace() && from > 0 && change.line.at(from - 1).isSpace())
+                words.prepend(QLatin1Char(' '));
+            if (!after.isEmpty() && !after.front().isSpace() && to < change.line.size() && change.line.at(to).isSpace())
+                words.append(QLatin1Char(' '));
+            return std::make_pair(k, before + words + after);
+        }
+        start += letters;
+    }
+    return std::nullopt;
 }
 
 // A line set from `x` in runs: what the drawing's own font shows stays in it (`own`), each run
@@ -368,8 +424,25 @@ bool editChangedLines(ContentWriter &writer, const QList<ChangedLine> &changes, 
             const qsizetype at = change.spaced.indexOf(trimmed);
             const QString spaced =
                 change.spaced.left(at) + change.line + change.spaced.mid(at + trimmed.size());
-            if (writer.editShownText(change.drawings.front(), spaced, horizontal))
+            // A left-aligned line keeps the rest of its words in place when its words grow
+            // shorter, and takes a longer word's room from its spacing when it would pass
+            // the block's edge; otherwise it grows or shrinks as its alignment asks.
+            const std::optional<double> now = writer.widthInOwnFont(change.drawings.front(), change.line);
+            const std::optional<double> was = writer.widthInOwnFont(change.drawings.front(), trimmed);
+            const bool keepEnd = (horizontal == Qt::AlignLeft || horizontal == Qt::AlignJustify) && now && was
+                && (*now < *was || change.x + *now > request.rightX + 0.5);
+            if ((keepEnd && writer.editShownText(change.drawings.front(), spaced, horizontal, {}, true))
+                || writer.editShownText(change.drawings.front(), spaced, horizontal))
                 continue;
+        }
+        // On a line drawn in pieces, only the piece holding the change is written, and it ends
+        // where it did, so every other word of the line keeps its place.
+        if (change.drawings.size() > 1 && !change.line.isEmpty()) {
+            if (const std::optional<std::pair<qsizetype, QString>> piece = changeInOneDrawing(change)) {
+                if (writer.editShownText(change.drawings[piece->first], piece->second, Qt::AlignLeft,
+                                         change.texts[piece->first], true))
+                    continue;
+            }
         }
         QList<std::pair<QByteArray, ContentMatrix>> parts;
         if (!change.line.isEmpty()) {

@@ -173,7 +173,10 @@ Rect withBlocksOver(Window &w, int pageIndex, const Rect &rect)
     return all;
 }
 
-Outcome editOneWord(Window &w, const Subject &s)
+// The word as the user retypes it: reversed (same length), or another of other length.
+using Retyping = std::function<QString(const QString &)>;
+
+Outcome retypeOneWord(Window &w, const Subject &s, const Retyping &retype)
 {
     const QString word = longestWord(s.block.text);
     w.editor().beginEditing(s.block, w.page(s.pageIndex));
@@ -187,11 +190,11 @@ Outcome editOneWord(Window &w, const Subject &s)
     const QTextCursor cursor = field->document()->find(word);
     EXPECT_FALSE(cursor.isNull());
     field->setTextCursor(cursor);
-    QTest::keyClicks(field, reversed(word));
+    QTest::keyClicks(field, retype(word));
     QTest::keyClick(field, Qt::Key_Return);
     drainMainQueue();
     QString expected = s.block.text;
-    expected.replace(expected.indexOf(word), word.size(), reversed(word));
+    expected.replace(expected.indexOf(word), word.size(), retype(word));
     const Rect edited = withBlocksOver(w, s.pageIndex, s.block.bounds);
     return {{{s.pageIndex, {shown(s, edited)}}}, Outcome::Readback::words, joinedWords(expected)};
 }
@@ -279,7 +282,12 @@ struct Operation {
 };
 
 const Operation kOperations[] = {
-    {"edit one word in place", editOneWord},
+    {"edit one word in place", [](Window &w, const Subject &s) { return retypeOneWord(w, s, reversed); }},
+    {"edit one word to a shorter one",
+     [](Window &w, const Subject &s) { return retypeOneWord(w, s, [](const QString &word) { return word.left(3); }); }},
+    {"edit one word to a longer one", [](Window &w, const Subject &s) {
+         return retypeOneWord(w, s, [](const QString &word) { return word + QStringLiteral("ed"); });
+     }},
     {"move one block", moveBlock},
     {"delete one block", deleteBlock},
     {"find and replace a word across the document", replaceAcrossDocument},
@@ -293,7 +301,7 @@ QString readBack(const Outcome &outcome, const OutsidePage &before, const Outsid
 {
     switch (outcome.readback) {
     case Outcome::Readback::words:
-        return wordsInside(after, areas) == outcome.text ? QString() : wordsInside(after, areas);
+        return wordsInside(after, areas) == outcome.text ? QString() : wordsInside(after, areas) + " / " + outcome.text;
     case Outcome::Readback::replacement: {
         const QString expected = wordsInside(before, areas).replace(outcome.find, outcome.text);
         return wordsInside(after, areas) == expected ? QString() : wordsInside(after, areas) + " / " + expected;
