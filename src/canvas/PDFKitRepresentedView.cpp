@@ -327,13 +327,15 @@ QColor PDFKitRepresentedView::canvasBackground(bool dark)
 MarkupPDFView *PDFKitRepresentedView::makeCanvas()
 {
     auto *canvas = new MarkupPDFView(this);
+    // The delegate first: the document's arrival resets the editing state and reports the
+    // empty selection to the workspace, which may still hold a previous canvas's shape.
+    canvas->setToolDelegate(coordinator_.get());
     canvas->setDocument(tab_ ? tab_->pdfDocument() : nullptr);
     canvas->setAutoScales(true);
     canvas->setDisplayMode(PdfDisplayMode::SinglePageContinuous);
     canvas->setBackgroundColor(canvasBackground(isDarkPalette(canvas->palette())));
     canvas->setMinScaleFactor(0.25);
     canvas->setMaxScaleFactor(4.0);
-    canvas->setToolDelegate(coordinator_.get());
     coordinator_->setPdfView(canvas);
     coordinator_->installObservers(canvas);
     // Whatever reads the window's document first ends what is under way on the canvas.
