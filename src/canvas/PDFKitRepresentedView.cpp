@@ -10,7 +10,11 @@
 #include "workspace/PDFTabDocument.h"
 
 #include <QApplication>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace qmd {
 
@@ -317,6 +321,27 @@ void PDFKitRepresentedView::changeEvent(QEvent *event)
     // The desktop switched between light and dark while running.
     if (canvas_ && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange))
         canvas_->setBackgroundColor(canvasBackground(isDarkPalette(palette())));
+}
+
+void PDFKitRepresentedView::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    topShift_ = event->oldPos().x() == event->pos().x() ? event->pos().y() - event->oldPos().y() : 0;
+}
+
+void PDFKitRepresentedView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int shift = std::exchange(topShift_, 0);
+    // Only a change at the top edge: the width and the bottom edge stay. The canvas has
+    // already laid out for its new height, keeping its top-left content in place.
+    const QSize before = event->oldSize();
+    const QSize after = event->size();
+    if (shift == 0 || !canvas_ || !isVisible() || before.width() != after.width()
+        || before.height() - after.height() != shift)
+        return;
+    const QRectF clip = canvas_->clipBounds();
+    canvas_->scrollClipTo(QPointF(clip.x(), clip.y() + shift));
 }
 
 QColor PDFKitRepresentedView::canvasBackground(bool dark)
