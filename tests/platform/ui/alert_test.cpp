@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -139,4 +141,25 @@ TEST(UiBeep, RecorderCountsBeepsInsteadOfSounding)
     }
     beep();
     EXPECT_EQ(outer.count(), 2);
+}
+
+// A short message still makes a window wide enough for the program's name in its title bar,
+// with room left for the bar's icon and buttons.
+TEST_F(AlertTest, AShortAlertLeavesRoomForItsWholeTitle)
+{
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quill Mark Desk"));
+    int width = 0;
+    int titleWidth = 0;
+    whenModalShown([&](QWidget *dialog) {
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        titleWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Quill Mark Desk"));
+        width = dialog->width();
+        button(dialog, "OK")->click();
+    });
+    Alert::run({"Saved", "", AlertStyle::informational, {"OK"}, {}});
+    QGuiApplication::setApplicationDisplayName(displayName);
+    ASSERT_GT(titleWidth, 0);
+    EXPECT_GE(width, titleWidth + 120);
 }
