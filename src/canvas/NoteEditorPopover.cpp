@@ -80,9 +80,8 @@ NoteEditorPopover::NoteEditorPopover(MarkupPDFView &host, std::shared_ptr<PdfAnn
     QFont small = byline->font();
     small.setPixelSize(10);
     byline->setFont(small);
-    QPalette palette = byline->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    byline->setPalette(palette);
+    // The secondary text colour of whichever look is current, also after a switch.
+    byline->setForegroundRole(QPalette::PlaceholderText);
     const QString line = authorAndDateLine(note_->userName(), note_->modificationDate());
     byline->setText(QFontMetrics(small).elidedText(line, Qt::ElideRight, byline->width()));
     byline->setToolTip(line);

@@ -259,7 +259,11 @@ TEST(NoteEditor, TheBylineShowsTheWholeAuthorAndDate)
     const QString folder = QDir::temp().filePath(QStringLiteral("qmd-note-editor"));
     QDir().mkpath(folder);
     for (const bool dark : {false, true}) {
-        editor->popover()->setPalette(appearancePalette(dark));
+        // A dark desktop's palette has its own secondary text colour.
+        QPalette palette = appearancePalette(dark);
+        if (dark)
+            palette.setColor(QPalette::PlaceholderText, QColor(0x9c, 0xa3, 0xaf));
+        editor->popover()->setPalette(palette);
         drainMainQueue();
         EXPECT_TRUE(editor->popover()->grab().save(folder + (dark ? "/dark.png" : "/light.png")));
     }

@@ -8,6 +8,7 @@
 #include "workspace/InspectorTab.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <gtest/gtest.h>
@@ -156,6 +157,13 @@ TEST(SearchPanel, TheStatusSaysSearchingUntilTheSearchEnds)
     ASSERT_TRUE(isSearching(*w.state));
     EXPECT_TRUE(w.state->searchResults().empty());
     EXPECT_EQ(shown(), searching);
+    const QString folder = QDir::temp().filePath(QStringLiteral("qmd-search-panel"));
+    QDir().mkpath(folder);
+    for (const bool dark : {false, true}) {
+        w.panel->setPalette(appearancePalette(dark));
+        EXPECT_TRUE(w.panel->grab().save(folder + (dark ? "/searching-dark.png" : "/searching-light.png")));
+    }
+    w.panel->setPalette(appearancePalette(false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !isSearching(*w.state); }, 20000));
     drainMainQueue();
     EXPECT_EQ(shown(), QStringLiteral("1 of 1"));

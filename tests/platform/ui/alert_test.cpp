@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -11,7 +12,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "support/WidgetTesting.h"
+
 using namespace qmd;
+using namespace qmd::test;
 
 namespace {
 
@@ -156,6 +160,12 @@ TEST_F(AlertTest, AShortAlertLeavesRoomForItsWholeTitle)
         bold.setBold(true);
         titleWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Quill Mark Desk"));
         width = dialog->width();
+        const QString folder = QDir::temp().filePath(QStringLiteral("qmd-alert"));
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            dialog->setPalette(appearancePalette(dark));
+            EXPECT_TRUE(dialog->grab().save(folder + (dark ? "/short-dark.png" : "/short-light.png")));
+        }
         button(dialog, "OK")->click();
     });
     Alert::run({"Saved", "", AlertStyle::informational, {"OK"}, {}});
