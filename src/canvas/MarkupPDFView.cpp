@@ -466,6 +466,11 @@ bool MarkupPDFView::viewMouseReleaseEvent(QMouseEvent *event)
             finishResize();
         else
             finishMove(event);
+        // What lies under the pointer now, where the moved item went (or another page).
+        if (editing) {
+            editing->updateHover(event->position());
+            editing->refreshOverlay();
+        }
         // The page view still ends a text selection started on empty page space.
         return selectedAnnotation_ != nullptr;
     case AnnotationTool::text:

@@ -57,7 +57,7 @@ NoteEditorPopover::NoteEditorPopover(MarkupPDFView &host, std::shared_ptr<PdfAnn
     popover_->setAccessibleName(QStringLiteral("Note"));
 
     textView_ = new QPlainTextEdit(popover_);
-    textView_->setGeometry(fromBottom(12, 54, 276, 148));
+    textView_->setGeometry(fromBottom(12, 70, 276, 132));
     textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     textView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     textView_->setAccessibleName(QStringLiteral("Note text"));
@@ -74,16 +74,16 @@ NoteEditorPopover::NoteEditorPopover(MarkupPDFView &host, std::shared_ptr<PdfAnn
     remove->setGeometry(fromBottom(12, 14, 72, 28));
     connect(remove, &QPushButton::clicked, this, &NoteEditorPopover::deleteClicked);
 
-    auto *byline = new QLabel(popover_);
-    byline->setGeometry(fromBottom(92, 20, 116, 14));
+    auto *byline = byline_ = new QLabel(popover_);
+    // Its own line over the buttons, as wide as the text: between them a date was cut short.
+    byline->setGeometry(fromBottom(12, 50, 276, 14));
     QFont small = byline->font();
     small.setPixelSize(10);
     byline->setFont(small);
-    QPalette palette = byline->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    byline->setPalette(palette);
+    // The secondary text colour of whichever look is current, also after a switch.
+    byline->setForegroundRole(QPalette::PlaceholderText);
     const QString line = authorAndDateLine(note_->userName(), note_->modificationDate());
-    byline->setText(QFontMetrics(small).elidedText(line, Qt::ElideRight, 116));
+    byline->setText(QFontMetrics(small).elidedText(line, Qt::ElideRight, byline->width()));
     byline->setToolTip(line);
 
     QWidget::setTabOrder(textView_, remove);

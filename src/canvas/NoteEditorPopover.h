@@ -45,6 +45,8 @@ public:
 
     QWidget *popover() const { return popover_; }
     QPlainTextEdit *textView() const { return textView_; }
+    // The author and date line.
+    QLabel *byline() const { return byline_; }
     const std::shared_ptr<PdfAnnotation> &note() const { return note_; }
 
     // Sets the note's text; the steps of "Edit Note" call it.
@@ -61,6 +63,7 @@ private:
 
     QWidget *popover_ = nullptr; // a top-level pop-up owned here
     QPlainTextEdit *textView_ = nullptr;
+    QLabel *byline_ = nullptr;
     std::shared_ptr<PdfAnnotation> note_;
     std::shared_ptr<PdfPage> page_;
     QPointer<MarkupPDFView> host_;

@@ -10,7 +10,11 @@
 #include "workspace/PDFTabDocument.h"
 
 #include <QApplication>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace qmd {
 
@@ -319,6 +323,27 @@ void PDFKitRepresentedView::changeEvent(QEvent *event)
         canvas_->setBackgroundColor(canvasBackground(isDarkPalette(palette())));
 }
 
+void PDFKitRepresentedView::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    topShift_ = event->oldPos().x() == event->pos().x() ? event->pos().y() - event->oldPos().y() : 0;
+}
+
+void PDFKitRepresentedView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int shift = std::exchange(topShift_, 0);
+    // Only a change at the top edge: the width and the bottom edge stay. The canvas has
+    // already laid out for its new height, keeping its top-left content in place.
+    const QSize before = event->oldSize();
+    const QSize after = event->size();
+    if (shift == 0 || !canvas_ || !isVisible() || before.width() != after.width()
+        || before.height() - after.height() != shift)
+        return;
+    const QRectF clip = canvas_->clipBounds();
+    canvas_->scrollClipTo(QPointF(clip.x(), clip.y() + shift));
+}
+
 QColor PDFKitRepresentedView::canvasBackground(bool dark)
 {
     return dark ? QColor(22, 23, 27) : QColor(240, 241, 245);
@@ -327,13 +352,15 @@ QColor PDFKitRepresentedView::canvasBackground(bool dark)
 MarkupPDFView *PDFKitRepresentedView::makeCanvas()
 {
     auto *canvas = new MarkupPDFView(this);
+    // The delegate first: the document's arrival resets the editing state and reports the
+    // empty selection to the workspace, which may still hold a previous canvas's shape.
+    canvas->setToolDelegate(coordinator_.get());
     canvas->setDocument(tab_ ? tab_->pdfDocument() : nullptr);
     canvas->setAutoScales(true);
     canvas->setDisplayMode(PdfDisplayMode::SinglePageContinuous);
     canvas->setBackgroundColor(canvasBackground(isDarkPalette(canvas->palette())));
     canvas->setMinScaleFactor(0.25);
     canvas->setMaxScaleFactor(4.0);
-    canvas->setToolDelegate(coordinator_.get());
     coordinator_->setPdfView(canvas);
     coordinator_->installObservers(canvas);
     // Whatever reads the window's document first ends what is under way on the canvas.

@@ -91,6 +91,10 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // A strip above that appears or hides moves the view's top edge while its bottom stays:
+    // the pages scroll by as much, so they stay where they were on screen.
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     MarkupPDFView *makeCanvas();
@@ -102,6 +106,8 @@ private:
     MarkupPDFView *canvas_ = nullptr;
     bool updateScheduled_ = false;
     QMetaObject::Connection tabConnection_;
+    // How far the top edge moved down in the move that comes before its resize.
+    int topShift_ = 0;
 };
 
 } // namespace qmd

@@ -74,6 +74,8 @@ public:
         Rect rect; // page space
         QString label;
         bool isImage = false;
+        // A hovered text box or picture annotation: the outline follows it when it moves.
+        std::shared_ptr<PdfAnnotation> annotation;
     };
     // What a view point hits: a text block or picture of the page, or a text box or stamp.
     struct Target {

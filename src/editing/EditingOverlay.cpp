@@ -139,8 +139,9 @@ void ComponentEditingController::refreshOverlay()
     }
 
     if (hover_) {
+        const Rect rect = hover_->annotation ? hover_->annotation->bounds() : hover_->rect;
         overlay.componentHover =
-            DrawingOverlayView::ComponentHover{toView(hover_->rect, livePage(hover_->page)), hover_->label, hover_->isImage};
+            DrawingOverlayView::ComponentHover{toView(rect, livePage(hover_->page)), hover_->label, hover_->isImage};
     }
     overlay.update();
 }

@@ -163,7 +163,7 @@ void ComponentEditingController::updateHover(QPointF viewPoint)
         if (const auto shape = hitShape(viewPoint)) {
             if (!target || targetArea(*target) > area(shape->first.bounds)) {
                 hover_ = Hover{shape->second, shape->first.bounds, QStringLiteral("Shape · click to select, drag to move"),
-                               false};
+                               false, nullptr};
                 return;
             }
         }
@@ -177,11 +177,11 @@ void ComponentEditingController::updateHover(QPointF viewPoint)
         hover_ = Hover{target->page, target->annotation->bounds(),
                        textBox ? QStringLiteral("Text note")
                                : QStringLiteral("Image (Select tool: drag to move, corner to resize)"),
-                       !textBox};
+                       !textBox, target->annotation};
         return;
     }
     hover_ = Hover{target->page, target->component->bounds, target->component->title(),
-                   target->component->kind() == EditableComponentKind::image};
+                   target->component->kind() == EditableComponentKind::image, nullptr};
 }
 
 void ComponentEditingController::refreshHoverAtMouse()

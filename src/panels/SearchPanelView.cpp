@@ -277,6 +277,7 @@ SearchPanelView::SearchPanelView(std::shared_ptr<AppState> appState, QWidget *pa
     connect(state, &AppState::searchTextChanged, this, &SearchPanelView::followText);
     connect(state, &AppState::searchResultsChanged, this, &SearchPanelView::followResults);
     connect(state, &AppState::searchIndexChanged, this, &SearchPanelView::followIndex);
+    connect(state, &AppState::searchPendingChanged, this, &SearchPanelView::followIndex);
     // Page numbers are those of the active document, as its pages stand now.
     connect(state, &AppState::activeTabIDChanged, this, [this] {
         clearRows();
@@ -333,6 +334,9 @@ QString SearchPanelView::statusText() const
     if (appState_->searchText().trimmed().isEmpty())
         return QStringLiteral("Type to search this document");
     const size_t count = appState_->searchResults().size();
+    // Until the search has read every page, no match found yet is not "no match".
+    if (count == 0 && appState_->isSearchPending())
+        return QStringLiteral("Searching\u2026");
     if (count == 0)
         return QStringLiteral("No matches");
     return QStringLiteral("%1 of %2%3")

@@ -60,6 +60,8 @@ public:
     UxIconButton *previousButton() const { return previous_; }
     UxIconButton *nextButton() const { return next_; }
     QString statusText() const;
+    // The status line as shown; its accessible name is its text.
+    QWidget *statusLine() const { return status_; }
     std::vector<SearchResultRow *> resultRows() const { return rows_; }
 
     // 1 + the index of the first page of the match in the active document; 0 when the match

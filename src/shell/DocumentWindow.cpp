@@ -2,6 +2,7 @@
 
 #include "shell/ContentView.h"
 #include "shell/WindowManagement.h"
+#include "theme/FocusRing.h"
 #include "theme/Theme.h"
 #include "workspace/AppState.h"
 
@@ -31,6 +32,7 @@ DocumentWindow::DocumentWindow(QWidget *parent) : QMainWindow(parent), appState_
     QPalette tinted = palette();
     tinted.setColor(QPalette::Highlight, Theme::accent.resolve(tinted));
     setPalette(tinted);
+    FocusRing::install();
     content_ = new ContentView(appState_, this);
     setCentralWidget(content_);
 }

@@ -36,10 +36,13 @@ void clearRecentFiles(MenuBuilder &menus)
 void fillRecentFiles(MenuBuilder &menus, QMenu *menu)
 {
     menu->clear();
+    // Items are titled by file name alone; the tip tells same-named files apart.
+    menu->setToolTipsVisible(true);
     const QStringList recents = menus.state() ? menus.state()->recentURLs() : QStringList();
     for (const QString &path : recents) {
         QAction *item = menu->addAction(literalMenuText(QFileInfo(path).fileName()));
         item->setData(path);
+        item->setToolTip(path);
         QObject::connect(item, &QAction::triggered, &menus, [&menus, path] { openRecentFile(menus, path); });
     }
     if (!recents.isEmpty())

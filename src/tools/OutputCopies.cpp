@@ -4,6 +4,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/SavePanel.h"
+#include "tools/OutputFolder.h"
 #include "tools/PrivateFiles.h"
 #include "workspace/AppState.h"
 #include "workspace/LiveEdits.h"
@@ -209,6 +210,7 @@ void exportCopy(AppState &state, int commandKind)
     SavePanelRequest panel;
     panel.suggestedName = suggestedCopyName(tab->title(), kind);
     panel.allowedExtension = QStringLiteral("pdf");
+    panel.directory = outputFolderFor(*tab);
     const std::optional<QString> destination = SavePanel::run(panel);
     if (!destination)
         return;

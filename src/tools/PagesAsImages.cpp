@@ -5,6 +5,7 @@
 #include "platform/pdf/PdfPage.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/FolderPanel.h"
+#include "tools/OutputFolder.h"
 #include "tools/PrivateFiles.h"
 #include "workspace/AppState.h"
 #include "workspace/LiveEdits.h"
@@ -93,6 +94,7 @@ void exportPagesAsImages(AppState &state)
     FolderPanelRequest request;
     request.prompt = QStringLiteral("Export Here");
     request.canCreateDirectories = true;
+    request.directory = outputFolderFor(*tab);
     const std::optional<QString> folder = FolderPanel::run(request);
     if (!folder)
         return;

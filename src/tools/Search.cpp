@@ -110,16 +110,25 @@ public:
         run_ = std::make_shared<SearchRun>();
         run_->document = std::move(document);
         run_->needle = std::move(needle);
+        settlePending();
         turn();
     }
 
     void cancel()
     {
         timer_.stop();
-        if (!run_)
-            return;
-        run_->cancelled->store(true);
-        run_.reset();
+        if (run_) {
+            run_->cancelled->store(true);
+            run_.reset();
+        }
+        settlePending();
+    }
+
+    // Pending while a search waits for its delay or reads pages.
+    void settlePending()
+    {
+        const std::optional<DispatchWorkItem> &waiting = state_.searchDebounce();
+        state_.setSearchPending(run_ != nullptr || (waiting && !waiting->isCancelled()));
     }
 
 private:
@@ -280,6 +289,7 @@ void scheduleSearch(AppState &state)
             performSearch(*weakState);
     });
     state.setSearchDebounce(item);
+    state.setSearchPending(true);
     MainQueue::asyncAfter(kSearchDelayMs, item);
 }
 

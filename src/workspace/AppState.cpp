@@ -55,6 +55,8 @@ void AppState::undo()
     if (const auto tab = activeTab()) {
         tab->history().undo();
         tab->setIsDirty(tab->history().changeIndex() != tab->history().savedChangeIndex());
+        // The step may have added or removed a note: the comment lists read them again.
+        setCommentsVersion(commentsVersion() + 1);
     }
 }
 
@@ -63,6 +65,8 @@ void AppState::redo()
     if (const auto tab = activeTab()) {
         tab->history().redo();
         tab->setIsDirty(tab->history().changeIndex() != tab->history().savedChangeIndex());
+        // The step may have added or removed a note: the comment lists read them again.
+        setCommentsVersion(commentsVersion() + 1);
     }
 }
 

@@ -294,6 +294,14 @@ public:
     }
     int searchIndex() const { return searchIndex_; }
     void setSearchIndex(int value) { publish(searchIndex_, value, &AppState::searchIndexChanged); }
+    // A search is waiting for its delay or still reading pages: the results so far are not
+    // the answer yet. Published only when it changes.
+    bool isSearchPending() const { return searchPending_; }
+    void setSearchPending(bool value)
+    {
+        if (value != searchPending_)
+            publish(searchPending_, value, &AppState::searchPendingChanged);
+    }
     EditorLayoutMode layoutMode() const { return layoutMode_; }
     void setLayoutMode(EditorLayoutMode value) { publish(layoutMode_, value, &AppState::layoutModeChanged); }
     bool showThumbnailsPanel() const { return showThumbnailsPanel_; }
@@ -425,6 +433,7 @@ signals:
     void searchTextChanged();
     void searchResultsChanged();
     void searchIndexChanged();
+    void searchPendingChanged();
     void layoutModeChanged();
     void showThumbnailsPanelChanged();
     void showInspectorPanelChanged();
@@ -492,6 +501,7 @@ private:
     QString searchText_;
     std::vector<PdfSelection> searchResults_;
     int searchIndex_ = 0;
+    bool searchPending_ = false;
     std::optional<DispatchWorkItem> searchDebounce_;
     EditorLayoutMode layoutMode_ = EditorLayoutMode::large;
     bool showThumbnailsPanel_ = true;

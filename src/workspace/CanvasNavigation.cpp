@@ -47,6 +47,7 @@ void AppState::clearSearch()
     setSearchText(QString());
     setSearchResults({});
     setSearchIndex(0);
+    setSearchPending(false);
     if (PdfView *view = activePDFView())
         view->setHighlightedSelections({});
 }

@@ -10,12 +10,15 @@
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfSelection.h"
 #include "shell/ActiveWindowRouter.h"
+#include "shell/EditingNotices.h"
 #include "shell/HomeView.h"
 #include "shell/MenuBuilder.h"
 #include "tools/OutputCopies.h"
 #include "tools/ToolTesting.h"
 
+#include <QAbstractAnimation>
 #include <QAction>
+#include <QVariantAnimation>
 #include <QFile>
 #include <QMenuBar>
 
@@ -34,6 +37,15 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         drainMainQueue();
         return w;
+    }
+
+    // Once the strips over the canvas stand still. The page stays put on screen while one
+    // slides in, so its place in the canvas's own coordinates is read only after that.
+    void waitForStripsToSettle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return content().notices()->hintAnimation()->state() != QAbstractAnimation::Running; }));
+        drainMainQueue();
     }
 
     // A shortcut pressed in the window, wherever its focus is.

@@ -62,6 +62,7 @@ TEST_F(JourneyTest, FixATypoHighlightAddANoteAndSave)
 
     // The typo, in place: Edit Text, a double-click on the line, the line typed again, Return.
     clickRow(sidebar(), QStringLiteral("Edit Text"));
+    waitForStripsToSettle();
     auto *editor = dynamic_cast<ComponentEditingController *>(canvas().componentEditing());
     ASSERT_TRUE(editor);
     const QPoint line = wordsOnCanvas(QStringLiteral("Thank you for returning teh atlas")).center().toPoint();

@@ -82,6 +82,7 @@ TEST_F(LinkedPagesJourney, EditALineInPlaceAndSave)
     const qint64 opened = QFileInfo(path).size();
 
     clickRow(sidebar(), QStringLiteral("Edit Text"));
+    waitForStripsToSettle();
     auto *editor = dynamic_cast<ComponentEditingController *>(canvas().componentEditing());
     ASSERT_TRUE(editor);
     const QPoint line = wordsOnCanvas(QStringLiteral("Hello page 1 alpha")).center().toPoint();

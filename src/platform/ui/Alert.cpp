@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +78,17 @@ public:
         cancelButton_ = request_.buttons.indexOf(QStringLiteral("Cancel"));
         if (focus)
             focus->setFocus();
+        // A short message makes a narrow window, whose title the window manager cuts short
+        // between the title bar's icon and buttons: the alert is at least as wide as that needs.
+        QFont titleFont = font();
+        titleFont.setBold(true);
+        setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(shownTitle()) + kTitleBarRoom);
+    }
+
+    // The title the window manager shows: the program's name, as no alert sets its own.
+    QString shownTitle() const
+    {
+        return windowTitle().isEmpty() ? QGuiApplication::applicationDisplayName() : windowTitle();
     }
 
     void reject() override
@@ -99,6 +112,9 @@ public:
     }
 
 private:
+    // The title bar's icon and buttons, and the margins around the title.
+    static constexpr int kTitleBarRoom = 160;
+
     static QStyle::StandardPixmap iconFor(AlertStyle style)
     {
         switch (style) {

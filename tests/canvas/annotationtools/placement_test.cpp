@@ -6,6 +6,8 @@
 #include "canvas/ImageStampAnnotation.h"
 #include "canvas/NoteEditorPopover.h"
 
+#include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -232,6 +234,41 @@ TEST(NoteEditor, AClickElsewhereClosesAndCommitsLikeDone)
     drainMainQueue();
     EXPECT_EQ(note->contents(), QStringLiteral("Changed"));
     EXPECT_EQ(w.history().undoActionName(), QStringLiteral("Edit Note"));
+}
+
+// The author and date line reads whole, on its own line between the text and the buttons;
+// pictured in light and dark.
+TEST(NoteEditor, TheBylineShowsTheWholeAuthorAndDate)
+{
+    ToolsWindow w(annotatedPdf());
+    const auto note = w.firstOfType(0, QStringLiteral("Text"));
+    note->setUserName(QStringLiteral("Margaret Hamilton-Whitfield"));
+    note->setModificationDate(QDateTime(QDate(2026, 12, 17), QTime(11, 45)));
+    w.canvas().openNoteEditor(note, w.page(0), false);
+    NoteEditorPopover *editor = w.canvas().noteEditor();
+    ASSERT_TRUE(editor);
+    QLabel *byline = editor->byline();
+    const QString line = NoteEditorPopover::authorAndDateLine(note->userName(), note->modificationDate());
+    EXPECT_EQ(byline->text(), line);
+    EXPECT_LE(QFontMetrics(byline->font()).horizontalAdvance(line), byline->width());
+    for (QWidget *other : editor->popover()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (other != byline)
+            EXPECT_FALSE(other->geometry().intersects(byline->geometry())) << other->metaObject()->className();
+    }
+    EXPECT_TRUE(editor->popover()->rect().contains(byline->geometry()));
+    const QString folder = QDir::temp().filePath(QStringLiteral("qmd-note-editor"));
+    QDir().mkpath(folder);
+    for (const bool dark : {false, true}) {
+        // A dark desktop's palette has its own secondary text colour.
+        QPalette palette = appearancePalette(dark);
+        if (dark)
+            palette.setColor(QPalette::PlaceholderText, QColor(0x9c, 0xa3, 0xaf));
+        editor->popover()->setPalette(palette);
+        drainMainQueue();
+        EXPECT_TRUE(editor->popover()->grab().save(folder + (dark ? "/dark.png" : "/light.png")));
+    }
+    editor->popover()->close();
+    drainMainQueue();
 }
 
 TEST(NoteEditor, AuthorAndDateLine)

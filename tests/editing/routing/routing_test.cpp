@@ -397,3 +397,41 @@ TEST(PointerRouting, AltAndCtrlAltDragsSelectTextWithTheSelectTool)
         EXPECT_FALSE(w.tab->history().undoManager().canUndo());
     }
 }
+
+// A text box or a picture dragged with the select tool: the hover outline is drawn where the
+// item is now, not where the drag started.
+TEST(PointerRouting, TheHoverOutlineFollowsAMovedTextBoxOrPicture)
+{
+    for (const PdfAnnotationKind kind : {PdfAnnotationKind::freeText, PdfAnnotationKind::stamp}) {
+        SCOPED_TRACE(int(kind));
+        Window w(letterPdf());
+        auto item = std::make_shared<PdfAnnotation>(kind, Rect(300, 160, 120, 40));
+        if (kind == PdfAnnotationKind::stamp)
+            item->setStampName(QStringLiteral("Approved"));
+        w.page()->addAnnotation(item);
+        w.use(AnnotationTool::select);
+        const QPoint from = w.at(Point{360, 180});
+        w.hover(from + QPoint(1, 0));
+        w.hover(from);
+        ASSERT_TRUE(w.canvas().overlay().componentHover);
+
+        const QPoint to = from + QPoint(0, -90);
+        QTest::mousePress(w.viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(w.viewport(), from + QPoint(0, -45));
+        QTest::mouseMove(w.viewport(), to);
+        QTest::mouseRelease(w.viewport(), Qt::LeftButton, {}, to);
+        drainMainQueue();
+        // The moved item (a stamp comes back as a picture of itself).
+        std::shared_ptr<PdfAnnotation> moved;
+        for (const auto &annotation : w.page()->annotations())
+            if (annotation->bounds().contains(w.canvas().convertPointToPage(to, *w.page())))
+                moved = annotation;
+        ASSERT_TRUE(moved) << "the item moved under the pointer";
+        ASSERT_TRUE(w.canvas().overlay().componentHover) << "the pointer is still over it";
+        const QRectF shown = w.canvas().overlay().componentHover->rect;
+        const QRectF now = w.canvas().convertRectFromPage(moved->bounds(), *w.page());
+        EXPECT_NEAR(shown.top(), now.top(), 1.0);
+        EXPECT_NEAR(shown.left(), now.left(), 1.0);
+        EXPECT_NEAR(shown.height(), now.height(), 1.0);
+    }
+}

@@ -8,6 +8,7 @@
 #include "workspace/InspectorTab.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <gtest/gtest.h>
@@ -138,6 +139,52 @@ TEST(SearchPanel, NoMatchesClearingAndEsc)
     drainMainQueue();
     EXPECT_EQ(w.state->inspectorTab(), InspectorTab::inspector);
     EXPECT_TRUE(w.state->searchText().isEmpty());
+}
+
+// A match on the last of many pages: until every page is read, the empty list means
+// "not found yet", never "no match".
+TEST(SearchPanel, TheStatusSaysSearchingUntilTheSearchEnds)
+{
+    SearchWindow w(harbourPages(120));
+    const auto shown = [&] { return w.panel->statusLine()->accessibleName(); };
+    const QString searching = QStringLiteral("Searching\u2026");
+
+    // Waiting for the typing delay.
+    QTest::keyClicks(w.panel->field(), QStringLiteral("harbour 120"));
+    EXPECT_EQ(shown(), searching);
+    // Return searches at once; the pages are still to be read when it returns.
+    QTest::keyClick(w.panel->field(), Qt::Key_Return);
+    ASSERT_TRUE(isSearching(*w.state));
+    EXPECT_TRUE(w.state->searchResults().empty());
+    EXPECT_EQ(shown(), searching);
+    const QString folder = QDir::temp().filePath(QStringLiteral("qmd-search-panel"));
+    QDir().mkpath(folder);
+    for (const bool dark : {false, true}) {
+        w.panel->setPalette(appearancePalette(dark));
+        EXPECT_TRUE(w.panel->grab().save(folder + (dark ? "/searching-dark.png" : "/searching-light.png")));
+    }
+    w.panel->setPalette(appearancePalette(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isSearching(*w.state); }, 20000));
+    drainMainQueue();
+    EXPECT_EQ(shown(), QStringLiteral("1 of 1"));
+
+    // A text found nowhere says so once the search has ended, and only then.
+    QTest::mouseClick(w.panel->clearButton(), Qt::LeftButton);
+    QTest::keyClicks(w.panel->field(), QStringLiteral("lighthouse"));
+    EXPECT_EQ(shown(), searching);
+    QTest::keyClick(w.panel->field(), Qt::Key_Return);
+    EXPECT_EQ(shown(), searching);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isSearching(*w.state); }, 20000));
+    drainMainQueue();
+    EXPECT_EQ(shown(), QStringLiteral("No matches"));
+
+    // Emptying the field while a search waits asks for a word again.
+    QTest::keyClicks(w.panel->field(), QStringLiteral("x"));
+    EXPECT_EQ(shown(), searching);
+    QTest::mouseClick(w.panel->clearButton(), Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(shown(), QStringLiteral("Type to search this document"));
+    EXPECT_FALSE(w.state->isSearchPending());
 }
 
 TEST(SearchPanel, AFullResultListShowsAPlusAndListsOnlyTheFirst300)

@@ -3,13 +3,19 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "support/WidgetTesting.h"
+
 using namespace qmd;
+using namespace qmd::test;
 
 namespace {
 
@@ -139,4 +145,31 @@ TEST(UiBeep, RecorderCountsBeepsInsteadOfSounding)
     }
     beep();
     EXPECT_EQ(outer.count(), 2);
+}
+
+// A short message still makes a window wide enough for the program's name in its title bar,
+// with room left for the bar's icon and buttons.
+TEST_F(AlertTest, AShortAlertLeavesRoomForItsWholeTitle)
+{
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quill Mark Desk"));
+    int width = 0;
+    int titleWidth = 0;
+    whenModalShown([&](QWidget *dialog) {
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        titleWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Quill Mark Desk"));
+        width = dialog->width();
+        const QString folder = QDir::temp().filePath(QStringLiteral("qmd-alert"));
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            dialog->setPalette(appearancePalette(dark));
+            EXPECT_TRUE(dialog->grab().save(folder + (dark ? "/short-dark.png" : "/short-light.png")));
+        }
+        button(dialog, "OK")->click();
+    });
+    Alert::run({"Saved", "", AlertStyle::informational, {"OK"}, {}});
+    QGuiApplication::setApplicationDisplayName(displayName);
+    ASSERT_GT(titleWidth, 0);
+    EXPECT_GE(width, titleWidth + 120);
 }

@@ -12,6 +12,7 @@
 #include "inspector/InspectorView.h"
 #include "inspector/MultiSelectionInspector.h"
 #include "inspector/PositionSizeSection.h"
+#include "inspector/ShapeInspector.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
@@ -20,6 +21,7 @@
 #include "shell/WindowClosing.h"
 #include "shell/ContentView.h"
 #include "shell/DocumentWindow.h"
+#include "shell/ViewerToolbarView.h"
 #include "shell/WindowManagement.h"
 #include "support/EngineFixtures.h"
 #include "support/SystemFiles.h"
@@ -33,6 +35,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -322,13 +325,25 @@ TEST_F(InspectorWindowTest, ANewStickyNoteIsListedInComments)
     EXPECT_EQ(row->pageLabel(), QStringLiteral("Page 1"));
     EXPECT_EQ(row->shownText(), QStringLiteral("Check the totals"));
     EXPECT_EQ(general->documentInfo()->value(QStringLiteral("Status")), QStringLiteral("Edited"));
+    // Undo takes the note off the list, Redo brings it back.
+    const auto listed = [this] {
+        drainMainQueue();
+        auto *general = shown<GeneralInspector>();
+        return general && general->comments() ? general->comments()->rows().size() : qsizetype(-1);
+    };
+    QTest::mouseClick(content().viewerToolbar()->button(QStringLiteral("arrow.uturn.backward")), Qt::LeftButton);
+    ASSERT_TRUE(page()->annotations().empty());
+    EXPECT_EQ(listed(), 0);
+    QTest::mouseClick(content().viewerToolbar()->button(QStringLiteral("arrow.uturn.forward")), Qt::LeftButton);
+    EXPECT_EQ(listed(), 1);
+    general = shown<GeneralInspector>();
     savePictures(QStringLiteral("comments"));
     const QString saved = save();
     EXPECT_EQ(shown<GeneralInspector>()->documentInfo()->value(QStringLiteral("Status")), QStringLiteral("Saved"));
-    const ToolResult listed = runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), saved, QStringLiteral("-")});
-    ASSERT_TRUE(listed.available);
-    EXPECT_TRUE(listed.output.contains("/Subtype /Text"));
-    EXPECT_TRUE(listed.output.contains("Check the totals"));
+    const ToolResult written = runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), saved, QStringLiteral("-")});
+    ASSERT_TRUE(written.available);
+    EXPECT_TRUE(written.output.contains("/Subtype /Text"));
+    EXPECT_TRUE(written.output.contains("Check the totals"));
 }
 
 // A line takes no frame from the fields: the canvas refuses with a beep, once per entry.
@@ -361,4 +376,37 @@ TEST_F(InspectorWindowTest, ALineRefusesATypedWidthWithOneBeep)
     EXPECT_EQ(beeps.count(), 1) << "leaving the field asks no second time";
     EXPECT_EQ(only(PdfAnnotationKind::line)->bounds(), before);
     EXPECT_EQ(w->text(), PositionField::format(before.width()));
+}
+
+// A shape selected and let go with Esc, then another file opened: the inspector starts
+// afresh on the new document, with its page elements, comments and document facts, and
+// keeps doing so for the files opened after it.
+TEST_F(InspectorWindowTest, AnotherFileOpenedAfterASelectedShapeGetsAFreshInspector)
+{
+    const QString boxed = files.write(QStringLiteral("Box.pdf"),
+                                      enginePdf({showText("F1", 14, 72, 650, QStringLiteral("Boxed page"))
+                                                 + QByteArray("0 0 1 rg 300 300 120 90 re f\n")}));
+    const QString other = files.write(QStringLiteral("Other.pdf"), twoBlocksPdf());
+    for (const QString &path : {boxed, other})
+        ASSERT_EQ(runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
+    state().open(boxed);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return markupCanvas() && tab().title() == QStringLiteral("Box.pdf"); }));
+    drainMainQueue();
+    click({360, 345});
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        drainMainQueue();
+        return shown<ShapeInspector>() != nullptr;
+    })) << "the box is selected";
+    QTest::keyClick(canvas().viewport(), Qt::Key_Escape);
+    drainMainQueue();
+    for (const QString &next : {other, boxed}) {
+        state().open(next);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            drainMainQueue();
+            auto *general = shown<GeneralInspector>();
+            return general && general->comments() && general->documentInfo() && general->elementsSection()
+                   && tab().fileURL() == next;
+        })) << QFileInfo(next).fileName().toStdString();
+        EXPECT_FALSE(state().pageShape());
+    }
 }

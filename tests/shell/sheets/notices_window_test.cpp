@@ -12,6 +12,7 @@
 #include "panels/ThemedText.h"
 #include "platform/pdf/PdfPage.h"
 #include "shell/EditingNotices.h"
+#include "shell/ViewerToolbarView.h"
 #include "theme/UxButtons.h"
 #include "tools/Decorations.h"
 #include "tools/ToolTesting.h"
@@ -290,5 +291,46 @@ TEST_F(NoticesWindowTest, TheHintStripSlidesAndFadesInAndOut)
         drainMainQueue();
         if (in)
             EXPECT_EQ(strip->height(), strip->sizeHint().height()) << "whole again once in";
+    }
+}
+
+// The page under the pointer stays where it is on screen while the hint strip moves in
+// (Select to Edit Text) and out again, at every step of its slide, so a click made just
+// then lands where the person aimed.
+TEST_F(NoticesWindowTest, ThePageUnderThePointerStaysPutWhileAStripComesAndGoes)
+{
+    openDocument(3);
+    state().setSelectedTool(AnnotationTool::select);
+    ASSERT_FALSE(shown(notices().hintStrip()));
+    MarkupPDFView &view = canvas();
+    view.scrollClipTo(QPointF(0, 300));
+    drainMainQueue();
+    const QPointF aim(view.viewport()->width() / 2.0, view.viewport()->height() / 2.0);
+    const std::shared_ptr<PdfPage> page = view.pageForPoint(aim, true);
+    ASSERT_TRUE(page);
+    const Point onPage = view.convertPointToPage(aim, *page);
+    const auto onScreen = [&] {
+        return view.viewport()->mapToGlobal(view.convertPointFromPage(onPage, *page));
+    };
+    const QPointF before = onScreen();
+    QVariantAnimation *move = notices().hintAnimation();
+    for (const bool in : {true, false}) {
+        SCOPED_TRACE(in ? "in" : "out");
+        if (in)
+            clickRow(sidebar(), QStringLiteral("Edit Text"));
+        else
+            press(content().viewerToolbar()->button(QStringLiteral("cursorarrow")));
+        ASSERT_EQ(state().selectedTool(), in ? AnnotationTool::text : AnnotationTool::select);
+        ASSERT_EQ(move->state(), QAbstractAnimation::Running);
+        move->pause();
+        for (const int time : {45, 90, 135}) {
+            move->setCurrentTime(time);
+            QApplication::processEvents();
+            EXPECT_NEAR(onScreen().y(), before.y(), 1.0) << "at " << time << " ms";
+        }
+        move->resume();
+        EXPECT_EQ(shown(notices().hintStrip()), in);
+        EXPECT_NEAR(onScreen().y(), before.y(), 1.0);
+        EXPECT_NEAR(onScreen().x(), before.x(), 1.0);
     }
 }
