@@ -31,6 +31,7 @@ void blankDocument(benchmark::State &state, NewPDFConfiguration configuration)
     const std::optional<QByteArray> bytes = document->dataRepresentation();
     state.counters["save_ms"] = double(timer.nsecsElapsed()) / 1e6;
     state.counters["file_kB"] = bytes ? double(bytes->size()) / 1000 : -1;
+    state.counters["marks_per_page"] = configuration.patternMarks();
 }
 
 NewPDFConfiguration styled(Style style)
@@ -40,12 +41,15 @@ NewPDFConfiguration styled(Style style)
     return configuration;
 }
 
-// The most dots a page can have on A4: the smallest spacing, no margins.
+// The most dots a page may have on A4: no margins, and the smallest spacing (in quarter
+// points) the builder still accepts.
 NewPDFConfiguration denseDots()
 {
     NewPDFConfiguration configuration = styled(Style::dotted);
-    configuration.dotSpacing = 4;
     configuration.marginPreset = NewPDFConfiguration::MarginPreset::none;
+    configuration.dotSpacing = 4;
+    while (configuration.isPatternTooDense())
+        configuration.dotSpacing += 0.25;
     return configuration;
 }
 

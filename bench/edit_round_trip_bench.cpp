@@ -1,12 +1,14 @@
-// One in-place edit from end to end, as the editor makes it after the user finishes typing:
-// the document's bytes, the engine's rewrite of one text block, the result opened again,
-// the damage check against the page's other text, and the swap of the page into the open
-// document with its undo step. On a one-page letter and on page 150 of the same letter
-// repeated over 300 pages.
+// One in-place edit from end to end, as the editor makes it after the user finishes typing,
+// until the edited page is drawn again: the document's bytes, the engine's rewrite of one
+// text block, the result opened again, the damage check against the page's other text, the
+// swap of the page into the open document with its undo step, and the new page's picture. On
+// a one-page letter and on page 150 of the same letter repeated over 300 pages.
 //
-// BM_EditRoundTripSteps times each step on its own (counters in milliseconds per edit);
-// BM_EditThroughController runs the real controller entry point, whose second and later
-// edits reuse the bytes of the previous rewrite instead of serialising the document.
+// BM_EditRoundTripSteps times each step on its own (counters in milliseconds per edit; the
+// picture at 100 %, as the canvas draws it); BM_EditThroughController runs the real
+// controller entry point in a shown window and ends when the canvas has painted the new
+// page's picture. Its second and later edits reuse the bytes of the previous rewrite instead
+// of serialising the document.
 #include "canvas/MarkupPDFView.h"
 #include "canvas/PDFKitRepresentedView.h"
 #include "editing/ComponentEditingController.h"
@@ -22,8 +24,13 @@
 #include "workspace/PDFTabDocument.h"
 #include "workspace/PageReplacement.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 using namespace qmd;
 
@@ -84,7 +91,7 @@ void BM_EditRoundTripSteps(benchmark::State &state)
     const std::shared_ptr<PdfDocument> document = PdfDocument::fromData(letters(pages)).document;
     EditableComponentStore store;
     store.attach(document);
-    double serialise = 0, rewrite = 0, reopen = 0, guard = 0, swap = 0;
+    double serialise = 0, rewrite = 0, reopen = 0, guard = 0, swap = 0, redraw = 0;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -123,8 +130,15 @@ void BM_EditRoundTripSteps(benchmark::State &state)
         guard += msSince(timer);
         timer.restart();
         store.suppressInvalidation = true;
-        replacePage(*document, index, fresh, true);
+        const std::shared_ptr<PdfPage> installed = replacePage(*document, index, fresh, true);
         swap += msSince(timer);
+        timer.restart();
+        const QImage picture = installed ? installed->render(PdfRenderOptions::atScale(1.0)) : QImage();
+        redraw += msSince(timer);
+        if (picture.isNull()) {
+            state.SkipWithError("the edited page did not draw");
+            return;
+        }
         state.PauseTiming();
         store.adoptRewrite({page.get()}, *out);
         store.suppressInvalidation = false;
@@ -137,8 +151,27 @@ void BM_EditRoundTripSteps(benchmark::State &state)
     state.counters["3_reopen_ms"] = reopen / n;
     state.counters["4_guard_ms"] = guard / n;
     state.counters["5_swap_ms"] = swap / n;
+    state.counters["6_redraw_ms"] = redraw / n;
+    state.counters["total_ms"] = (serialise + rewrite + reopen + guard + swap + redraw) / n;
 }
 BENCHMARK(BM_EditRoundTripSteps)->Arg(1)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Paints the canvas until no picture it needs is missing or out of date (a paint asks for
+// those it lacks), then once more with them all: false after 30 s.
+bool waitUntilDrawn(MarkupPDFView &canvas)
+{
+    QElapsedTimer clock;
+    clock.start();
+    canvas.viewport()->repaint();
+    while (canvas.pendingRenderCount() > 0) {
+        if (clock.elapsed() > 30000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (canvas.pendingRenderCount() == 0)
+            canvas.viewport()->repaint();
+    }
+    return true;
+}
 
 void BM_EditThroughController(benchmark::State &state)
 {
@@ -148,8 +181,15 @@ void BM_EditThroughController(benchmark::State &state)
     }
     const int pages = int(state.range(0));
     const int index = pages == 1 ? 0 : 149;
-    test::EditingWindow window(letters(pages), false);
+    test::EditingWindow window(letters(pages));
     ComponentEditingController &editor = window.editor();
+    MarkupPDFView &canvas = window.canvas();
+    canvas.goToPage(window.page(index));
+    test::drainMainQueue();
+    if (!waitUntilDrawn(canvas)) {
+        state.SkipWithError("the page was not drawn");
+        return;
+    }
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -168,10 +208,18 @@ void BM_EditThroughController(benchmark::State &state)
             state.SkipWithError("the rewrite was refused");
             return;
         }
+        const auto visible = canvas.visiblePages();
+        if (std::find(visible.begin(), visible.end(), installed) == visible.end()) {
+            state.SkipWithError("the edited page is not on screen");
+            return;
+        }
+        if (!waitUntilDrawn(canvas)) {
+            state.SkipWithError("the edited page was not drawn again");
+            return;
+        }
     }
     state.counters["pages"] = pages;
 }
-// The first iteration serialises the document; every later one reuses the cached bytes.
 BENCHMARK(BM_EditThroughController)->Arg(1)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

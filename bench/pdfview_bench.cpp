@@ -1,22 +1,26 @@
 // The page view's speed and memory: opening a 2000- or 10,000-page document and showing its
 // first page, the longest main-thread stall while scrolling 200 pages at 100 %, and peak
-// memory while scrolling through a 2000-page picture-heavy document.
+// memory while scrolling through 2000 pages of pictures.
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfView.h"
 #include "support/FixturePdfs.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QScrollBar>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <functional>
+#include <thread>
+#include <vector>
 
 using namespace qmd;
 
@@ -29,6 +33,82 @@ const QString &viewFixture(const QString &name, QByteArray (*build)(int), int pa
     if (it == paths.end())
         it = paths.insert(name, test::writeTemp(build(pages), name));
     return *it;
+}
+
+// A 1000 x 1300 JPEG of soft colour bands, its colours and bands shifted by `n`: no two
+// pages share a picture, yet each compresses to a few tens of kB.
+QByteArray distinctPictureJpeg(int n)
+{
+    constexpr int kWidth = 1000;
+    constexpr int kHeight = 1300;
+    QImage image(kWidth, kHeight, QImage::Format_RGB888);
+    for (int y = 0; y < kHeight; ++y) {
+        uchar *row = image.scanLine(y);
+        for (int x = 0; x < kWidth; ++x) {
+            const int bands = (((x + n * 37) / 125 + (y + n * 53) / 130) % 3) * 40;
+            row[x * 3 + 0] = uchar(std::clamp(x * 200 / kWidth + n % 50, 0, 255));
+            row[x * 3 + 1] = uchar(std::clamp(y * 200 / kHeight + bands, 0, 255));
+            row[x * 3 + 2] = uchar(std::clamp(255 - (n * 7) % 120 - bands, 0, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPEG", 75))
+        return {};
+    return bytes;
+}
+
+// US Letter pages, each with a full-page picture of its own (a JPEG object per page, so no
+// decoded picture can serve two pages) and the line "Picture page n" at (72, 36); empty when
+// a picture could not be made.
+QByteArray distinctPicturesPdf(int pageCount)
+{
+    std::vector<QByteArray> jpegs(static_cast<size_t>(pageCount));
+    {
+        // Three threads, as the machine's builds are also given.
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 3; ++t)
+            workers.emplace_back([&jpegs, t, pageCount] {
+                for (int n = t; n < pageCount; n += 3)
+                    jpegs[size_t(n)] = distinctPictureJpeg(n + 1);
+            });
+        for (std::thread &worker : workers)
+            worker.join();
+    }
+    QByteArray pdf = "%PDF-1.7\n";
+    std::vector<qsizetype> offsets;
+    auto object = [&](const QByteArray &body) {
+        offsets.push_back(pdf.size());
+        pdf += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    // Objects: 1 catalog, 2 page tree, 3 font, then page, content and picture for each page.
+    QByteArray kids;
+    for (int n = 0; n < pageCount; ++n)
+        kids += QByteArray::number(4 + 3 * n) + " 0 R ";
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pageCount) + " >>");
+    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int n = 0; n < pageCount; ++n) {
+        const QByteArray &jpeg = jpegs[size_t(n)];
+        if (jpeg.isEmpty())
+            return {};
+        const QByteArray content = "q 612 0 0 792 0 0 cm /Im1 Do Q\nBT /F1 12 Tf 72 36 Td (Picture page "
+                                   + QByteArray::number(n + 1) + ") Tj ET\n";
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> "
+               "/XObject << /Im1 " + QByteArray::number(6 + 3 * n) + " 0 R >> >> /Contents "
+               + QByteArray::number(5 + 3 * n) + " 0 R >>");
+        object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        object("<< /Type /XObject /Subtype /Image /Width 1000 /Height 1300 /ColorSpace /DeviceRGB "
+               "/BitsPerComponent 8 /Filter /DCTDecode /Length " + QByteArray::number(jpeg.size()) + " >>\nstream\n"
+               + jpeg + "\nendstream");
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(qsizetype(offsets.size()) + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size()) + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
 }
 
 // Resident memory of this process from /proc, in MB: now, and the peak since the last reset.
@@ -191,18 +271,19 @@ void BM_PdfViewScroll200PagesLongestStall(benchmark::State &state)
 }
 BENCHMARK(BM_PdfViewScroll200PagesLongestStall)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// All 2000 pages of full-page pictures, one page a frame at 125 Hz, letting the renders catch
-// up every 20 pages so the cache really fills with pictures. Peak resident memory of the
-// whole process during the run (the document's bytes and MuPDF's own caches included).
+// All 2000 pages of full-page pictures, a picture of its own on each page, one page a frame
+// at 125 Hz, letting the renders catch up every 20 pages so the caches really fill with
+// pictures. Peak resident memory of the whole process during the run (MuPDF's own caches
+// included).
 void BM_PdfViewScrollPictures2000PagesPeakMemory(benchmark::State &state)
 {
-    const QString path = viewFixture(QStringLiteral("view-pictures-2000.pdf"), test::pictureHeavyPdf, 2000);
+    const QString path = viewFixture(QStringLiteral("view-distinct-pictures-2000.pdf"), distinctPicturesPdf, 2000);
     double peakMb = 0, startMb = 0;
     StallReport report;
     for (auto _ : state) {
         const PdfOpenResult opened = PdfDocument::open(path);
-        if (!opened) {
-            state.SkipWithError("open failed");
+        if (!opened || opened.document->pageCount() != 2000) {
+            state.SkipWithError("the pictures could not be made or opened");
             return;
         }
         resetPeakMemory();

@@ -70,6 +70,11 @@ void BM_Search2000PagesCommonWord(benchmark::State &state)
         // The call itself runs on the main thread too.
         const double total = clock.nsecsElapsed() / 1e6;
         ticker.stop();
+        // A search that found nothing did not do the work being measured.
+        if (first < 0 || appState.searchResults().empty()) {
+            state.SkipWithError("the search found nothing");
+            return;
+        }
         firstMatchMs += first;
         fullCountMs += total;
         longestStallMs = std::max(longestStallMs, stall);
