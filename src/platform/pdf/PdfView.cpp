@@ -106,6 +106,8 @@ PdfView::PdfView(QWidget *parent) : QAbstractScrollArea(parent), renderer_(PdfVi
 
 PdfView::~PdfView()
 {
+    // An editor going with the view must not write into it on its way out.
+    releaseFieldEditor(field_.editor);
     disconnect(renderer_.get(), nullptr, this, nullptr);
     cancelAllRenders();
 }
@@ -1145,8 +1147,9 @@ void PdfView::mouseReleaseEvent(QMouseEvent *event)
             linkTimer_->start(QApplication::styleHints()->mouseDoubleClickInterval());
         }
         drag_ = {};
-    } else
+    } else {
         QAbstractScrollArea::mouseReleaseEvent(event);
+    }
 }
 
 void PdfView::updateCursor(QPointF viewPoint)

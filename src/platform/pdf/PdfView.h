@@ -313,6 +313,8 @@ private:
     void focusFormField(const std::shared_ptr<PdfPage> &page, const PdfFormWidget &widget,
                         std::optional<QPointF> click);
     QWidget *makeFieldEditor(const PdfFormWidget &widget);
+    // Stops watching the editor (and its parts) and lets it go; null does nothing.
+    void releaseFieldEditor(QWidget *editor);
     void placeFieldEditor();
     void toggleFocusedField();
     void moveFieldFocus(bool next);

@@ -249,6 +249,17 @@ QWidget *PdfView::makeFieldEditor(const PdfFormWidget &widget)
     return editor;
 }
 
+void PdfView::releaseFieldEditor(QWidget *editor)
+{
+    if (!editor)
+        return;
+    editor->removeEventFilter(this);
+    for (QWidget *part : editor->findChildren<QWidget *>())
+        part->removeEventFilter(this);
+    editor->hide();
+    editor->deleteLater();
+}
+
 void PdfView::placeFieldEditor()
 {
     QWidget *editor = field_.editor;
@@ -280,9 +291,7 @@ void PdfView::endFormFieldEditing()
         return;
     const QStringList value = editorValue(editor, ending.widget);
     const bool hadKeyboard = partOf(editor, QApplication::focusWidget());
-    editor->removeEventFilter(this);
-    editor->hide();
-    editor->deleteLater();
+    releaseFieldEditor(editor);
     if (hadKeyboard)
         setFocus(Qt::OtherFocusReason);
     const std::shared_ptr<PdfPage> page = ending.page.lock();
@@ -424,9 +433,7 @@ void PdfView::noteFieldPageChanged(const PdfPage *page)
     field_ = {};
     if (dropped.editor) {
         const bool hadKeyboard = partOf(dropped.editor, QApplication::focusWidget());
-        dropped.editor->removeEventFilter(this);
-        dropped.editor->hide();
-        dropped.editor->deleteLater();
+        releaseFieldEditor(dropped.editor);
         if (hadKeyboard)
             setFocus(Qt::OtherFocusReason);
     }
