@@ -7,6 +7,7 @@
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "workspace/AppState.h"
 #include "workspace/PDFHistoryController.h"
 #include "workspace/PDFTabDocument.h"
 #include "workspace/PDFViewState.h"
@@ -59,6 +60,7 @@ MarkupPDFView::MarkupPDFView(QWidget *parent) : PdfView(parent)
                 });
             });
     });
+    connect(this, &PdfView::formFieldChanged, this, &MarkupPDFView::recordFormChange);
     // The scroll-zoom needs no event monitor here: the view's own wheel hook sees every wheel
     // event over it, and only those.
 }
@@ -99,6 +101,7 @@ void MarkupPDFView::endLiveEdits()
 {
     if (ComponentEditing *editing = componentEditing())
         editing->endEditing(true);
+    endFormFieldEditing();
     finishInlineTextBox(true);
     if (noteEditor_)
         noteEditor_->commit();
@@ -496,6 +499,34 @@ bool MarkupPDFView::viewportEvent(QEvent *event)
         }
     }
     return PdfView::viewportEvent(event);
+}
+
+bool MarkupPDFView::followsLinksAndFields() const
+{
+    return !toolDelegate_ || toolDelegate_->currentTool() == AnnotationTool::select;
+}
+
+void MarkupPDFView::followDestination(const PdfDestination &destination)
+{
+    const std::shared_ptr<AppState> state = toolDelegate_ ? toolDelegate_->appState() : nullptr;
+    if (state && state->activePDFView() == this)
+        state->goToDestination(destination);
+    else
+        PdfView::followDestination(destination);
+}
+
+void MarkupPDFView::recordFormChange(const std::shared_ptr<PdfPage> &page, const PdfFormChange &change)
+{
+    if (!toolDelegate_)
+        return;
+    auto restore = [page, field = change.field](const QStringList &value) {
+        if (const std::shared_ptr<PdfPage> live = livePage(page))
+            restorePdfFormValue(*live, field, value);
+    };
+    registerChange(
+        QStringLiteral("Fill In Form Field"), [restore, value = change.before] { restore(value); },
+        [restore, value = change.after] { restore(value); });
+    toolDelegate_->markDocumentEdited();
 }
 
 void MarkupPDFView::showEvent(QShowEvent *event)

@@ -93,8 +93,8 @@ public:
     // the initial fit. Edits under way end first, on the document they were made on.
     void setDocument(const std::shared_ptr<PdfDocument> &document) override;
 
-    // Ends every edit under way here: the in-place text editor, the inline text box and the
-    // note editor apply what was typed; a picture shown with the edits of a held slider takes
+    // Ends every edit under way here: the in-place text editor, the inline text box, the
+    // note editor and the form field being filled apply what was typed; a picture shown with the edits of a held slider takes
     // them as its step. The workspace runs it before anything reads the document.
     void endLiveEdits();
 
@@ -289,6 +289,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Links are followed and fields filled with the select tool; a link's place in the
+    // document is reached as Go to Page reaches a page.
+    bool followsLinksAndFields() const override;
+    void followDestination(const PdfDestination &destination) override;
 
 private:
     bool zoomForScroll(QWheelEvent *event);
@@ -300,6 +304,8 @@ private:
     void showLiveImageOutline();
     // Ends the live edit with its picture back on its page; the session it was, if any.
     std::optional<LiveImageSession> putLiveImageBack();
+    // A form field filled in: the step "Fill In Form Field".
+    void recordFormChange(const std::shared_ptr<PdfPage> &page, const PdfFormChange &change);
     // Records a named step when the delegate shows a tab.
     void registerChange(const QString &actionName, std::function<void()> undo, std::function<void()> redo);
     // Adds a new annotation to its page as one named step (ink, shapes, stamps, copies).

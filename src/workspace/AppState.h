@@ -71,6 +71,8 @@ public:
     // Goes to the page when the index is within the active document; page reports from the
     // canvas are held back for 0.7 seconds so they do not undo the jump.
     void goToPage(int index);
+    // The same for a place on a page of the active document (a link's destination).
+    void goToDestination(const PdfDestination &destination);
     // Stores the canvas's scale as the active document's zoom percentage; never zooms.
     void syncZoomPercent(double scale);
     // Cancels the pending delayed search, empties the search state and removes the canvas's

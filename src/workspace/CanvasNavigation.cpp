@@ -31,6 +31,21 @@ void AppState::goToPage(int index)
         view->goToPage(page);
 }
 
+void AppState::goToDestination(const PdfDestination &destination)
+{
+    const auto tab = activeTab();
+    const std::shared_ptr<PdfPage> page = destination.page.lock();
+    if (!tab || !page || !tab->pdfDocument() || page->document() != tab->pdfDocument())
+        return;
+    const std::optional<int> index = page->index();
+    if (!index)
+        return;
+    tab->setCurrentPageIndex(*index);
+    tab->setSuppressPageSyncUntil(PDFTabDocument::Clock::now() + kPageSyncHold);
+    if (PdfView *view = activePDFView())
+        view->goToDestination(destination);
+}
+
 void AppState::syncZoomPercent(double scale)
 {
     // std::round rounds halves away from zero.

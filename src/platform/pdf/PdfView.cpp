@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qmd {
 
@@ -91,12 +92,22 @@ PdfView::PdfView(QWidget *parent) : QAbstractScrollArea(parent), renderer_(PdfVi
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     // Finished pictures come from worker threads, so this connection is queued.
     connect(renderer_.get(), &PdfViewRenderer::rendered, this, &PdfView::onRendered);
+    linkTimer_ = new QTimer(this);
+    linkTimer_->setSingleShot(true);
+    connect(linkTimer_, &QTimer::timeout, this, [this] {
+        const std::optional<LinkHit> link = std::move(pendingLink_);
+        pendingLink_.reset();
+        if (link)
+            followLink(*link);
+    });
     performLayout();
     noticedClip_ = clipBounds();
 }
 
 PdfView::~PdfView()
 {
+    // An editor going with the view must not write into it on its way out.
+    releaseFieldEditor(field_.editor);
     disconnect(renderer_.get(), nullptr, this, nullptr);
     cancelAllRenders();
 }
@@ -108,6 +119,11 @@ void PdfView::setDocument(const std::shared_ptr<PdfDocument> &document)
 {
     if (document == document_)
         return;
+    // What was typed goes into the document it was typed in.
+    endFormFieldEditing();
+    cancelPendingLink();
+    linkPress_ = {};
+    formWidgets_.clear();
     cancelAllRenders();
     cache_.clear();
     failed_.clear();
@@ -149,6 +165,7 @@ void PdfView::setDocument(const std::shared_ptr<PdfDocument> &document)
 void PdfView::loadPages()
 {
     pages_.clear();
+    formWidgets_.clear();
     std::vector<QSizeF> sizes;
     if (document_ && !document_->isLocked()) {
         const int count = document_->pageCount();
@@ -251,6 +268,7 @@ void PdfView::reloadKeepingPosition()
 
 void PdfView::onPageChanged(PdfPage *page)
 {
+    noteFieldPageChanged(page);
     const int index = indexOf(page);
     if (index < 0)
         return;
@@ -310,6 +328,9 @@ void PdfView::onPageRemoved(PdfPage *page, int index)
     page = pages_[size_t(at)].page.get();
     const Anchor anchor = captureAnchor(QPointF(0, 0));
     if (page) {
+        if (field_.page.lock().get() == page)
+            endFormFieldEditing();
+        formWidgets_.erase(page);
         cancelRender(page);
         cache_.remove(page);
         failed_.erase(page);
@@ -721,6 +742,7 @@ void PdfView::noteViewChanged()
 
     scheduleRenders();
     viewport()->update();
+    placeFieldEditor();
     if (scaleMoved)
         emit scaleChanged();
     if (visibleMoved)
@@ -1058,6 +1080,10 @@ void PdfView::mousePressEvent(QMouseEvent *event)
         && (event->position() - lastDoubleClickPos_).manhattanLength() <= QApplication::startDragDistance())
         clicks = 3;
     lastDoubleClick_.invalidate();
+    cancelPendingLink();
+    linkPress_ = {};
+    // A press anywhere but on the field's editor leaves the field.
+    endFormFieldEditing();
     if (viewMousePressEvent(event, clicks))
         return;
     if (event->button() != Qt::LeftButton) {
@@ -1065,6 +1091,8 @@ void PdfView::mousePressEvent(QMouseEvent *event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    if (pressOnLinkOrField(event, clicks))
+        return;
     pressForSelection(event, clicks);
 }
 
@@ -1072,12 +1100,18 @@ void PdfView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     lastDoubleClick_.start();
     lastDoubleClickPos_ = event->position();
+    // The first click's link waits for this: a double-click is not a click on the link.
+    cancelPendingLink();
+    linkPress_ = {};
+    endFormFieldEditing();
     if (viewMousePressEvent(event, 2))
         return;
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mouseDoubleClickEvent(event);
         return;
     }
+    if (pressOnLinkOrField(event, 2))
+        return;
     pressForSelection(event, 2);
 }
 
@@ -1102,21 +1136,47 @@ void PdfView::mouseMoveEvent(QMouseEvent *event)
 
 void PdfView::mouseReleaseEvent(QMouseEvent *event)
 {
+    const LinkPress press = std::exchange(linkPress_, LinkPress{});
     if (viewMouseReleaseEvent(event))
         return;
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        const bool inPlace = !drag_.moved
+            && (event->position() - press.pos).manhattanLength() < QApplication::startDragDistance();
+        if (press.active && inPlace && press.link.followable) {
+            pendingLink_ = press.link;
+            linkTimer_->start(QApplication::styleHints()->mouseDoubleClickInterval());
+        }
         drag_ = {};
-    else
+    } else {
         QAbstractScrollArea::mouseReleaseEvent(event);
+    }
 }
 
 void PdfView::updateCursor(QPointF viewPoint)
 {
     const int index = layout_.pageAt(viewPoint + origin_, false);
-    bool overText = false;
-    if (index >= 0 && pageObject(index))
-        overText = pageObject(index)->characterIndex(pagePointFromView(index, viewPoint)) >= 0;
-    viewport()->setCursor(overText ? Qt::IBeamCursor : Qt::ArrowCursor);
+    QString tip;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    std::optional<LinkHit> link;
+    std::optional<PdfFormWidget> widget;
+    if (followsLinksAndFields()) {
+        widget = formWidgetAt(viewPoint, nullptr);
+        if (!widget)
+            link = linkAt(viewPoint);
+    }
+    if (widget && widget->isFillable()) {
+        shape = widget->kind == PdfFormFieldKind::text ? Qt::IBeamCursor : Qt::PointingHandCursor;
+    } else if (link && link->followable) {
+        shape = Qt::PointingHandCursor;
+        if (!link->destination)
+            tip = link->url.toDisplayString();
+    } else if (!widget && index >= 0 && pageObject(index)
+               && pageObject(index)->characterIndex(pagePointFromView(index, viewPoint)) >= 0) {
+        shape = Qt::IBeamCursor;
+    }
+    viewport()->setCursor(shape);
+    if (viewport()->toolTip() != tip)
+        viewport()->setToolTip(tip);
 }
 
 void PdfView::wheelEvent(QWheelEvent *event)
@@ -1162,6 +1222,8 @@ void PdfView::scrollByKey(int dx, int dy, bool flipsRows)
 
 void PdfView::keyPressEvent(QKeyEvent *event)
 {
+    if (fieldKeyPress(event))
+        return;
     if (viewKeyPressEvent(event))
         return;
     if (event->matches(QKeySequence::Copy)) {
@@ -1281,6 +1343,7 @@ void PdfView::paintPage(QPainter &painter, int index, const QRectF &rect)
     selectionColor.setAlpha(110);
     paintSelection(painter, selection_, index, selectionColor);
     painter.restore();
+    paintFieldFocus(painter, index);
 
     painter.save();
     drawPageOverlay(painter, entry.page, rect);

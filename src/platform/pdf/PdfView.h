@@ -16,8 +16,12 @@
 //
 // Subclasses get every mouse, wheel and key event first through the view...Event hooks and
 // draw over each page with drawPageOverlay.
+//
+// Where the subclass allows it (followsLinksAndFields), a click follows a link and fills in a
+// form field (PdfViewLinks.cpp, PdfViewFormFilling.cpp); Alt and Shift clicks still select text.
 
 #include "platform/pdf/PdfDestination.h"
+#include "platform/pdf/PdfFormFields.h"
 #include "platform/pdf/PdfSelection.h"
 #include "platform/pdf/PdfTypes.h"
 #include "platform/pdf/PdfViewLayout.h"
@@ -27,6 +31,8 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -34,6 +40,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+class QTimer;
 
 namespace qmd {
 
@@ -142,6 +150,26 @@ public:
     // a scroll, so nothing queued can move it afterwards.
     void cancelPendingRequests();
 
+    // Links. A click on a link shows its place in the document (followDestination) or opens
+    // its address with the desktop's program, for web and mail addresses only; other
+    // addresses, launch actions and links to other files open nothing. It is followed once
+    // the time for a double-click has passed, so that a double-click on its words is left
+    // to what double-clicks do.
+    static bool isOpenableAddress(const QUrl &url);
+
+    // Form fields. A click on a field that can be filled gives it the keyboard: text fields
+    // and choices open an editor over it, check boxes and radio buttons change at once (and
+    // with Space). Tab and Shift+Tab go to the page's next or previous field, Esc leaves.
+    // Text and list choices are written when the field is left; every change is reported
+    // with formFieldChanged. Read-only fields, push buttons and signatures do nothing.
+    bool hasFormFieldFocus() const { return field_.widget.object != 0; }
+    // The field that has the keyboard, as read when it got it; none when no field has it.
+    std::optional<PdfFormWidget> focusedFormField() const;
+    // The editor open over the focused field; null when none is.
+    QWidget *formFieldEditor() const { return field_.editor; }
+    // Leaves the focused field, writing what was typed or chosen first.
+    void endFormFieldEditing();
+
     qint64 renderCacheLimit() const { return cache_.limit(); }
     void setRenderCacheLimit(qint64 bytes);
     // Renders asked for (or about to be) whose pictures have not arrived yet.
@@ -155,6 +183,8 @@ signals:
     void selectionChanged();
     // The clip bounds moved or changed size.
     void clipBoundsChanged();
+    // A form field's value was written into the document (with its appearance).
+    void formFieldChanged(const std::shared_ptr<PdfPage> &page, const PdfFormChange &change);
 
 protected:
     // Hooks offered every event before the view handles it; return true to take the event
@@ -168,6 +198,13 @@ protected:
     // Called for each page painted, after its picture and selections, with the page's rect in
     // view points. The painter's state is restored afterwards.
     virtual void drawPageOverlay(QPainter &painter, const std::shared_ptr<PdfPage> &page, const QRectF &pageRect);
+    // Whether left clicks may follow links and fill in fields now (always, here).
+    virtual bool followsLinksAndFields() const;
+    // Shows the place a link leads to (goToDestination, here).
+    virtual void followDestination(const PdfDestination &destination);
+
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -257,6 +294,34 @@ private:
     void pressForSelection(QMouseEvent *event, int clickCount);
     PdfSelection selectionBetween(int fromIndex, Point from, int toIndex, Point to) const;
     void updateCursor(QPointF viewPoint);
+
+    // Links (PdfViewLinks.cpp).
+    struct LinkHit {
+        QUrl url;
+        std::optional<PdfDestination> destination;
+        bool followable = false;
+    };
+    std::optional<LinkHit> linkAt(QPointF viewPoint) const;
+    void followLink(const LinkHit &link);
+    void cancelPendingLink();
+
+    // Form fields (PdfViewFormFilling.cpp).
+    const std::vector<PdfFormWidget> &formWidgetsOf(const std::shared_ptr<PdfPage> &page) const;
+    std::optional<PdfFormWidget> formWidgetAt(QPointF viewPoint, std::shared_ptr<PdfPage> *page) const;
+    // A left press that a link or a field takes; false leaves it to text selection.
+    bool pressOnLinkOrField(QMouseEvent *event, int clickCount);
+    void focusFormField(const std::shared_ptr<PdfPage> &page, const PdfFormWidget &widget,
+                        std::optional<QPointF> click);
+    QWidget *makeFieldEditor(const PdfFormWidget &widget);
+    // Stops watching the editor (and its parts) and lets it go; null does nothing.
+    void releaseFieldEditor(QWidget *editor);
+    void placeFieldEditor();
+    void toggleFocusedField();
+    void moveFieldFocus(bool next);
+    bool fieldKeyPress(QKeyEvent *event);
+    void noteFieldPageChanged(const PdfPage *page);
+    void paintFieldFocus(QPainter &painter, int index);
+    void reportFormChange(const std::shared_ptr<PdfPage> &page, const std::optional<PdfFormChange> &change);
     void scrollByKey(int dx, int dy, bool flipsRows);
 
     std::shared_ptr<PdfDocument> document_;
@@ -301,6 +366,25 @@ private:
     Point anchorPoint_;
     QElapsedTimer lastDoubleClick_;
     QPointF lastDoubleClickPos_;
+
+    // A press on a link, followed when released in place; then the link waiting out the
+    // double-click time.
+    struct LinkPress {
+        bool active = false;
+        QPointF pos;
+        LinkHit link;
+    } linkPress_;
+    std::optional<LinkHit> pendingLink_;
+    QTimer *linkTimer_ = nullptr;
+
+    // The widgets of pages asked about, as read from the page (dropped when it changes).
+    mutable std::unordered_map<const PdfPage *, std::vector<PdfFormWidget>> formWidgets_;
+    struct FieldFocus {
+        std::weak_ptr<PdfPage> page;
+        PdfFormWidget widget; // object 0: no field has the keyboard
+        QPointer<QWidget> editor;
+    } field_;
+    bool writingField_ = false;
 
     std::shared_ptr<PdfViewRenderer> renderer_;
     PdfViewRenderCache cache_{kDefaultRenderCacheBytes};
