@@ -202,9 +202,10 @@ std::shared_ptr<ImageStampAnnotation> convertStampAnnotation(const std::shared_p
     const Rect b = annotation->bounds().standardized();
     const double scaleX = b.width() / std::max(1, asset->cgImage().width());
     const double scaleY = b.height() / std::max(1, asset->cgImage().height());
-    // Construction renders the variant once, so the cache holds it before the first draw.
+    // Construction renders the variant once, so the cache holds it before the first draw. The
+    // file's own appearance goes with it: that, not the rendering, is what gets saved.
     const std::shared_ptr<ImageStampAnnotation> stamp =
-        ImageStampAnnotation::create(QUuid::createUuid(), asset, edits, scaleX, scaleY, b);
+        ImageStampAnnotation::create(QUuid::createUuid(), asset, edits, scaleX, scaleY, b, annotation->fileAppearance());
     page->removeAnnotation(annotation);
     page->addAnnotation(stamp);
     return stamp;

@@ -393,6 +393,26 @@ std::shared_ptr<const PdfCustomAppearance> PdfAnnotation::customAppearance() con
     return d_->values.customAppearance;
 }
 
+std::shared_ptr<const PdfFileAppearance> PdfAnnotation::fileAppearance() const
+{
+    if (!d_->binding || !d_->fileAppearance || !d_->binding->doc)
+        return nullptr;
+    fz_context *ctx = pdfContext();
+    pdf_obj *normal = nullptr;
+    if (!pdfTry(ctx, [&] {
+            pdf_obj *dict = pdf_resolve_indirect(ctx, d_->binding->entry.get());
+            pdf_obj *n = pdf_dict_getp(ctx, dict, "AP/N");
+            if (pdf_is_indirect(ctx, n) && pdf_is_stream(ctx, n))
+                normal = pdf_keep_obj(ctx, n);
+        }) ||
+        !normal)
+        return nullptr;
+    auto file = std::make_shared<PdfFileAppearance>();
+    file->doc = d_->binding->doc;
+    file->stream.reset(normal);
+    return file;
+}
+
 void PdfAnnotation::setCustomAppearance(std::shared_ptr<const PdfCustomAppearance> appearance)
 {
     if (isReadOnly(*d_))

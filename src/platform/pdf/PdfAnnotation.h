@@ -76,6 +76,9 @@ struct PdfBorder {
     friend bool operator==(const PdfBorder &, const PdfBorder &) = default;
 };
 
+// The appearance stream a file gave an annotation, held so it can be written back as it is.
+struct PdfFileAppearance;
+
 // A stamp drawn from a picture instead of from its name (placed pictures, signatures).
 struct PdfCustomAppearance {
     QImage image;
@@ -85,6 +88,9 @@ struct PdfCustomAppearance {
     double opacity = 1;
     // JPEG bytes of `image`, stored as they are when given (smaller files for photos).
     QByteArray jpegData;
+    // When given, written in place of `image`: the file's own appearance, unchanged, drawn
+    // into the bounds, so the file's pictures keep their encoding, size and soft mask.
+    std::shared_ptr<const PdfFileAppearance> fileAppearance;
 };
 
 class PdfAnnotation {
@@ -187,6 +193,9 @@ public:
     QString stampName() const;
     void setStampName(const QString &name);
     std::shared_ptr<const PdfCustomAppearance> customAppearance() const;
+    // The appearance stream the file gave this annotation, while it still shows that one on
+    // its page; null otherwise.
+    std::shared_ptr<const PdfFileAppearance> fileAppearance() const;
     void setCustomAppearance(std::shared_ptr<const PdfCustomAppearance> appearance);
 
     // Link: a web or mail address, or a place in the same document. Setting one clears the

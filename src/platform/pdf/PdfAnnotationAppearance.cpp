@@ -421,6 +421,25 @@ QImage preparedImage(const QImage &source, bool *alpha)
     return img.convertToFormat(*alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888);
 }
 
+// The file's own appearance stream as the normal appearance, copied over when it lives in
+// another document; readers draw it into /Rect, so it follows moves and resizes.
+bool fileAppearanceInto(fz_context *ctx, pdf_document *doc, pdf_obj *dict, const PdfFileAppearance &file,
+                        const fz_rect &rect)
+{
+    if (!file.doc || !file.stream)
+        return false;
+    pdf_obj *stream = nullptr;
+    const bool ok = pdfTry(ctx, [&] {
+        stream = file.doc->doc == doc ? pdf_keep_obj(ctx, file.stream.get()) : pdf_graft_object(ctx, doc, file.stream.get());
+        pdf_obj *ap = pdf_dict_put_dict(ctx, dict, PDF_NAME(AP), 1);
+        pdf_dict_put(ctx, ap, PDF_NAME(N), stream);
+        pdf_dict_del(ctx, dict, PDF_NAME(AS));
+        pdf_dict_put_rect(ctx, dict, PDF_NAME(Rect), rect);
+    });
+    pdf_drop_obj(ctx, stream);
+    return ok;
+}
+
 bool imageAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *dict, PdfAnnotationPrivate &a)
 {
     const PdfAnnotationValues &v = a.values;
@@ -429,6 +448,8 @@ bool imageAppearance(fz_context *ctx, pdf_document *doc, pdf_obj *dict, PdfAnnot
     const fz_rect bbox = toFzRect(b);
     const Rect place = custom.rect ? custom.rect->standardized().offsetBy(b.minX(), b.minY()) : b;
     const double opacity = std::clamp(std::isfinite(custom.opacity) ? custom.opacity : 1.0, 0.0, 1.0);
+    if (custom.fileAppearance && fileAppearanceInto(ctx, doc, dict, *custom.fileAppearance, bbox))
+        return true;
 
     const bool reuse = a.imageRef && a.imageFor == v.customAppearance && a.binding && a.imageDoc == a.binding->doc;
     bool alpha = false;

@@ -121,6 +121,11 @@ struct PdfAnnotationLink {
     std::weak_ptr<PdfAnnotation> target;
 };
 
+struct PdfFileAppearance {
+    PdfDocRef doc;             // the document the stream lives in, kept open
+    PdfOwned<pdf_obj> stream;  // indirect reference to the /AP /N stream
+};
+
 struct PdfAnnotationPrivate {
     PdfAnnotationValues values;
     std::optional<PdfAnnotationBinding> binding;
