@@ -16,6 +16,8 @@
 #include "engine/PDFiumTextRewrite.h"
 #include "engine/PageBitmap.h"
 #include "engine/StandardFontFamily.h"
+
+#include <QRegularExpression>
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
@@ -73,6 +75,76 @@ std::optional<QString> substitutedFontNote(const EditableComponent &component)
     return QStringLiteral("Original font: ") + component.originalFontName + QStringLiteral(" \u2192 ") + family;
 }
 
+// The words of the block's own lines as read: its text objects by line (a line ends where the
+// next object's middle lies below the box of the one before), a space between two objects
+// that stand apart by more than a sixth of the size.
+QList<QStringList> ownLineWords(const QList<PDFiumTextRef> &refs, double fontSize)
+{
+    QList<QStringList> lines;
+    QString text;
+    const PDFiumTextRef *previous = nullptr;
+    for (const PDFiumTextRef &ref : refs) {
+        if (previous && ref.bounds.midY() < previous->bounds.minY()) {
+            lines.append(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts));
+            text.clear();
+        } else if (previous && ref.bounds.minX() - previous->bounds.maxX() > fontSize / 6) {
+            text += QLatin1Char(' ');
+        }
+        text += ref.text;
+        previous = &ref;
+    }
+    if (previous)
+        lines.append(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts));
+    return lines;
+}
+
+// The new text on the block's own lines: every word the user left stays on its line and the
+// words that changed go on the line where the change is, so the paragraph isn't broken
+// anew by the editor's measures. Nothing when the change reaches over a line's end.
+std::optional<QStringList> onOwnLines(const QList<QStringList> &own, const QString &text)
+{
+    QStringList was;
+    QList<qsizetype> lineOf;
+    for (qsizetype k = 0; k < own.size(); ++k) {
+        for (const QString &word : own[k]) {
+            was.append(word);
+            lineOf.append(k);
+        }
+    }
+    const QStringList now = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (was.isEmpty() || now.isEmpty())
+        return std::nullopt;
+    qsizetype same = 0;
+    while (same < was.size() && same < now.size() && was[same] == now[same])
+        ++same;
+    qsizetype sameEnd = 0;
+    while (sameEnd < was.size() - same && sameEnd < now.size() - same
+           && was[was.size() - 1 - sameEnd] == now[now.size() - 1 - sameEnd])
+        ++sameEnd;
+    const qsizetype changedEnd = was.size() - sameEnd;
+    if (same < changedEnd && lineOf[same] != lineOf[changedEnd - 1])
+        return std::nullopt;
+    const qsizetype line = same < changedEnd ? lineOf[same] : same > 0 ? lineOf[same - 1] : 0;
+    QList<QStringList> lines(own.size());
+    for (qsizetype i = 0; i < same; ++i)
+        lines[lineOf[i]].append(was[i]);
+    for (qsizetype i = same; i < now.size() - sameEnd; ++i)
+        lines[line].append(now[i]);
+    for (qsizetype i = changedEnd; i < was.size(); ++i)
+        lines[lineOf[i]].append(was[i]);
+    QStringList result;
+    for (const QStringList &words : lines)
+        result.append(words.join(QLatin1Char(' ')));
+    return result;
+}
+
+// Whether a line overflows `width` by no more than its spaces can give, each kept at least
+// half as wide.
+bool fitsBySpacing(const QString &line, const QFont &font, double width)
+{
+    return textWidth(line, font) - width <= 0.5 * textWidth(QStringLiteral(" "), font) * double(line.count(QLatin1Char(' ')));
+}
+
 // The new text in lines as wide as `width`, except that a line of the text which overflows
 // it by no more than its spaces can give, each kept at least half as wide, stays whole: its
 // spacing takes the overflow, as a typesetter's would, instead of a new line landing on
@@ -82,12 +154,11 @@ QStringList linesAbsorbingOverflow(const QString &text, const QFont &font, doubl
     QStringList paragraphs = text.split(QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         paragraphs.removeLast();
-    const double space = textWidth(QStringLiteral(" "), font);
     QStringList lines;
     for (const QString &paragraph : paragraphs) {
         const QString line = paragraph.trimmed();
         const double natural = textWidth(line, font);
-        if (!line.isEmpty() && natural > width && natural - width <= 0.5 * space * double(line.count(QLatin1Char(' ')))) {
+        if (!line.isEmpty() && natural > width && fitsBySpacing(line, font, width)) {
             lines.append(line);
             continue;
         }
@@ -359,8 +430,8 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
         for (const QString &line : ownLines)
             wrapWidth = std::max(wrapWidth, textWidth(line, own) + 0.5);
     }
-    request.lines =
-        linesAbsorbingOverflow(text, pageTextFont(state.family(), state.isBold(), state.isItalic(), size), wrapWidth);
+    const QFont typed = pageTextFont(state.family(), state.isBold(), state.isItalic(), size);
+    request.lines = linesAbsorbingOverflow(text, typed, wrapWidth);
     request.family = state.family();
     request.bold = state.isBold();
     request.italic = state.isItalic();
@@ -378,6 +449,26 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
     request.keepOwnFont = state.family() == component.family && state.isBold() == component.isBold
         && state.isItalic() == component.isItalic && size == std::round(component.fontSize)
         && (!component.color || state.color() == *component.color);
+    // Words retyped in the block's own look keep the block's line breaks where they fit: a
+    // changed line is as wide as it was on the page plus what its words grew by, which its
+    // spacing must be able to take within the block's width (the editor's may be less).
+    if (request.keepOwnFont) {
+        const QList<QStringList> ownWords = ownLineWords(component.pdfiumRefs, component.fontSize);
+        const std::optional<QStringList> own = onOwnLines(ownWords, text);
+        const double measure = std::max(wrapWidth, b.width() + 0.5);
+        const double space = textWidth(QStringLiteral(" "), typed);
+        bool fits = own.has_value();
+        for (qsizetype k = 0; fits && k < ownWords.size(); ++k) {
+            const QString was = ownWords[k].join(QLatin1Char(' ')), now = (*own)[k];
+            if (now == was)
+                continue;
+            const double onPage = component.lines.size() == ownWords.size() ? component.lines[k].width() : textWidth(was, typed);
+            fits = onPage + textWidth(now, typed) - textWidth(was, typed) - measure
+                <= 0.5 * space * double(now.count(QLatin1Char(' ')));
+        }
+        if (fits)
+            request.lines = *own;
+    }
 
     // One band across the page from below the lowest new line to above the block.
     const Rect crop = live->bounds(PdfDisplayBox::Crop);

@@ -16,6 +16,10 @@ const QByteArray kTextStateReset = "0 Tc 0 Tw 100 Tz 0 Ts 0 Tr\n";
 // The gap written for a space in a font that has no space glyph, in thousandths of the size.
 constexpr double kSpaceGap = 333;
 
+// A spacing number in a shown array this far left of a glyph (thousandths of the size) is a
+// gap between words, not kerning.
+constexpr double kWordGapNumber = 150;
+
 bool kindMatches(ContentDrawing::Kind kind, int engineType)
 {
     switch (kind) {
@@ -413,19 +417,41 @@ bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignmen
         if (!encodedMiddle)
             return false;
     }
-    // The first space glyph behind the change, or none (the drawing's end).
-    qsizetype firstSpace = glyphs.size();
-    for (qsizetype i = glyphs.size() - tail; i < glyphs.size() && firstSpace == glyphs.size(); ++i) {
-        if (glyphs[i].text == QStringLiteral(" "))
-            firstSpace = i;
+    const auto advanceOf = [&](const QByteArray &array) -> std::optional<double> {
+        const std::optional<QList<ContentOperation>> edited = contentOperations('[' + array + "] TJ", 0);
+        if (!edited || edited->size() != 1)
+            return std::nullopt;
+        return showAdvance(edited->front(), d.text, *f);
+    };
+    const double unit = d.text.size * d.text.scale / 100.0;
+    if (std::abs(unit) < 1e-9)
+        return false;
+    // Where the words behind the change part, before glyph `at` (the drawing's end at
+    // glyphs.size()): after a space glyph, or at a gap left by a spacing number; each with the
+    // room it gives now.
+    struct WordGap {
+        qsizetype at = 0;
+        double room = 0;
+    };
+    QList<WordGap> gaps;
+    const qsizetype firstBehind = glyphs.size() - tail;
+    for (qsizetype i = firstBehind; i <= glyphs.size(); ++i) {
+        if (i > firstBehind && glyphs[i - 1].text == QStringLiteral(" ")) {
+            const std::optional<double> room = advanceOf(contentHexString(glyphs[i - 1].code));
+            gaps.append({i, room.value_or(0) - (i < glyphs.size() ? glyphs[i].before * unit / 1000.0 : 0)});
+        } else if (i < glyphs.size() && glyphs[i].before <= -kWordGapNumber) {
+            gaps.append({i, -glyphs[i].before * unit / 1000.0});
+        }
     }
-    // The array with `atSpace` more spacing after the first space behind the changed glyphs
-    // (after the last glyph when there is none), so the word the change is in stays whole,
-    // and `perSpace` more after each space glyph behind them.
-    const auto arrayWith = [&](double atSpace, double perSpace) {
-        const auto extra = [&](qsizetype after) {
-            return (after == firstSpace || (after == glyphs.size() - 1 && firstSpace == glyphs.size()) ? atSpace : 0)
-                + (glyphs[after].text == QStringLiteral(" ") ? perSpace : 0);
+    // The array with `atFirst` more spacing at the first word gap behind the changed glyphs
+    // (at the drawing's end when there is none), so the word the change is in stays whole, and
+    // `atEach` more at every one of them.
+    const auto arrayWith = [&](double atFirst, double atEach) {
+        const auto extra = [&](qsizetype at) {
+            double more = gaps.isEmpty() ? (at == glyphs.size() ? atFirst : 0) : (gaps.front().at == at ? atFirst : 0);
+            for (const WordGap &gap : gaps)
+                more += gap.at == at ? atEach : 0;
+            return more;
         };
         QByteArray array;
         for (qsizetype i = 0; i < head; ++i) {
@@ -437,52 +463,40 @@ bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignmen
             array += ' ' + contentNumber(leadSpacing) + ' ';
         if (encodedMiddle)
             array += ' ' + encodedMiddle->mid(1, encodedMiddle->size() - 2) + ' ';
-        // With no glyph behind the change, its room goes right after it.
-        const double roomAfterMiddle = tail == 0 ? atSpace : 0;
-        if (middleSpacing + roomAfterMiddle != 0)
-            array += ' ' + contentNumber(middleSpacing + roomAfterMiddle) + ' ';
-        for (qsizetype i = glyphs.size() - tail; i < glyphs.size(); ++i) {
-            const double before = glyphs[i].before + (i > glyphs.size() - tail ? extra(i - 1) : 0);
-            if (i > glyphs.size() - tail && before != 0)
+        const double afterMiddle = middleSpacing + extra(firstBehind);
+        if (afterMiddle != 0)
+            array += ' ' + contentNumber(afterMiddle) + ' ';
+        for (qsizetype i = firstBehind; i < glyphs.size(); ++i) {
+            const double before = glyphs[i].before + (i > firstBehind ? extra(i) : 0);
+            if (i > firstBehind && before != 0)
                 array += ' ' + contentNumber(before) + ' ';
             array += contentHexString(glyphs[i].code);
         }
-        const double last = pending + (tail > 0 ? extra(glyphs.size() - 1) : 0);
+        const double last = pending + (tail > 0 ? extra(glyphs.size()) : 0);
         if (last != 0)
             array += ' ' + contentNumber(last);
         if (!glyphs.isEmpty() && glyphs.front().before != 0 && head > 0)
             array = contentNumber(glyphs.front().before) + ' ' + array;
         return array;
     };
-    const auto advanceOf = [&](const QByteArray &array) -> std::optional<double> {
-        const std::optional<QList<ContentOperation>> edited = contentOperations('[' + array + "] TJ", 0);
-        if (!edited || edited->size() != 1)
-            return std::nullopt;
-        return showAdvance(edited->front(), d.text, *f);
-    };
     QByteArray array = arrayWith(0, 0);
     const std::optional<double> advance = advanceOf(array);
-    const double unit = d.text.size * d.text.scale / 100.0;
-    if (!advance || std::abs(unit) < 1e-9)
+    if (!advance)
         return false;
     double change = *advance - d.advance;
     if (keepEnd && std::abs(change) > 1e-6) {
         if (change < 0) {
-            // A shorter run: the room it leaves widens the space after its word, so nothing
+            // A shorter run: the room it leaves widens the gap after its word, so nothing
             // behind that moves.
             array = arrayWith(change * 1000.0 / unit, 0);
         } else {
-            // A longer run takes its room from the spaces behind it, each kept at least half
-            // as wide as its glyph.
-            const auto space = std::find_if(glyphs.begin() + (glyphs.size() - tail), glyphs.end(),
-                                            [](const Glyph &g) { return g.text == QStringLiteral(" "); });
-            const qsizetype spaces = std::count_if(space, glyphs.end(), [](const Glyph &g) { return g.text == QStringLiteral(" "); });
-            if (spaces == 0)
+            // A longer run takes its room from the word gaps behind it, each kept at least
+            // half as wide as it was.
+            if (gaps.isEmpty() || std::any_of(gaps.begin(), gaps.end(), [&](const WordGap &gap) {
+                    return change / double(gaps.size()) > 0.5 * gap.room;
+                }))
                 return false;
-            const std::optional<double> spaceAdvance = advanceOf(contentHexString(space->code));
-            if (!spaceAdvance || change / double(spaces) > 0.5 * *spaceAdvance)
-                return false;
-            array = arrayWith(0, change * 1000.0 / unit / double(spaces));
+            array = arrayWith(0, change * 1000.0 / unit / double(gaps.size()));
         }
         const std::optional<double> kept = advanceOf(array);
         if (!kept)

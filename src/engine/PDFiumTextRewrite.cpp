@@ -431,8 +431,8 @@ bool editChangedLines(ContentWriter &writer, const QList<ChangedLine> &changes, 
             const std::optional<double> was = writer.widthInOwnFont(change.drawings.front(), trimmed);
             const bool keepEnd = (horizontal == Qt::AlignLeft || horizontal == Qt::AlignJustify) && now && was
                 && (*now < *was || change.x + *now > request.rightX + 0.5);
-            if ((keepEnd && writer.editShownText(change.drawings.front(), spaced, horizontal, {}, true))
-                || writer.editShownText(change.drawings.front(), spaced, horizontal))
+            if ((keepEnd && writer.editShownText(change.drawings.front(), spaced, horizontal, change.spaced, true))
+                || writer.editShownText(change.drawings.front(), spaced, horizontal, change.spaced))
                 continue;
         }
         // On a line drawn in pieces, only the piece holding the change is written, and it ends

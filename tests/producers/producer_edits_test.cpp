@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -376,6 +377,85 @@ TEST_P(ProducerEdits, ChangeOnlyWhatTheUserChanged)
         const std::optional<SaveError> error = AppState::writeSafely(*w.document(), saved, w.document()->pageCount());
         ASSERT_FALSE(error) << error->localizedDescription().toStdString();
         judge(judged, saved, outcome, w.alerts);
+    }
+}
+
+// The words outside readers read on the line of `word` inside `area` (shown space): those whose
+// middle lies within half the word's height of its middle, left to right.
+QList<OutsideWord> wordsOnLineOf(const OutsidePage &page, const QRectF &area, const OutsideWord &word)
+{
+    QList<OutsideWord> words;
+    for (const OutsideWord &w : page.words) {
+        if (area.contains(w.box.center()) && std::abs(w.box.center().y() - word.box.center().y()) < 0.5 * word.box.height())
+            words.append(w);
+    }
+    std::sort(words.begin(), words.end(), [](const OutsideWord &a, const OutsideWord &b) { return a.box.left() < b.box.left(); });
+    return words;
+}
+
+// A word retyped shorter or longer leaves the other words of its line where they were: those
+// before it always, those after it too for a shorter word; a longer one in a line that
+// reached the block's edge is absorbed by the line's spacing, so the line still ends there.
+TEST_P(ProducerEdits, OtherWordsOfAnEditedLineKeepTheirPlaces)
+{
+    const QString path = GetParam();
+    SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
+    const std::optional<Subject> subject = chooseSubject(path);
+    if (!subject)
+        return; // files without an upright block are judged above
+    const QString word = longestWord(subject->block.text);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    const OutsidePage before = readOutside(path, subject->pageIndex, subject->password);
+    ASSERT_TRUE(before.read);
+    const QRectF block = shown(*subject, subject->block.bounds);
+    const auto at = std::find_if(before.words.begin(), before.words.end(), [&](const OutsideWord &w) {
+        return block.contains(w.box.center()) && w.text.contains(word);
+    });
+    ASSERT_NE(at, before.words.end()) << "the word in its block";
+    const QList<OutsideWord> was = wordsOnLineOf(before, block, *at);
+    const qsizetype edited = std::find_if(was.begin(), was.end(), [&](const OutsideWord &w) { return w.text.contains(word); }) - was.begin();
+    // A line that reached the block's right edge, below which the block goes on.
+    const bool full = block.right() - was.last().box.right() < 1 && block.bottom() - at->box.bottom() > at->box.height();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char *name;
+        Retyping retype;
+        bool shorter;
+    } retypings[] = {
+        {"shorter", [](const QString &w) { return w.left(3); }, true},
+        {"longer", [](const QString &w) { return w + QStringLiteral("ed"); }, false},
+    };
+    for (const auto &retyping : retypings) {
+        SCOPED_TRACE(retyping.name);
+        Window w(original, subject->password);
+        retypeOneWord(w, *subject, retyping.retype);
+        const QString saved = folder.filePath(QString::fromLatin1(retyping.name) + QStringLiteral(".pdf"));
+        ASSERT_FALSE(AppState::writeSafely(*w.document(), saved, w.document()->pageCount()));
+        const OutsidePage after = readOutside(saved, subject->pageIndex, subject->password);
+        ASSERT_TRUE(after.read);
+        const QList<OutsideWord> now = wordsOnLineOf(after, block.adjusted(0, 0, 40, 0), *at);
+        const auto texts = [](const QList<OutsideWord> &words) {
+            QStringList list;
+            for (const OutsideWord &w : words)
+                list.append(w.text);
+            return list.join(QLatin1Char(' '));
+        };
+        ASSERT_EQ(now.size(), was.size()) << qPrintable(texts(now) + QStringLiteral(" / ") + texts(was));
+        constexpr double tolerance = 0.5;
+        for (qsizetype k = 0; k < was.size(); ++k) {
+            SCOPED_TRACE(was[k].text.toStdString());
+            if (k == edited)
+                continue;
+            if (k < edited || retyping.shorter) {
+                EXPECT_EQ(now[k].text, was[k].text);
+                EXPECT_NEAR(now[k].box.left(), was[k].box.left(), tolerance);
+            }
+        }
+        if (full && !retyping.shorter)
+            EXPECT_NEAR(now.last().box.right(), was.last().box.right(), tolerance) << "the line keeps its measure";
     }
 }
 
