@@ -153,6 +153,10 @@ void ComponentEditingController::beginEditing(const EditableComponent &component
         else
             session.otherLines.append(other.lines);
     }
+    // Lines already covered are hidden from the store; their boxes show the words now.
+    for (const std::shared_ptr<PdfAnnotation> &annotation : live->annotations())
+        if (annotation->type() == QStringLiteral("FreeText"))
+            session.otherLines.append(annotation->bounds());
     session.background = background;
     session.annotationFill = background;
     session.isEditedText = true;

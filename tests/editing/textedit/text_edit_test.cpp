@@ -608,6 +608,28 @@ TEST(TextEditSession, ACoverBoxHidesOnlyItsOwnLine)
     }
 }
 
+// Two lines covered one after the other: the second box leaves the first one's words alone.
+TEST(TextEditSession, ACoverBoxLeavesTheBoxOfTheLineAboveAlone)
+{
+    QMD_REQUIRE_ENGINE();
+    QFile file(sharedFixturesDir() + QStringLiteral("/realworld/issue18911.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Window w(file.readAll());
+    std::vector<Rect> boxes;
+    for (const QString &line : {QStringLiteral("Dynamic languages such as JavaScript are more difficult to com-"),
+                                QStringLiteral("pile than statically typed ones. Since no concrete type information")}) {
+        ASSERT_TRUE(w.block(line)) << line.toStdString();
+        w.doubleClick(line);
+        w.field()->selectAll();
+        w.field()->insertPlainText(QStringLiteral("件名 ") + line);
+        QTest::keyClick(w.field(), Qt::Key_Return);
+        drainMainQueue();
+        ASSERT_EQ(w.textBoxes().size(), boxes.size() + 1);
+        boxes.push_back(w.textBoxes().back()->bounds());
+    }
+    EXPECT_LE(boxes[1].maxY(), boxes[0].minY() + 0.01);
+}
+
 // New words that need more lines than the block had still show whole: the box grows down
 // over what follows, as the editor showed them.
 TEST(TextEditSession, ACoverBoxForMoreLinesThanTheBlockHoldsThemAll)
