@@ -200,6 +200,7 @@ public:
         std::optional<EditableComponent> component;
         std::shared_ptr<PdfAnnotation> annotation;
         Rect coverBounds;      // what a cover box must hide
+        QList<Rect> otherLines; // the page's other text lines, which a cover box leaves alone
         QColor background;     // the page around the block, or the box's colour as stored
         QColor annotationFill; // the fill a cover box gets
         bool isEditedText = false; // the edit ends in a cover box that keeps the marker

@@ -168,6 +168,26 @@ QStringList linesAbsorbingOverflow(const QString &text, const QFont &font, doubl
     return lines;
 }
 
+// `box` cut back on each side until none of `others` reaches into it, never into `own`: a line
+// beside the block cuts the box's side, one above or below its top or bottom.
+Rect clearOfLines(const Rect &box, const Rect &own, const QList<Rect> &others)
+{
+    double left = box.minX(), right = box.maxX(), bottom = box.minY(), top = box.maxY();
+    for (const Rect &line : others) {
+        if (line.maxX() <= left || line.minX() >= right || line.maxY() <= bottom || line.minY() >= top)
+            continue;
+        if (line.minX() >= own.maxX())
+            right = std::max(line.minX(), own.maxX());
+        else if (line.maxX() <= own.minX())
+            left = std::min(line.maxX(), own.minX());
+        else if (line.midY() < own.minY())
+            bottom = std::min(line.maxY(), own.minY());
+        else if (line.midY() > own.maxY())
+            top = std::max(line.minY(), own.maxY());
+    }
+    return Rect(left, bottom, right - left, top - bottom);
+}
+
 } // namespace
 
 void ComponentEditingController::publishEditTextPopoverOpen(bool open)
@@ -220,6 +240,18 @@ void ComponentEditingController::beginEditing(const EditableComponent &component
     session.page = live;
     session.component = component;
     session.coverBounds = b;
+    for (const EditableComponent &other : store_.components(live, false)) {
+        if (other.kind() != EditableComponentKind::text || other.id() == component.id())
+            continue;
+        if (other.lines.isEmpty())
+            session.otherLines.append(other.bounds);
+        else
+            session.otherLines.append(other.lines);
+    }
+    // Lines already covered are hidden from the store; their boxes show the words now.
+    for (const std::shared_ptr<PdfAnnotation> &annotation : live->annotations())
+        if (annotation->type() == QStringLiteral("FreeText"))
+            session.otherLines.append(annotation->bounds());
     session.background = background;
     session.annotationFill = background;
     session.isEditedText = true;
@@ -503,9 +535,24 @@ std::shared_ptr<PdfAnnotation> ComponentEditingController::makeCoverAnnotation(c
     // A page text block's box reaches a little beyond the old words so that none of their
     // ink shows; a box edited again keeps its place and grows only to fit the new text.
     const Rect covered = session.annotation ? session.coverBounds : session.coverBounds.insetBy(-1.5, -1.5);
-    auto box = std::make_shared<PdfAnnotation>(PdfAnnotationKind::freeText,
-                                               covered.unionWith(editor.currentPageBounds()));
+    Rect bounds = covered.unionWith(editor.currentPageBounds());
     const ComponentEditState &state = editor.state();
+    // Lines set closer than the editor's own line height: the margin around the old words
+    // must not reach into the next line's ink. New words that need more lines than the
+    // block had still get the room to show.
+    const qsizetype newLines =
+        wrapTextLines(text, pageTextFont(state.family(), state.isBold(), state.isItalic(), state.fontSize()),
+                      std::max(10.0, editor.currentPageBounds().width() - 3))
+            .size();
+    if (session.component && newLines <= std::max<qsizetype>(1, session.component->lines.size())) {
+        // The height lost below goes back on top where the page is free there, so that the
+        // box, which sets its words from the top, still shows their descenders.
+        const Rect clear = clearOfLines(bounds, session.coverBounds, session.otherLines);
+        const double lost = clear.minY() - bounds.minY();
+        bounds = clearOfLines(Rect(clear.minX(), clear.minY(), clear.width(), clear.height() + lost),
+                              session.coverBounds, session.otherLines);
+    }
+    auto box = std::make_shared<PdfAnnotation>(PdfAnnotationKind::freeText, bounds);
     box->setFont(postScriptName(state.family(), state.isBold(), state.isItalic()), state.fontSize());
     box->setFontColor(state.color());
     box->setContents(text.isEmpty() ? QStringLiteral(" ") : text);

@@ -548,6 +548,112 @@ TEST(TextEditSession, CharactersTheFontLacksGoIntoACoverBox)
     EXPECT_TRUE(oldWordsInPageContent(w.savedFile(QStringLiteral("japanese-content.pdf")))); // hidden, not removed
 }
 
+// Papers set by pdfTeX with a line edited into a cover box (here through words its font
+// lacks): the box hides the old line and shows the new words, and leaves the next line,
+// set closer than the editor's own line height, exactly as it was.
+TEST(TextEditSession, ACoverBoxHidesOnlyItsOwnLine)
+{
+    QMD_REQUIRE_ENGINE(); // the engine reads these lines as blocks of their own
+    struct Case {
+        const char *file, *line, *next, *word, *replacement;
+    };
+    const Case cases[] = {
+        {"realworld/issue18911.pdf", "Dynamic languages such as JavaScript", "pile than statically typed", "Dynamic",
+         "動的"},
+        {"producers/notice-pdftex.pdf", "Effective immediately, all fifty", "schedule. Kindly forward", "revised",
+         "改訂"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile file(sharedFixturesDir() + QLatin1Char('/') + QLatin1String(c.file));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        Window w(before);
+        const auto startingWith = [&w](const char *words) -> std::optional<EditableComponent> {
+            for (const EditableComponent &component : w.editor().store().components(w.page(), false))
+                if (component.text.startsWith(QLatin1String(words)))
+                    return component;
+            return std::nullopt;
+        };
+        const std::optional<EditableComponent> block = startingWith(c.line), next = startingWith(c.next);
+        ASSERT_TRUE(block && next);
+        ASSERT_EQ(block->lines.size(), 1);
+        w.doubleClick(block->text.trimmed());
+        const QString words =
+            QString(block->text.trimmed()).replace(QString::fromUtf8(c.word), QString::fromUtf8(c.replacement));
+        w.field()->selectAll();
+        w.field()->insertPlainText(words);
+        QTest::keyClick(w.field(), Qt::Key_Return);
+        drainMainQueue();
+        ASSERT_EQ(w.textBoxes().size(), 1u);
+        EXPECT_EQ(w.textBoxes().front()->contents(), words);
+
+        const QByteArray after = w.document()->dataRepresentation().value();
+        const QImage oldRender = outsideRender(before, 0), newRender = outsideRender(after, 0);
+        const auto changedIn = [&](const Rect &area) {
+            return changedPixelsOutside(oldRender, newRender, {}) - changedPixelsOutside(oldRender, newRender, {area});
+        };
+        EXPECT_GT(changedIn(block->bounds), 0); // the new words show
+        EXPECT_EQ(changedIn(next->bounds), 0);
+        // Nor any other line of the page, the box's own room above and beside aside.
+        const Rect room = block->bounds.insetBy(-8, -4);
+        QList<Rect> others;
+        for (const EditableComponent &other : w.editor().store().components(w.page(), false))
+            if (other.kind() == EditableComponentKind::text && !other.bounds.intersects(block->bounds))
+                others.append(other.bounds.intersection(room));
+        for (const Rect &other : others)
+            if (!other.isNull())
+                EXPECT_EQ(changedIn(other), 0);
+        EXPECT_EQ(changedPixelsOutside(oldRender, newRender, {room}), 0);
+    }
+}
+
+// Two lines covered one after the other: the second box leaves the first one's words alone.
+TEST(TextEditSession, ACoverBoxLeavesTheBoxOfTheLineAboveAlone)
+{
+    QMD_REQUIRE_ENGINE();
+    QFile file(sharedFixturesDir() + QStringLiteral("/realworld/issue18911.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Window w(file.readAll());
+    std::vector<Rect> boxes;
+    for (const QString &line : {QStringLiteral("Dynamic languages such as JavaScript are more difficult to com-"),
+                                QStringLiteral("pile than statically typed ones. Since no concrete type information")}) {
+        ASSERT_TRUE(w.block(line)) << line.toStdString();
+        w.doubleClick(line);
+        w.field()->selectAll();
+        w.field()->insertPlainText(QStringLiteral("件名 ") + line);
+        QTest::keyClick(w.field(), Qt::Key_Return);
+        drainMainQueue();
+        ASSERT_EQ(w.textBoxes().size(), boxes.size() + 1);
+        boxes.push_back(w.textBoxes().back()->bounds());
+    }
+    EXPECT_LE(boxes[1].maxY(), boxes[0].minY() + 0.01);
+}
+
+// New words that need more lines than the block had still show whole: the box grows down
+// over what follows, as the editor showed them.
+TEST(TextEditSession, ACoverBoxForMoreLinesThanTheBlockHoldsThemAll)
+{
+    QMD_REQUIRE_ENGINE();
+    QFile file(sharedFixturesDir() + QStringLiteral("/producers/notice-pdftex.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Window w(file.readAll());
+    const QString line = QStringLiteral("Effective immediately, all fifty offices follow the revised");
+    const std::optional<EditableComponent> block = w.block(line);
+    ASSERT_TRUE(block);
+    w.doubleClick(line);
+    const QString words = line + QStringLiteral(" 改訂 schedule, and the heating contractor will confirm the new "
+                                                "service dates in writing before the end of the week");
+    w.field()->selectAll();
+    w.field()->insertPlainText(words);
+    QTest::keyClick(w.field(), Qt::Key_Return);
+    drainMainQueue();
+    ASSERT_EQ(w.textBoxes().size(), 1u);
+    const Rect box = w.textBoxes().front()->bounds();
+    EXPECT_GE(box.height(), 2 * 1.15 * block->fontSize);
+    EXPECT_NEAR(box.maxY(), block->bounds.maxY() + 1.5, 0.01);
+}
+
 TEST(TextEditSession, ATextBoxKeepsItsPlaceAcrossEditsAndClearingDependsOnTheMarker)
 {
     Window w(letterPdf());
