@@ -20,6 +20,14 @@ public:
 
     FocusRing *shown() const { return ring_ && ring_->isVisible() ? ring_.data() : nullptr; }
 
+    // A ring on its way out: while its window part goes it is no ring any more, and the
+    // events that part still sends must not be taken for the ring's.
+    void forget(const FocusRing *ring)
+    {
+        if (ring_ == ring)
+            ring_ = nullptr;
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (!watched->isWidgetType() || watched == ring_)
@@ -99,6 +107,12 @@ FocusRing::FocusRing(QWidget *window) : QWidget(window)
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("qmd.focusRing"));
+}
+
+FocusRing::~FocusRing()
+{
+    if (FocusRingFollower::instance)
+        FocusRingFollower::instance->forget(this);
 }
 
 void FocusRing::surround(QWidget *target)

@@ -15,6 +15,7 @@ public:
     static void install();
     // The ring, while it shows; null otherwise.
     static FocusRing *shown();
+    ~FocusRing() override;
     // The control the ring surrounds.
     QWidget *target() const { return target_; }
 
