@@ -12,6 +12,7 @@
 #include "canvas/MarkupPDFView.h"
 #include "editing/ComponentEditState.h"
 #include "editing/ComponentTextEditor.h"
+#include "engine/CommonEnds.h"
 #include "engine/PDFiumLibrary.h"
 #include "engine/PDFiumTextRewrite.h"
 #include "engine/PageBitmap.h"
@@ -114,13 +115,7 @@ std::optional<QStringList> onOwnLines(const QList<QStringList> &own, const QStri
     const QStringList now = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (was.isEmpty() || now.isEmpty())
         return std::nullopt;
-    qsizetype same = 0;
-    while (same < was.size() && same < now.size() && was[same] == now[same])
-        ++same;
-    qsizetype sameEnd = 0;
-    while (sameEnd < was.size() - same && sameEnd < now.size() - same
-           && was[was.size() - 1 - sameEnd] == now[now.size() - 1 - sameEnd])
-        ++sameEnd;
+    const auto [same, sameEnd] = commonEnds(was, now);
     const qsizetype changedEnd = was.size() - sameEnd;
     if (same < changedEnd && lineOf[same] != lineOf[changedEnd - 1])
         return std::nullopt;

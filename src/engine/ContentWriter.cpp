@@ -1,5 +1,7 @@
 #include "engine/ContentWriter.h"
 
+#include "engine/CommonEnds.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -69,13 +71,7 @@ std::optional<QString> withoutSpacingGaps(qsizetype count, GlyphText glyphText, 
         gaps.append(at++);
     if (at != shownText.size())
         return std::nullopt;
-    qsizetype same = 0;
-    while (same < shownText.size() && same < text.size() && shownText.at(same) == text.at(same))
-        ++same;
-    qsizetype sameEnd = 0;
-    while (sameEnd < shownText.size() - same && sameEnd < text.size() - same
-           && shownText.at(shownText.size() - 1 - sameEnd) == text.at(text.size() - 1 - sameEnd))
-        ++sameEnd;
+    const auto [same, sameEnd] = commonEnds(shownText, text);
     QString result;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool inHead = i < same, inTail = i >= text.size() - sameEnd;

@@ -1,5 +1,6 @@
 #include "engine/PDFiumTextRewrite.h"
 
+#include "engine/CommonEnds.h"
 #include "engine/ContentWriter.h"
 #include "engine/PDFiumDocument.h"
 #include "engine/PDFiumNewTextFont.h"
@@ -332,13 +333,7 @@ qsizetype indexOfNonSpace(const QString &text, qsizetype n)
 std::optional<std::pair<qsizetype, QString>> changeInOneDrawing(const ChangedLine &change)
 {
     const QString old = withoutSpace(change.texts.join(QString())), now = withoutSpace(change.line);
-    qsizetype same = 0;
-    while (same < old.size() && same < now.size() && old.at(same) == now.at(same))
-        ++same;
-    qsizetype sameEnd = 0;
-    while (sameEnd < old.size() - same && sameEnd < now.size() - same
-           && old.at(old.size() - 1 - sameEnd) == now.at(now.size() - 1 - sameEnd))
-        ++sameEnd;
+    const auto [same, sameEnd] = commonEnds(old, now);
     // Whole words of the new line: the change reaches back to the start of its first word and
     // on to the end of its last; those letters are the same in the old line.
     qsizetype from = indexOfNonSpace(change.line, same), to = indexOfNonSpace(change.line, now.size() - sameEnd);
