@@ -3,7 +3,9 @@
 
 #include "platform/pdf/PdfInternal.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <malloc.h>
 #include <mutex>
 
 namespace qmd {
@@ -22,10 +24,26 @@ void *cappedMalloc(void *, size_t size)
     return std::malloc(size);
 }
 
+// MuPDF grows a document's table of objects by one entry for each object it creates, so
+// copying a page of 65,000 objects into a large document would copy the whole table each
+// time. A large block that grows is given half again as much room, and later growth into
+// that room keeps the block where it is.
+constexpr size_t kGrowsInPlaceFrom = size_t(64) << 10;
+
 void *cappedRealloc(void *, void *old, size_t size)
 {
     if (size > kMaxAllocation)
         return nullptr;
+    if (old && size >= kGrowsInPlaceFrom) {
+        const size_t room = malloc_usable_size(old);
+        if (size <= room && size >= room / 2)
+            return old;
+        if (size > room) {
+            const size_t roomier = std::min(size + size / 2, kMaxAllocation);
+            if (void *grown = std::realloc(old, roomier))
+                return grown;
+        }
+    }
     return std::realloc(old, size);
 }
 

@@ -18,6 +18,10 @@ using namespace qmd::test;
 
 namespace {
 
+// Only a guard against a search that never ends: a search of 2,000 pages on a machine busy
+// with the rest of the suite can take many times its idle time.
+constexpr int kSearchEnds = 180000;
+
 // Page n carries "Harbour n" and, on odd pages, a second line "harbour lights".
 QByteArray harbourPages(int count)
 {
@@ -50,7 +54,7 @@ struct SearchWindow : ToolsWindow {
     {
         QTest::keyClicks(panel->field(), text);
         QTest::qWait(kSearchDelayMs + 50);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !isSearching(*state); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !isSearching(*state); }, kSearchEnds));
         drainMainQueue();
     }
 };
@@ -164,7 +168,7 @@ TEST(SearchPanel, TheStatusSaysSearchingUntilTheSearchEnds)
         EXPECT_TRUE(w.panel->grab().save(folder + (dark ? "/searching-dark.png" : "/searching-light.png")));
     }
     w.panel->setPalette(appearancePalette(false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !isSearching(*w.state); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isSearching(*w.state); }, kSearchEnds));
     drainMainQueue();
     EXPECT_EQ(shown(), QStringLiteral("1 of 1"));
 
@@ -174,7 +178,7 @@ TEST(SearchPanel, TheStatusSaysSearchingUntilTheSearchEnds)
     EXPECT_EQ(shown(), searching);
     QTest::keyClick(w.panel->field(), Qt::Key_Return);
     EXPECT_EQ(shown(), searching);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !isSearching(*w.state); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isSearching(*w.state); }, kSearchEnds));
     drainMainQueue();
     EXPECT_EQ(shown(), QStringLiteral("No matches"));
 
