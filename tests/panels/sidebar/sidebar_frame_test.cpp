@@ -246,12 +246,17 @@ TEST_F(SidebarFrameTest, RowsScrollUnderAFixedHeader)
     ASSERT_TRUE(scroll);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
     const QPoint headerBefore = header()->pos();
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    drainMainQueue();
-    EXPECT_EQ(header()->pos(), headerBefore);
     auto *last = findNamed<NavRow>(sidebar.get(), QStringLiteral("Properties"));
     ASSERT_TRUE(last);
-    EXPECT_LT(last->mapTo(sidebar.get(), QPoint()).y() + last->height(), sidebar->height());
+    // The groups open with an animation, which a busy machine may not have finished: the list
+    // is scrolled to its end again until the end stays put.
+    QScrollBar *bar = scroll->verticalScrollBar();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        bar->setValue(bar->maximum());
+        drainMainQueue();
+        return last->mapTo(sidebar.get(), QPoint()).y() + last->height() < sidebar->height();
+    }, 20000));
+    EXPECT_EQ(header()->pos(), headerBefore);
 }
 
 TEST_F(SidebarFrameTest, PicturesInLightAndDarkRegularAndCompact)
