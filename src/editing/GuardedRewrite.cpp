@@ -231,6 +231,10 @@ std::vector<std::shared_ptr<PdfPage>> ComponentEditingController::rewritePages(
         }
         installed.push_back(std::move(page));
     }
+    // The guard's pictures of the checked pages are the pictures of the installed ones: the
+    // next change of these pages compares against them without drawing them again.
+    for (std::size_t i = 0; i < installed.size(); ++i)
+        carryRenders(*newPages[i], *installed[i]);
     std::vector<const PdfPage *> replaced;
     for (const std::shared_ptr<PdfPage> &page : oldPages)
         replaced.push_back(page.get());

@@ -3,6 +3,7 @@
 #include "platform/pdf/PdfPage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -55,41 +56,107 @@ bool holdsGrid(const QByteArray &bytes, const RenderDifference::Grid &grid)
     return bytes.size() == qsizetype(grid.width) * grid.height * 4;
 }
 
-struct Renders {
-    QByteArray before, after;
-};
-
-std::optional<Renders> renderBoth(const PdfPage &oldPage, const PdfPage &newPage, const RenderDifference::Grid &grid)
+PdfRenderOptions contentOptions(int width, int height)
 {
-    std::optional<QByteArray> before = renderPageBytes(oldPage, grid.width, grid.height);
-    if (!before)
-        return std::nullopt;
-    std::optional<QByteArray> after = renderPageBytes(newPage, grid.width, grid.height);
-    if (!after)
-        return std::nullopt;
-    return Renders{std::move(*before), std::move(*after)};
-}
-
-} // namespace
-
-std::optional<QByteArray> renderPageBytes(const PdfPage &page, int width, int height)
-{
-    if (!comparableBox(page.bounds(PdfDisplayBox::Crop)) || width <= 0 || height <= 0)
-        return std::nullopt;
     // Page content only, as stored: annotations are left out through the render options,
     // so the page's own display of its annotations is never touched.
     PdfRenderOptions options = PdfRenderOptions::atPixelSize(QSize(width, height));
     options.withAnnotations = false;
     options.applyRotation = false;
     options.background = Qt::white;
-    const QImage image = page.render(options);
-    if (image.isNull() || image.width() != width || image.height() != height)
+    return options;
+}
+
+// The last pictures drawn, by the page snapshot they show. A snapshot never changes, so its
+// picture at a size is made once: the "after" of one edit is the "before" of the next. The
+// slots' memory is drawn over again, not given back and mapped afresh for every picture.
+struct RenderSlot {
+    std::weak_ptr<const PdfPageSnapshot> snapshot;
+    QImage image;
+    quint64 used = 0;
+};
+constexpr int kRenderSlots = 4;
+std::array<RenderSlot, kRenderSlots> renderSlots; // main thread only
+quint64 renderClock = 0;
+
+// The page content as it is now at width × height pixels, or null. Valid until the next call.
+const QImage *pageRender(const PdfPage &page, int width, int height)
+{
+    if (!comparableBox(page.bounds(PdfDisplayBox::Crop)) || width <= 0 || height <= 0)
+        return nullptr;
+    const std::shared_ptr<const PdfPageSnapshot> snapshot = page.snapshot();
+    if (!snapshot)
+        return nullptr;
+    const QSize size(width, height);
+    RenderSlot *victim = &renderSlots.front();
+    for (RenderSlot &slot : renderSlots) {
+        if (slot.image.size() == size && slot.snapshot.lock() == snapshot) {
+            slot.used = ++renderClock;
+            return &slot.image;
+        }
+        if (slot.used < victim->used)
+            victim = &slot;
+    }
+    victim->snapshot.reset();
+    victim->used = ++renderClock;
+    if (!snapshot->renderInto(victim->image, contentOptions(width, height)) || victim->image.size() != size) {
+        victim->image = QImage();
+        return nullptr;
+    }
+    victim->snapshot = snapshot;
+    return &victim->image;
+}
+
+// The picture's pixels as the comparisons read them, without a copy.
+QByteArray pixelView(const QImage &image)
+{
+    if (image.bytesPerLine() != qsizetype(image.width()) * 4)
+        return {};
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+}
+
+struct Renders {
+    QByteArray before, after; // views into the render slots
+};
+
+std::optional<Renders> renderBoth(const PdfPage &oldPage, const PdfPage &newPage, const RenderDifference::Grid &grid)
+{
+    // The old page first: its slot is the newest when the new page's is chosen.
+    const QImage *before = pageRender(oldPage, grid.width, grid.height);
+    if (!before)
         return std::nullopt;
-    const qsizetype rowBytes = qsizetype(width) * 4;
-    QByteArray bytes(rowBytes * height, char(255));
-    for (int row = 0; row < height; ++row)
-        std::copy_n(image.constScanLine(row), rowBytes, bytes.data() + row * rowBytes);
-    return bytes;
+    const QByteArray beforeBytes = pixelView(*before);
+    const QImage *after = pageRender(newPage, grid.width, grid.height);
+    if (!after)
+        return std::nullopt;
+    return Renders{beforeBytes, pixelView(*after)};
+}
+
+} // namespace
+
+std::optional<QByteArray> renderPageBytes(const PdfPage &page, int width, int height)
+{
+    const QImage *image = pageRender(page, width, height);
+    if (!image)
+        return std::nullopt;
+    const QByteArray view = pixelView(*image);
+    if (view.isEmpty())
+        return std::nullopt;
+    return QByteArray(view.constData(), view.size());
+}
+
+void carryRenders(const PdfPage &from, const PdfPage &to)
+{
+    if (from.bounds(PdfDisplayBox::Crop) != to.bounds(PdfDisplayBox::Crop))
+        return;
+    const std::shared_ptr<const PdfPageSnapshot> source = from.snapshot();
+    const std::shared_ptr<const PdfPageSnapshot> target = source ? to.snapshot() : nullptr;
+    if (!target)
+        return;
+    for (RenderSlot &slot : renderSlots) {
+        if (slot.snapshot.lock() == source)
+            slot.snapshot = target;
+    }
 }
 
 double changedPixelFraction(const PdfPage &oldPage, const PdfPage &newPage, const QList<Rect> &ignored)

@@ -5,7 +5,8 @@
 //    colour changed visibly;
 //  - rewriteDamagesText: whether any other text block of the page was visibly disturbed.
 // Both take all geometry from the old page's crop box; the new page is rendered at the same
-// pixel size over its own crop box. Main thread only.
+// pixel size over its own crop box. A page's picture at a size is made once while its content
+// stays the same (the last few are kept). Main thread only.
 
 #include "platform/geometry/Geometry.h"
 
@@ -22,6 +23,11 @@ class PdfPage;
 // RGBA, alpha premultiplied, top row first, exactly 4 × width bytes per row. Nothing when
 // the crop box is not wider and higher than 1 point or the render fails.
 std::optional<QByteArray> renderPageBytes(const PdfPage &page, int width, int height);
+
+// Tells the comparisons that `to` shows exactly the content `from` shows (the page a rewrite
+// installed from the page it checked), so pictures already made of `from` serve for `to`.
+// Nothing happens when their crop boxes differ.
+void carryRenders(const PdfPage &from, const PdfPage &to);
 
 // The share (0…1) of compared pixels whose largest channel difference is 49 or more, pixels
 // inside the ignored rectangles (page space) not compared; 0 when nothing can be compared.

@@ -8,6 +8,7 @@
 #include "engine/RenderDifference.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfPageEdits.h"
 #include "platform/pdf/PdfView.h"
 #include "platform/ui/Alert.h"
 #include "tools/DecorationOptions.h"
@@ -158,11 +159,9 @@ Collection collectJobs(const PDFiumDocument &engine, const PdfDocument &document
     return collection;
 }
 
-// Applies the jobs in order to the bytes and returns the result, with `applied` the jobs that
-// took. Each job rewrites only its block's operators, so a job that fails leaves the bytes of
-// the jobs before it as they were and the run goes on.
-std::optional<QByteArray> applyJobs(const QByteArray &bytes, const std::vector<ReplaceJob> &jobs,
-                                    std::vector<const ReplaceJob *> &applied)
+// The jobs applied in order to the whole document, each on the bytes the one before gave.
+QByteArray applyJobsToDocument(const QByteArray &bytes, const std::vector<ReplaceJob> &jobs,
+                               std::vector<const ReplaceJob *> &applied)
 {
     QByteArray current = bytes;
     for (const ReplaceJob &job : jobs) {
@@ -172,6 +171,52 @@ std::optional<QByteArray> applyJobs(const QByteArray &bytes, const std::vector<R
         }
     }
     return current;
+}
+
+// The same on each page alone: a page's jobs run in order on a copy of that page, and what
+// they changed goes back into the document, which is written once. Nothing when a page can't
+// be copied out or taken back.
+std::optional<QByteArray> applyJobsByPage(const QByteArray &bytes, const std::vector<ReplaceJob> &jobs,
+                                          std::vector<const ReplaceJob *> &applied)
+{
+    const std::unique_ptr<PdfPageEdits> edits = PdfPageEdits::open(bytes);
+    if (!edits)
+        return std::nullopt;
+    for (auto first = jobs.begin(); first != jobs.end();) {
+        const int pageIndex = first->pageIndex;
+        const auto last =
+            std::find_if(first, jobs.end(), [pageIndex](const ReplaceJob &job) { return job.pageIndex != pageIndex; });
+        std::optional<QByteArray> page = edits->copyOut(pageIndex);
+        if (!page)
+            return std::nullopt;
+        bool changed = false;
+        for (auto job = first; job != last; ++job) {
+            PDFiumEditRequest request = editRequest(*job);
+            request.pageIndex = 0;
+            if (std::optional<QByteArray> rewritten = PDFiumTextEngine::apply(*page, request)) {
+                page = std::move(rewritten);
+                applied.push_back(&*job);
+                changed = true;
+            }
+        }
+        if (changed && !edits->takeBack(pageIndex, *page))
+            return std::nullopt;
+        first = last;
+    }
+    return applied.empty() ? std::optional<QByteArray>(bytes) : edits->write();
+}
+
+// Applies the jobs in order to the bytes and returns the result, with `applied` the jobs that
+// took. Each job rewrites only its block's operators, so a job that fails leaves the bytes of
+// the jobs before it as they were and the run goes on. Page by page when the pages can be
+// taken apart, so the cost follows the pages changed and not jobs times document.
+std::optional<QByteArray> applyJobs(const QByteArray &bytes, const std::vector<ReplaceJob> &jobs,
+                                    std::vector<const ReplaceJob *> &applied)
+{
+    if (std::optional<QByteArray> result = applyJobsByPage(bytes, jobs, applied))
+        return result;
+    applied.clear();
+    return applyJobsToDocument(bytes, jobs, applied);
 }
 
 QString reportText(int replaced, int pages, int otherMatches, int leftForSecondRun)

@@ -56,6 +56,10 @@ public:
     // RGBA (premultiplied) picture; null when refused (size caps), failed or cancelled. A
     // recording cut short with clips or groups still open gives what was drawn.
     QImage render(const PdfRenderOptions &options, const PdfRenderCancel *cancel = nullptr) const;
+    // The same into `target`, whose memory is drawn over again when it has the picture's
+    // size and format already (and no other holder); false as render() would give null,
+    // `target` then holding no picture to use.
+    bool renderInto(QImage &target, const PdfRenderOptions &options, const PdfRenderCancel *cancel = nullptr) const;
     // The displayed page fitted into `size`, aspect kept; null when empty or failed.
     QImage thumbnail(QSize size, PdfDisplayBox box = PdfDisplayBox::Crop) const;
     // The text of the page content (annotations excluded); built on first use, thread-safe.

@@ -2,11 +2,17 @@
 
 #include "platform/pdf/PdfInternal.h"
 
+#include <QCryptographicHash>
+
 #include <cstring>
+#include <list>
+#include <mutex>
+#include <unordered_map>
 
 namespace qmd {
 
 struct PdfPageContent::Data {
+    QByteArray bytes; // what the document reads, shared and not copied: outlives it
     PdfOwned<pdf_document> doc;
     pdf_obj *page = nullptr; // borrowed from the document
     int pageIndex = 0;
@@ -65,6 +71,109 @@ QString unicodeOf(fz_context *ctx, pdf_font_desc *desc, int cid)
     return {};
 }
 
+constexpr int kMaxFingerprintDepth = 64;
+
+// Feeds everything `obj` holds into `hash`: every value it reaches, streams by their stored
+// bytes, references by the order they were first met. Throws (MuPDF) on failure.
+void fingerprint(fz_context *ctx, pdf_document *doc, pdf_obj *obj, QCryptographicHash &hash,
+                 std::unordered_map<int, int> &met, int depth)
+{
+    if (depth > kMaxFingerprintDepth)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "font objects nested too deeply");
+    const auto feed = [&hash](const auto &value) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&value), sizeof value));
+    };
+    if (pdf_is_indirect(ctx, obj)) {
+        const int num = pdf_to_num(ctx, obj);
+        if (const auto seen = met.find(num); seen != met.end()) {
+            hash.addData("R");
+            feed(seen->second);
+            return;
+        }
+        met.emplace(num, int(met.size()));
+        hash.addData("O");
+        fingerprint(ctx, doc, pdf_resolve_indirect(ctx, obj), hash, met, depth + 1);
+        if (pdf_obj_num_is_stream(ctx, doc, num)) {
+            fz_buffer *raw = pdf_load_raw_stream_number(ctx, doc, num);
+            unsigned char *data = nullptr;
+            const size_t size = fz_buffer_storage(ctx, raw, &data);
+            hash.addData("S");
+            feed(size);
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
+            fz_drop_buffer(ctx, raw);
+        }
+    } else if (pdf_is_dict(ctx, obj)) {
+        const int n = pdf_dict_len(ctx, obj);
+        hash.addData("D");
+        feed(n);
+        for (int i = 0; i < n; ++i) {
+            fingerprint(ctx, doc, pdf_dict_get_key(ctx, obj, i), hash, met, depth + 1);
+            fingerprint(ctx, doc, pdf_dict_get_val(ctx, obj, i), hash, met, depth + 1);
+        }
+    } else if (pdf_is_array(ctx, obj)) {
+        const int n = pdf_array_len(ctx, obj);
+        hash.addData("A");
+        feed(n);
+        for (int i = 0; i < n; ++i)
+            fingerprint(ctx, doc, pdf_array_get(ctx, obj, i), hash, met, depth + 1);
+    } else if (pdf_is_name(ctx, obj)) {
+        hash.addData("N");
+        hash.addData(pdf_to_name(ctx, obj));
+        hash.addData(QByteArrayView("\0", 1));
+    } else if (pdf_is_string(ctx, obj)) {
+        const size_t size = pdf_to_str_len(ctx, obj);
+        hash.addData("T");
+        feed(size);
+        hash.addData(QByteArrayView(pdf_to_str_buf(ctx, obj), qsizetype(size)));
+    } else if (pdf_is_int(ctx, obj)) {
+        hash.addData("I");
+        feed(pdf_to_int64(ctx, obj));
+    } else if (pdf_is_real(ctx, obj)) {
+        hash.addData("F");
+        feed(pdf_to_real(ctx, obj));
+    } else if (pdf_is_bool(ctx, obj)) {
+        hash.addData(pdf_to_bool(ctx, obj) ? "t" : "f");
+    } else {
+        hash.addData("n");
+    }
+}
+
+// Fonts read before, by the fingerprint of their objects: a page edited again, or any page
+// that uses the same font, is written with codes read once.
+class FontCodesCache {
+public:
+    std::shared_ptr<const PdfPageFont> find(const QByteArray &key)
+    {
+        const std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->first == key) {
+                entries_.splice(entries_.begin(), entries_, it);
+                return entries_.front().second;
+            }
+        }
+        return nullptr;
+    }
+    void add(const QByteArray &key, std::shared_ptr<const PdfPageFont> font)
+    {
+        const std::lock_guard lock(mutex_);
+        entries_.emplace_front(key, std::move(font));
+        if (entries_.size() > kEntries)
+            entries_.pop_back();
+    }
+
+private:
+    // A composite font's codes take about a megabyte.
+    static constexpr std::size_t kEntries = 16;
+    std::mutex mutex_;
+    std::list<std::pair<QByteArray, std::shared_ptr<const PdfPageFont>>> entries_;
+};
+
+FontCodesCache &fontCodesCache()
+{
+    static FontCodesCache cache;
+    return cache;
+}
+
 } // namespace
 
 PdfPageContent::PdfPageContent(std::unique_ptr<Data> data) : d_(std::move(data)) {}
@@ -75,13 +184,15 @@ std::unique_ptr<PdfPageContent> PdfPageContent::open(const QByteArray &pdf, int 
     fz_context *ctx = pdfContext();
     if (!ctx || pdf.isEmpty() || pageIndex < 0)
         return nullptr;
+    auto data = std::make_unique<Data>();
+    data->bytes = pdf;
     PdfOwned<fz_buffer> buffer;
     PdfOwned<fz_stream> stream;
     pdf_document *doc = nullptr;
     pdf_obj *page = nullptr;
     const bool ok = pdfTry(ctx, [&] {
-        buffer.reset(fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(pdf.constData()),
-                                                    size_t(pdf.size())));
+        buffer.reset(fz_new_buffer_from_shared_data(
+            ctx, reinterpret_cast<const unsigned char *>(data->bytes.constData()), size_t(data->bytes.size())));
         stream.reset(fz_open_buffer(ctx, buffer.get()));
         doc = pdf_open_document_with_stream(ctx, stream.get());
         if (pdf_needs_password(ctx, doc) || pageIndex >= pdf_count_pages(ctx, doc))
@@ -91,7 +202,6 @@ std::unique_ptr<PdfPageContent> PdfPageContent::open(const QByteArray &pdf, int 
     PdfOwned<pdf_document> owned(doc);
     if (!ok || !page)
         return nullptr;
-    auto data = std::make_unique<Data>();
     data->doc = std::move(owned);
     data->page = page;
     data->pageIndex = pageIndex;
@@ -136,6 +246,31 @@ bool PdfPageContent::isStreamShared(int index) const
 }
 
 std::optional<PdfPageFont> PdfPageContent::font(const QByteArray &name) const
+{
+    fz_context *ctx = pdfContext();
+    // What a font's codes show depends on its objects only: a font met before in any
+    // document is not loaded again.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::unordered_map<int, int> met;
+    const bool known = pdfTry(ctx, [&] {
+        pdf_obj *resources = pdf_dict_get_inheritable(ctx, d_->page, PDF_NAME(Resources));
+        pdf_obj *dict = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)), name.constData());
+        if (!pdf_is_dict(ctx, dict))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "no font");
+        fingerprint(ctx, d_->doc.get(), dict, hash, met, 0);
+    });
+    const QByteArray key = known ? hash.result() : QByteArray();
+    if (known) {
+        if (const std::shared_ptr<const PdfPageFont> cached = fontCodesCache().find(key))
+            return *cached;
+    }
+    std::optional<PdfPageFont> loaded = loadFont(name);
+    if (loaded && known)
+        fontCodesCache().add(key, std::make_shared<const PdfPageFont>(*loaded));
+    return loaded;
+}
+
+std::optional<PdfPageFont> PdfPageContent::loadFont(const QByteArray &name) const
 {
     fz_context *ctx = pdfContext();
     pdf_font_desc *desc = nullptr;

@@ -77,6 +77,8 @@ public:
     std::optional<QByteArray> writeWithStreams(const QList<PdfContentStreamEdit> &streams) const;
 
 private:
+    std::optional<PdfPageFont> loadFont(const QByteArray &name) const;
+
     struct Data;
     explicit PdfPageContent(std::unique_ptr<Data> data);
     std::unique_ptr<Data> d_;

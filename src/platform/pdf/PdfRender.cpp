@@ -47,13 +47,19 @@ fz_matrix displayTransform(const Rect &box, int rotation)
 
 QImage PdfPageSnapshot::render(const PdfRenderOptions &options, const PdfRenderCancel *cancel) const
 {
+    QImage image;
+    return renderInto(image, options, cancel) ? image : QImage();
+}
+
+bool PdfPageSnapshot::renderInto(QImage &target, const PdfRenderOptions &options, const PdfRenderCancel *cancel) const
+{
     const PdfPageSnapshotData &d = *data_;
     fz_context *ctx = pdfContext();
     if (!ctx || !d.contents)
-        return {};
+        return false;
     const Rect box = options.region.isEmpty() ? d.boxes[int(options.box)] : options.region;
     if (box.isNull() || box.width() <= 0 || box.height() <= 0)
-        return {};
+        return false;
     const int rotation = options.applyRotation ? d.rotation : 0;
     const bool turned = rotation == 90 || rotation == 270;
     const double shownWidth = turned ? box.height() : box.width();
@@ -75,18 +81,20 @@ QImage PdfPageSnapshot::render(const PdfRenderOptions &options, const PdfRenderC
     }
     if (!std::isfinite(sx) || !std::isfinite(sy) || sx <= 0 || sy <= 0 || !std::isfinite(pixelWidth)
         || !std::isfinite(pixelHeight))
-        return {};
+        return false;
     pixelWidth = std::max(1.0, pixelWidth);
     pixelHeight = std::max(1.0, pixelHeight);
     if (pixelWidth > kPdfMaxRenderSide || pixelHeight > kPdfMaxRenderSide
         || pixelWidth * pixelHeight > double(kPdfMaxRenderPixels))
-        return {};
+        return false;
     const int w = int(pixelWidth);
     const int h = int(pixelHeight);
 
-    QImage image(w, h, QImage::Format_RGBA8888_Premultiplied);
+    if (target.size() != QSize(w, h) || target.format() != QImage::Format_RGBA8888_Premultiplied)
+        target = QImage(w, h, QImage::Format_RGBA8888_Premultiplied);
+    QImage &image = target;
     if (image.isNull())
-        return {};
+        return false;
     image.fill(options.background);
 
     const fz_matrix toPage = fz_invert_matrix(d.pageCtm);
@@ -116,9 +124,7 @@ QImage PdfPageSnapshot::render(const PdfRenderOptions &options, const PdfRenderC
         fz_drop_device(ctx, device);
     if (pixmap)
         fz_drop_pixmap(ctx, pixmap);
-    if (!ok || (cancel && cancel->isCancelled()))
-        return {};
-    return image;
+    return ok && !(cancel && cancel->isCancelled());
 }
 
 QImage PdfPage::render(const PdfRenderOptions &options, const PdfRenderCancel *cancel) const

@@ -295,6 +295,42 @@ TEST(GuardedRewrite, ChangeAboveTheNoticeFractionIsAppliedWithTheNotice)
     EXPECT_TRUE(w.alerts.empty());
 }
 
+// The guard keeps its pictures of a checked page for the next change of the page it installed;
+// after undo and redo a change is still measured against what the page shows then. The grey
+// square goes first (news); each next change writes the content the page shows at that
+// moment, so it is no news, while against the page's other state the square would be.
+TEST(GuardedRewrite, MeasuresFollowThePageThroughUndoAndRedo)
+{
+    QMD_REQUIRE_ENGINE();
+    const auto writing = [](QByteArray pdf) {
+        return [pdf](const QByteArray &, int) { return std::optional<QByteArray>(pdf); };
+    };
+    const struct {
+        const char *name;
+        bool undo, redo;
+        QByteArray shown;
+    } cases[] = {
+        {"straight on", false, false, withoutSquarePdf()},
+        {"after undo", true, false, twoLinesPdf()},
+        {"after undo and redo", true, true, withoutSquarePdf()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w(twoLinesPdf());
+        ASSERT_TRUE(w.editor().rewritePage(w.page(), QStringLiteral("Delete Shape"), {Rect(0, 0, 5, 5)},
+                                           writing(withoutSquarePdf())));
+        EXPECT_TRUE(w.state->rewriteNotice());
+        if (c.undo)
+            w.state->undo();
+        if (c.redo)
+            w.state->redo();
+        w.state->setRewriteNotice(false);
+        ASSERT_TRUE(w.editor().rewritePage(w.page(), QStringLiteral("Same"), {Rect(0, 0, 5, 5)}, writing(c.shown)));
+        EXPECT_FALSE(w.state->rewriteNotice());
+        EXPECT_TRUE(w.alerts.empty());
+    }
+}
+
 TEST(GuardedRewrite, SecondEditReusesTheBytesUntilAnotherChangeIsRecorded)
 {
     QMD_REQUIRE_ENGINE();

@@ -190,6 +190,57 @@ TEST(DamageCheck, RendersOfPagesCompareTheirContentOnly)
     EXPECT_FALSE(renderPageBytes(*page.page, 0, 360));
 }
 
+// The page content at width × height as drawn afresh, outside the measures' kept pictures.
+QByteArray freshRender(const PdfPage &page, int width, int height)
+{
+    PdfRenderOptions options = PdfRenderOptions::atPixelSize(QSize(width, height));
+    options.withAnnotations = false;
+    options.applyRotation = false;
+    options.background = Qt::white;
+    const QImage image = page.render(options);
+    return QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+}
+
+// The measures keep the pictures they draw; a kept picture never stands for what a page no
+// longer shows, and one carried to a page whose crop box differs is not taken.
+TEST(DamageCheck, KeptPicturesFollowWhatThePageShows)
+{
+    const QByteArray original = test::enginePdf({test::showText("F1", 12, 72, 700, QStringLiteral("Keep this line")) +
+                                                 test::showText("F1", 12, 72, 600, QStringLiteral("Edit this line"))});
+    const QByteArray edited = test::enginePdf({test::showText("F1", 12, 72, 700, QStringLiteral("Keep this line")) +
+                                               test::showText("F1", 12, 72, 600, QStringLiteral("Changed words"))});
+    const test::OpenedPage before = openPage(original);
+    const test::OpenedPage after = openPage(edited);
+    ASSERT_TRUE(before && after);
+    const std::optional<QByteArray> whole = renderPageBytes(*before.page, 200, 260);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(*whole, freshRender(*before.page, 200, 260));
+    const double fraction = changedPixelFraction(*before.page, *after.page, {});
+    ASSERT_GT(fraction, 0);
+
+    // The same page object cut to its top, above the edited line: drawn again at the same size.
+    before.page->setBounds(PdfDisplayBox::Crop, Rect(0, 650, 612, 142));
+    const std::optional<QByteArray> cut = renderPageBytes(*before.page, 200, 260);
+    ASSERT_TRUE(cut);
+    EXPECT_NE(*cut, *whole);
+    EXPECT_EQ(*cut, freshRender(*before.page, 200, 260));
+    // The edited line is outside the cut page: nothing to tell them apart there.
+    after.page->setBounds(PdfDisplayBox::Crop, Rect(0, 650, 612, 142));
+    EXPECT_EQ(changedPixelFraction(*before.page, *after.page, {}), 0);
+
+    // Back to the whole page; the edited page's pictures carried to a page of another crop
+    // box are not taken for it.
+    before.page->setBounds(PdfDisplayBox::Crop, Rect(0, 0, 612, 792));
+    after.page->setBounds(PdfDisplayBox::Crop, Rect(0, 0, 612, 792));
+    EXPECT_EQ(changedPixelFraction(*before.page, *after.page, {}), fraction);
+    const test::OpenedPage other = openPage(original);
+    ASSERT_TRUE(other);
+    other.page->setBounds(PdfDisplayBox::Crop, Rect(0, 0, 600, 792));
+    ASSERT_TRUE(renderPageBytes(*after.page, 200, 260));
+    carryRenders(*after.page, *other.page);
+    EXPECT_EQ(*renderPageBytes(*other.page, 200, 260), freshRender(*other.page, 200, 260));
+}
+
 TEST(DamageCheck, AChangedWordIsDamageUnlessItWasEdited)
 {
     const QByteArray original = test::enginePdf({test::showText("F1", 12, 72, 700, QStringLiteral("Keep this line")) +

@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -337,6 +338,47 @@ TEST_F(FindReplace, ALetterInSubsetFontsKeepsItsFontsAndUndoPutsItBack)
     EXPECT_EQ(w.document->page(0)->render(PdfRenderOptions::atScale(1)), originalRender);
     EXPECT_EQ(pdfTextPages(w.save(QStringLiteral("undone.pdf"))), pdfTextPages(path));
     EXPECT_FALSE(w.tab->isDirty());
+}
+
+// A job that fails between jobs that take: a page whose line holds glyphs whose text can't be
+// read stands between two pages of plain text. Both plain pages are replaced; the page
+// between reads and draws exactly as it did.
+TEST_F(FindReplace, AFailedJobBetweenOthersLeavesItsPageAsItWas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PageSpec plain;
+    plain.lines = {QStringLiteral("Code MRXIVZEP on file"), QString(), QStringLiteral("Checked twice")};
+    const QString plainPath = dir.filePath(QStringLiteral("plain.pdf"));
+    QFile plainFile(plainPath);
+    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+    plainFile.write(textPdf({plain, plain}));
+    plainFile.close();
+    const QString merged = dir.filePath(QStringLiteral("merged.pdf"));
+    const ToolResult qpdf = runTool(QStringLiteral("qpdf"),
+                                    {QStringLiteral("--empty"), QStringLiteral("--pages"), plainPath, QStringLiteral("1"),
+                                     sharedFixturesDir() + QStringLiteral("/realworld/issue5501.pdf"), QStringLiteral("1"),
+                                     plainPath, QStringLiteral("2"), QStringLiteral("--"), merged});
+    ASSERT_TRUE(qpdf.available) << "qpdf is needed to put the pages together";
+    ASSERT_EQ(qpdf.exitCode, 0) << qpdf.output.toStdString();
+    QFile mergedFile(merged);
+    ASSERT_TRUE(mergedFile.open(QIODevice::ReadOnly));
+    const QByteArray before = mergedFile.readAll();
+
+    ToolWorkspace w(before, QStringLiteral("Merged.pdf"));
+    ASSERT_TRUE(w.document);
+    ASSERT_EQ(w.document->pageCount(), 3);
+    const RunResult run = runCommand(w, replaceAll(QStringLiteral("MRXIVZEP"), QStringLiteral("PEZVIXRM"), true));
+    EXPECT_TRUE(run.reportText.startsWith(QStringLiteral("Replaced 2 occurrences on 2 pages.")))
+        << run.reportText.toStdString();
+    const QByteArray after = w.bytes();
+    for (const int page : {0, 2}) {
+        EXPECT_EQ(wordsOf(outsideLayoutText(after, page)),
+                  wordsOf(outsideLayoutText(before, page).replace(QStringLiteral("MRXIVZEP"), QStringLiteral("PEZVIXRM"))))
+            << "page " << page;
+    }
+    EXPECT_EQ(outsideLayoutText(after, 1), outsideLayoutText(before, 1));
+    EXPECT_EQ(outsideRender(after, 1), outsideRender(before, 1));
 }
 
 TEST(FindReplaceCounting, NonOverlappingMatchesLeftToRight)
