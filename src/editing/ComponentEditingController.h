@@ -266,9 +266,14 @@ public:
     void attachEditor(std::unique_ptr<ComponentTextEditor> editor);
     // Writes the edited words into the page as "Edit Text"; false when the engine is missing,
     // the page is not in the document, the rewrite fails, or the damage guard refused it
-    // (alerted) — the caller then covers the old words.
+    // (alerted) — the caller then covers the old words — or, with `overRefused_` set, when the
+    // words need lines below the block that would land on other content (alerted): a cover
+    // box would hide that content too, so the page stays as it was.
     bool commitEditedText(const ComponentTextEditor &editor, const EditableComponent &component,
                           const std::shared_ptr<PdfPage> &page, const QString &text);
+    // What new lines of `component` must not be drawn over: the page's other items, shapes
+    // and annotations that show (links and pop-ups don't).
+    QList<Rect> otherContent(const std::shared_ptr<PdfPage> &page, const EditableComponent &component);
     // The box that shows the edited words over the old ones.
     static std::shared_ptr<PdfAnnotation> makeCoverAnnotation(const ComponentTextEditor &editor,
                                                               const Session &session, const QString &text);
@@ -484,6 +489,7 @@ private:
     std::vector<QMetaObject::Connection> observers_;
     bool rewriteBlockedByGuard_ = false;
     bool rewriteBlockedByInlineImages_ = false;
+    bool overRefused_ = false;
     bool swappingPages_ = false; // a rewrite is putting its pages in place
     std::optional<TextSelection> selectedText_;
     std::optional<TextDrag> textDrag_;

@@ -22,6 +22,7 @@
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfTextPage.h"
 #include "workspace/PDFHistoryController.h"
 #include "workspace/PDFTabDocument.h"
 #include "workspace/PageIdentity.h"
@@ -161,6 +162,142 @@ QStringList linesAbsorbingOverflow(const QString &text, const QFont &font, doubl
         lines += wrapped.isEmpty() ? QStringList{QString()} : wrapped;
     }
     return lines;
+}
+
+// How much wider the page draws the block's words than the editor's font measures them: the
+// most of its lines' ratios, as a line set again in place may keep its producer's stretched
+// word gaps. 1 where the lines can't be told apart.
+double pageWidthRatio(const EditableComponent &component, const QList<QStringList> &ownWords, const QFont &font)
+{
+    double ratio = 0;
+    if (component.lines.size() == ownWords.size()) {
+        for (qsizetype k = 0; k < ownWords.size(); ++k) {
+            const double natural = textWidth(ownWords[k].join(QLatin1Char(' ')), font);
+            if (ownWords[k].size() > 1 && natural > 0)
+                ratio = std::max(ratio, component.lines[k].width() / natural);
+        }
+    }
+    return std::isfinite(ratio) && ratio > 0 ? ratio : 1;
+}
+
+// The text with each word the block's lines broke at a hyphen ("con-" "firmed") whole again,
+// as a paragraph set anew breaks its lines elsewhere.
+QString withoutLineEndHyphens(QString text, const QList<QStringList> &own)
+{
+    for (qsizetype k = 0; k + 1 < own.size(); ++k) {
+        if (own[k].isEmpty() || own[k + 1].isEmpty())
+            continue;
+        const QString &head = own[k].last(), &tail = own[k + 1].first();
+        if (head.size() < 2 || !head.endsWith(QLatin1Char('-')) || !head.at(head.size() - 2).isLetter()
+            || !tail.at(0).isLower())
+            continue;
+        const QRegularExpression broken(QRegularExpression::escape(head) + QStringLiteral("\\s+")
+                                        + QRegularExpression::escape(tail));
+        text.replace(broken, head.chopped(1) + tail);
+    }
+    return text;
+}
+
+// The paragraphs set word by word in lines no wider than `width`, the first line of all
+// `firstWidth` (an indented paragraph's); a word wider than its line stands alone.
+QStringList setInLines(const QString &paragraphs, const QFont &font, double firstWidth, double width)
+{
+    QStringList lines;
+    for (const QString &paragraph : paragraphs.split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString &word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (!line.isEmpty() && textWidth(longer, font) > (lines.isEmpty() ? firstWidth : width)) {
+                lines.append(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+// The text as the paragraphs the block's lines make: a line break of the block is a
+// typesetter's (soft) where the next line's first word would not have fitted on the line
+// within `measure` (page units); one the block's lines don't show, or the user typed, stays.
+QStringList paragraphsOf(const QString &text, const EditableComponent &component, double measure, const QFont &font,
+                         double ratio)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() != component.lines.size())
+        return lines;
+    const double space = textWidth(QStringLiteral(" "), font) * ratio;
+    QStringList paragraphs{lines.first()};
+    for (qsizetype k = 1; k < lines.size(); ++k) {
+        const QString next = lines[k].trimmed().section(QLatin1Char(' '), 0, 0);
+        const bool soft =
+            component.lines[k - 1].maxX() - component.bounds.minX() + space + textWidth(next, font) * ratio > measure;
+        if (soft)
+            paragraphs.last() += QLatin1Char(' ') + lines[k].trimmed();
+        else
+            paragraphs.append(lines[k]);
+    }
+    return paragraphs;
+}
+
+// Why the request's lines would land on other content (`others`, page space): a line past the
+// block's own takes its baseline's band, from below its descenders to its cap height, as wide
+// as the line from where its alignment puts it; a line of the block's own only the part of
+// that band beyond the block's sides. A box that holds the whole block is its backdrop, not
+// content it could be drawn over.
+std::optional<QString> landsOnOtherContent(const EditableComponent &component, const PDFiumEditRequest &request,
+                                           const QFont &font, const QList<Rect> &others)
+{
+    const qsizetype own = std::max<qsizetype>(1, component.lines.size());
+    const double size = request.fontSize;
+    for (qsizetype k = 0; k < request.lines.size(); ++k) {
+        const double baseline = request.firstBaselineY - double(k) * request.linePitch;
+        const double width = std::max(textWidth(request.lines[k].trimmed(), font), 1.0);
+        double left = component.bounds.minX();
+        if (request.alignment & Qt::AlignRight)
+            left = component.bounds.maxX() - width;
+        else if (request.alignment & Qt::AlignHCenter)
+            left = component.bounds.midX() - width / 2;
+        Rect band(left, baseline - 0.25 * size, width, size);
+        // A line of the block's own stays in its place; only what passes the block's sides
+        // can land elsewhere.
+        if (k < own) {
+            if (band.minX() >= component.bounds.minX() && band.maxX() <= component.bounds.maxX())
+                continue;
+            band = band.maxX() > component.bounds.maxX()
+                ? Rect(component.bounds.maxX(), band.minY(), band.maxX() - component.bounds.maxX(), band.height())
+                : Rect(band.minX(), band.minY(), component.bounds.minX() - band.minX(), band.height());
+        }
+        for (const Rect &other : others) {
+            if (other.contains(component.bounds) || !other.intersects(band))
+                continue;
+            return QStringLiteral("The new words don't fit the paragraph's own lines, and the room they need would "
+                                  "be printed over other content of the page, so the page was left exactly as it was.");
+        }
+    }
+    return std::nullopt;
+}
+
+// How many glyphs the page at `index` of `bytes` draws beside `block`, level with it and
+// beyond its sides by more than a point.
+qsizetype glyphsBeside(const QByteArray &bytes, int index, const Rect &block)
+{
+    const std::shared_ptr<PdfDocument> document = PdfDocument::fromData(bytes).document;
+    const std::shared_ptr<PdfPage> page = document ? document->page(index) : nullptr;
+    const std::shared_ptr<const PdfTextPage> text = page ? page->textPage() : nullptr;
+    if (!text)
+        return 0;
+    qsizetype count = 0;
+    for (const PdfTextChar &c : text->characters()) {
+        const double x = c.rect.midX(), y = c.rect.midY();
+        if (c.rect.isEmpty() || QChar(c.unit).isSpace() || y < block.minY() || y > block.maxY())
+            continue;
+        if (x > block.maxX() + 1 || x < block.minX() - 1)
+            ++count;
+    }
+    return count;
 }
 
 // `box` cut back on each side until none of `others` reaches into it, never into `own`: a line
@@ -376,8 +513,14 @@ void ComponentEditingController::endEditing(bool commit)
         refreshOverlay();
         return;
     }
+    overRefused_ = false;
     if (session.component && !session.component->pdfiumRefs.isEmpty()
         && commitEditedText(*editor, *session.component, session.page, text)) {
+        canvas.viewport()->update();
+        refreshOverlay();
+        return;
+    }
+    if (overRefused_) {
         canvas.viewport()->update();
         refreshOverlay();
         return;
@@ -433,6 +576,21 @@ void ComponentEditingController::endEditing(bool commit)
     refreshOverlay();
 }
 
+QList<Rect> ComponentEditingController::otherContent(const std::shared_ptr<PdfPage> &page,
+                                                    const EditableComponent &component)
+{
+    QList<Rect> others;
+    for (const EditableComponent &other : store_.components(page, false))
+        if (other.id() != component.id())
+            others.append(other.bounds);
+    for (const PDFiumShapeInfo &shape : store_.shapes(page))
+        others.append(shape.bounds);
+    for (const std::shared_ptr<PdfAnnotation> &annotation : page->annotations())
+        if (annotation->type() != QStringLiteral("Link") && annotation->type() != QStringLiteral("Popup"))
+            others.append(annotation->bounds());
+    return others;
+}
+
 bool ComponentEditingController::commitEditedText(const ComponentTextEditor &editor, const EditableComponent &component,
                                                   const std::shared_ptr<PdfPage> &page, const QString &text)
 {
@@ -479,6 +637,7 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
     // Words retyped in the block's own look keep the block's line breaks where they fit: a
     // changed line is as wide as it was on the page plus what its words grew by, which its
     // spacing must be able to take within the block's width (the editor's may be less).
+    std::optional<QStringList> setAgainInstead;
     if (request.keepOwnFont) {
         const QList<QStringList> ownWords = ownLineWords(component.pdfiumRefs, component.fontSize);
         const std::optional<QStringList> own = onOwnLines(ownWords, text);
@@ -493,9 +652,29 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
             fits = onPage + textWidth(now, typed) - textWidth(was, typed) - measure
                 <= 0.5 * space * double(now.count(QLatin1Char(' ')));
         }
-        if (fits)
+        // Where the line's spacing can't take the change, the paragraph is set again within
+        // the block's width, as many of its lines as the words need; they are set at their
+        // natural width, so none may pass the measure (a hundredth of it spares the estimate).
+        const double ratio = pageWidthRatio(component, ownWords, typed);
+        const QString paragraphs =
+            paragraphsOf(withoutLineEndHyphens(text, ownWords), component, measure, typed, ratio).join(QLatin1Char('\n'));
+        const double indent = std::max(0.0, component.originX.value_or(b.minX()) - b.minX());
+        const QStringList setAgain = setInLines(paragraphs, typed, 0.99 * (measure - indent) / ratio, 0.99 * measure / ratio);
+        if (fits) {
             request.lines = *own;
+            // The rewrite may find less room in the line's spacing than the estimate: then the
+            // paragraph set again, where that lands on nothing, rather than a line past the edge.
+            PDFiumEditRequest again = request;
+            again.lines = setAgain;
+            if (again.lines != request.lines && !landsOnOtherContent(component, again, typed, otherContent(live, component)))
+                setAgainInstead = setAgain;
+        } else {
+            request.lines = setAgain;
+        }
     }
+    // Words that would be drawn over other words, a picture or a box on the page are refused,
+    // where the engine could write them at all (where it can't, a cover box shows them).
+    const std::optional<QString> landing = landsOnOtherContent(component, request, typed, otherContent(live, component));
 
     // One band across the page from below the lowest new line to above the block.
     const Rect crop = live->bounds(PdfDisplayBox::Crop);
@@ -504,14 +683,32 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
     const double top = std::max(b.maxY(), request.firstBaselineY + size) + 6;
     const Rect band(crop.minX(), bottom, crop.width(), std::max(1.0, top - bottom));
 
+    bool landed = false;
     const std::shared_ptr<PdfPage> rewritten =
-        rewritePage(live, QStringLiteral("Edit Text"), {band}, [request](const QByteArray &bytes, int index) {
-            PDFiumEditRequest atIndex = request;
-            atIndex.pageIndex = index;
-            return PDFiumTextEngine::apply(bytes, atIndex);
-        });
+        rewritePage(live, QStringLiteral("Edit Text"), {band},
+                    [request, setAgainInstead, b, landing, &landed](const QByteArray &bytes,
+                                                                    int index) -> std::optional<QByteArray> {
+                        PDFiumEditRequest atIndex = request;
+                        atIndex.pageIndex = index;
+                        std::optional<QByteArray> edited = PDFiumTextEngine::apply(bytes, atIndex);
+                        if (edited && landing) {
+                            landed = true;
+                            return std::nullopt;
+                        }
+                        if (edited && setAgainInstead && glyphsBeside(*edited, index, b) > glyphsBeside(bytes, index, b)) {
+                            atIndex.lines = *setAgainInstead;
+                            if (std::optional<QByteArray> again = PDFiumTextEngine::apply(bytes, atIndex))
+                                return again;
+                        }
+                        return edited;
+                    });
     if (rewritten)
         return true;
+    if (landed) {
+        overRefused_ = true;
+        showUnsafeChangeAlert(QStringLiteral("This text can't be replaced safely"), QStringLiteral("OK"), *landing);
+        return false;
+    }
     if (rewriteBlockedByGuard_) {
         const std::optional<QString> why = unsafeChangeText();
         showUnsafeChangeAlert(QStringLiteral("This text can't be replaced safely"),

@@ -459,6 +459,118 @@ TEST_P(ProducerEdits, OtherWordsOfAnEditedLineKeepTheirPlaces)
     }
 }
 
+// Where each line of words inside `area` starts (shown space), top to bottom.
+QList<double> lineStarts(const OutsidePage &page, const QRectF &area)
+{
+    QList<QPointF> starts; // (left, middle)
+    for (const OutsideWord &word : page.words) {
+        if (!area.contains(word.box.center()))
+            continue;
+        const auto line = std::find_if(starts.begin(), starts.end(), [&](const QPointF &p) {
+            return std::abs(p.y() - word.box.center().y()) < 0.5 * word.box.height();
+        });
+        if (line == starts.end())
+            starts.append({word.box.left(), word.box.center().y()});
+        else
+            line->setX(std::min(line->x(), word.box.left()));
+    }
+    std::sort(starts.begin(), starts.end(), [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
+    QList<double> xs;
+    for (const QPointF &p : starts)
+        xs.append(p.x());
+    return xs;
+}
+
+// A word retyped much longer in a paragraph of groff's memo, whose justified lines can't take
+// it in their spacing: the paragraph is set again in its own lines, or grows a line where the
+// page is free below it, and where the line it needs would land on the next paragraph the edit
+// is refused with the reason and the page stays as it was.
+TEST(ParagraphEdits, ALongerWordSetsTheParagraphAgainOrIsRefused)
+{
+    if (engineIsAbsentInThisRun())
+        GTEST_SKIP() << "edits of page content need the engine";
+    const QString path = sharedFixturesDir() + QStringLiteral("/producers/minutes-groff-ghostscript.pdf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    enum class Expect { ownLines, oneLineMore, refused };
+    const struct {
+        const char *name;
+        QString word, typed;
+        Expect expect;
+    } cases[] = {
+        {"set again in its own lines", QStringLiteral("chairperson"), QStringLiteral("chairpersonofthecommittee"),
+         Expect::ownLines},
+        // The line's spacing seems to take this one, but its pieces can't.
+        {"set again where the line can't take it", QStringLiteral("northern"), QStringLiteral("northernmost"),
+         Expect::ownLines},
+        {"a line more on free page", QStringLiteral("adjourned"),
+         QStringLiteral("adjourned by the chairperson after a long and lively discussion of the reservoir, the pumps "
+                        "and the"),
+         Expect::oneLineMore},
+        {"a line more over the next paragraph", QStringLiteral("maintenance"),
+         QStringLiteral("maintenance and repair of every valve, gate and pump along the northern and the southern "
+                        "embankments"),
+         Expect::refused},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w(original, QString());
+        std::optional<EditableComponent> block;
+        for (const EditableComponent &component : w.editor().store().components(w.page(0), false))
+            if (!block && component.kind() == EditableComponentKind::text && component.text.contains(c.word))
+                block = component;
+        ASSERT_TRUE(block);
+        const Subject s{path, QString(), 0, w.page(0)->bounds(PdfDisplayBox::Crop), *block};
+        w.editor().beginEditing(*block, w.page(0));
+        drainMainQueue();
+        ASSERT_TRUE(w.editor().textEditor());
+        QTextEdit *field = w.editor().textEditor()->textView();
+        field->setTextCursor(field->document()->find(c.word));
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        drainMainQueue();
+        QString expected = joinedWords(block->text);
+        expected.replace(expected.indexOf(c.word), c.word.size(), c.typed);
+
+        const QString saved = folder.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".pdf"));
+        ASSERT_FALSE(AppState::writeSafely(*w.document(), saved, w.document()->pageCount()));
+        const OutsidePage before = readOutside(path, 0);
+        const OutsidePage after = readOutside(saved, 0);
+        ASSERT_TRUE(before.read && after.read);
+        Rect allowed = block->bounds;
+        // The words may take the free page below the block and to its right.
+        if (c.expect == Expect::oneLineMore) {
+            const double pitch = block->linePitch.value_or(1.2 * block->fontSize);
+            allowed = Rect(allowed.minX(), allowed.minY() - pitch, s.crop.maxX() - allowed.minX(), allowed.height() + pitch);
+        }
+        // A refused edit changes nothing at all.
+        const QList<QRectF> areas = c.expect == Expect::refused ? QList<QRectF>() : QList<QRectF>{shown(s, allowed)};
+        EXPECT_EQ(wordsChangedOutside(before, after, areas), QStringList()) << "words changed outside the paragraph";
+        EXPECT_EQ(pixelsChangedOutside(before.picture, after.picture, areas), 0) << "pixels changed outside it";
+        if (c.expect == Expect::refused) {
+            ASSERT_EQ(w.alerts.size(), 1);
+            EXPECT_TRUE(w.alerts.front().startsWith(QStringLiteral("This text can't be replaced safely")));
+            EXPECT_TRUE(w.alerts.front().contains(QStringLiteral("over other content"))) << w.alerts.front().toStdString();
+            EXPECT_TRUE(w.page(0)->annotations().empty()) << "no box hides the next paragraph";
+        } else {
+            EXPECT_EQ(w.alerts, QStringList());
+            // A word the old lines broke at a hyphen may be whole again.
+            const QRegularExpression hyphenBreak(QStringLiteral("(?<=[a-z])- (?=[a-z])"));
+            EXPECT_EQ(wordsInside(after, areas).remove(hyphenBreak), expected.remove(hyphenBreak));
+            // Every line of the paragraph starts where one of its lines started (no line
+            // indented as the first, none drifting).
+            const QList<double> was = lineStarts(before, areas.front()), now = lineStarts(after, areas.front());
+            for (const double x : now)
+                EXPECT_TRUE(std::any_of(was.begin(), was.end(), [x](double y) { return std::abs(x - y) < 0.5; }))
+                    << "a line starts at " << x;
+            EXPECT_EQ(now.size(), was.size() + (c.expect == Expect::oneLineMore ? 1 : 0));
+        }
+    }
+}
+
 std::string fileLabel(const ::testing::TestParamInfo<QString> &info)
 {
     std::string label = QFileInfo(info.param).completeBaseName().toStdString();
