@@ -280,15 +280,18 @@ struct ChangedLine {
     QStringList texts; // each drawing's text as read
     QString line, spaced;
     double x = 0, y = 0, oldEnd = 0;
+    bool added = false; // a line past the block's own: its drawing only lends it the block's font
 };
 
 // The lines whose words changed, each with the drawings that showed it and where it started;
-// nothing when the lines can't be told apart.
+// nothing when the lines can't be told apart. A line keeps its own drawings' font and place
+// whatever the others do; lines the block no longer has are changed to nothing, and lines
+// past its last one follow it down by the pitch in the block's first font.
 std::optional<QList<ChangedLine>> changedLines(const ContentWriter &writer, const QList<int> &indices,
                                                const PDFiumEditRequest &request)
 {
     const QList<QList<int>> lines = referenceLines(request.refs);
-    if (lines.size() != request.lines.size())
+    if (lines.isEmpty())
         return std::nullopt;
     QList<ChangedLine> changes;
     for (qsizetype k = 0; k < lines.size(); ++k) {
@@ -301,7 +304,7 @@ std::optional<QList<ChangedLine>> changedLines(const ContentWriter &writer, cons
             change.texts.append(request.refs[r].text);
             oldEnd = std::max(oldEnd, request.refs[r].bounds.maxX());
         }
-        const QString line = trimmedLine(request.lines[k]);
+        const QString line = k < request.lines.size() ? trimmedLine(request.lines[k]) : QString();
         if (withoutSpace(old) == withoutSpace(line))
             continue;
         const std::optional<std::pair<double, double>> start = writer.textOrigin(change.drawings.front());
@@ -312,6 +315,28 @@ std::optional<QList<ChangedLine>> changedLines(const ContentWriter &writer, cons
         change.y = start->second;
         change.oldEnd = oldEnd;
         change.spaced = old;
+        changes.append(change);
+    }
+    const int lead = indices[lines.front().front()];
+    const std::optional<std::pair<double, double>> first = writer.textOrigin(lead);
+    const std::optional<std::pair<double, double>> last = writer.textOrigin(indices[lines.back().front()]);
+    for (qsizetype k = lines.size(); k < request.lines.size(); ++k) {
+        const QString line = trimmedLine(request.lines[k]);
+        if (line.isEmpty())
+            continue;
+        if (!first || !last)
+            return std::nullopt;
+        ChangedLine change;
+        change.added = true;
+        change.drawings = {lead};
+        change.line = line;
+        change.x = first->first;
+        change.y = last->second - double(k - lines.size() + 1) * request.linePitch;
+        // Set from the block's start, then moved to its right edge or about its middle.
+        const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
+        change.oldEnd = horizontal == Qt::AlignRight ? request.rightX : request.centerX;
+        if (horizontal == Qt::AlignHCenter)
+            change.x = request.centerX;
         changes.append(change);
     }
     return changes;
@@ -414,7 +439,7 @@ bool editChangedLines(ContentWriter &writer, const QList<ChangedLine> &changes, 
 {
     const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
     for (const ChangedLine &change : changes) {
-        if (change.drawings.size() == 1 && !change.line.isEmpty()) {
+        if (change.drawings.size() == 1 && !change.line.isEmpty() && !change.added) {
             const QString trimmed = trimmedLine(change.spaced);
             const qsizetype at = change.spaced.indexOf(trimmed);
             const QString spaced =
@@ -478,7 +503,7 @@ bool editChangedLines(ContentWriter &writer, const QList<ChangedLine> &changes, 
             }
         }
         for (const int drawing : change.drawings) {
-            if (!writer.removeText(drawing))
+            if (!change.added && !writer.removeText(drawing))
                 return false;
         }
         const int first = *std::min_element(change.drawings.begin(), change.drawings.end());

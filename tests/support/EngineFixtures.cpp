@@ -251,6 +251,47 @@ QByteArray letterPdf(int pageCount)
     return enginePdf(QList<QByteArray>(std::max(pageCount, 0), content));
 }
 
+QByteArray embeddedFacesPdf(const QList<EmbeddedFace> &faces, const QByteArray &content)
+{
+    // Objects: 1 catalog, 2 page tree, 3 page, 4 content, then font, descriptor and file
+    // for each face.
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"};
+    QByteArray fontEntries;
+    QList<QByteArray> perFace;
+    for (int i = 0; i < faces.size(); ++i) {
+        const QString path = presentSystemFilePath(QLatin1String(faces[i].file));
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray program = file.readAll();
+        QRawFont raw(program, 1000);
+        if (!raw.isValid())
+            return {};
+        QByteArray widths;
+        for (char16_t c = 32; c <= 126; ++c) {
+            const QList<quint32> glyphs = raw.glyphIndexesForString(QString(QChar(c)));
+            const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+            widths += QByteArray::number(advances.isEmpty() ? 0 : qRound(advances.front().x())) + ' ';
+        }
+        const int font = 5 + 3 * i;
+        fontEntries += "/E" + QByteArray::number(i + 1) + ' ' + QByteArray::number(font) + " 0 R ";
+        perFace.append("<< /Type /Font /Subtype /TrueType /BaseFont /" + faces[i].baseName
+                       + " /FirstChar 32 /LastChar 126 /Widths [" + widths
+                       + "] /Encoding /WinAnsiEncoding /FontDescriptor " + QByteArray::number(font + 1) + " 0 R >>");
+        perFace.append("<< /Type /FontDescriptor /FontName /" + faces[i].baseName + ' ' + faces[i].descriptor
+                       + " /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /FontBBox [-665 -325 2000 1006]"
+                         " /FontFile2 "
+                       + QByteArray::number(font + 2) + " 0 R >>");
+        perFace.append("<< /Length " + QByteArray::number(program.size()) + " /Length1 "
+                       + QByteArray::number(program.size()) + " >>\nstream\n" + program + "\nendstream");
+    }
+    objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " + fontEntries
+                   + ">> >> /Contents 4 0 R >>");
+    objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    objects.append(perFace);
+    return pdfFromObjects(objects);
+}
+
 QString platformPageText(const QByteArray &pdf, int pageIndex)
 {
     const PdfOpenResult opened = PdfDocument::fromData(pdf);

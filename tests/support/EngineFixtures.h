@@ -61,6 +61,17 @@ QStringList embeddedScriptsLines();
 QByteArray letterPdf(int pageCount = 1);
 inline constexpr double kLetterSubjectBaseline = 560;
 
+// One 612 × 792 page drawing `content` with simple TrueType fonts /E1, /E2, … (WinAnsi,
+// characters 32 to 126, widths from the file), each embedding the system font file `file`
+// (a scripts/system-files key) under `baseName`, its descriptor carrying `descriptor` (flags,
+// stem width, weight) besides the required entries. Empty when a font file is missing.
+struct EmbeddedFace {
+    const char *file;
+    QByteArray baseName;
+    QByteArray descriptor;
+};
+QByteArray embeddedFacesPdf(const QList<EmbeddedFace> &faces, const QByteArray &content);
+
 // --- Reading results back ---
 
 // Text objects of a page as the engine reads them, in page object order.
