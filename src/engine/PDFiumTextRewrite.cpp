@@ -21,6 +21,7 @@ namespace {
 struct MatchedObject {
     EnginePageObject object = nullptr;
     int index = 0;
+    bool vertical = false;
 };
 
 std::optional<std::vector<MatchedObject>> matchTextObjects(const QList<PDFiumTextRef> &refs, EnginePage page,
@@ -60,7 +61,7 @@ std::optional<std::vector<MatchedObject>> matchTextObjects(const QList<PDFiumTex
                 textRead[std::size_t(i)] = true;
             }
             if (texts[std::size_t(i)] == wanted)
-                found = MatchedObject{object, i};
+                found = MatchedObject{object, i, objectTexts.vertical(object)};
         }
         if (!found)
             return std::nullopt;
@@ -230,7 +231,8 @@ std::optional<QByteArray> composeInNewFont(const QByteArray &bytes, const PDFium
 
 } // namespace
 
-std::optional<QList<int>> matchedDrawings(const QByteArray &bytes, int pageIndex, const QList<PDFiumTextRef> &refs)
+std::optional<QList<int>> matchedDrawings(const QByteArray &bytes, int pageIndex, const QList<PDFiumTextRef> &refs,
+                                          bool *vertical)
 {
     const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
     if (!document)
@@ -247,6 +249,8 @@ std::optional<QList<int>> matchedDrawings(const QByteArray &bytes, int pageIndex
     QList<int> indices;
     for (const MatchedObject &m : *matched)
         indices.append(m.index);
+    if (vertical)
+        *vertical = std::any_of(matched->begin(), matched->end(), [](const MatchedObject &m) { return m.vertical; });
     return indices;
 }
 
@@ -557,8 +561,10 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
     };
     if (!std::all_of(request.lines.begin(), request.lines.end(), readable))
         return std::nullopt;
-    const std::optional<QList<int>> indices = matchedDrawings(bytes, request.pageIndex, request.refs);
-    if (!indices || indices->isEmpty())
+    // Letters written downward would come back as one line across the page.
+    bool vertical = false;
+    const std::optional<QList<int>> indices = matchedDrawings(bytes, request.pageIndex, request.refs, &vertical);
+    if (!indices || indices->isEmpty() || vertical)
         return std::nullopt;
     const int first = *std::min_element(indices->begin(), indices->end());
 

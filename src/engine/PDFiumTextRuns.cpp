@@ -226,6 +226,10 @@ std::optional<QString> engineText(const PDFiumLibrary::Functions &fn, EnginePage
 // between words; kerning and tracking stay well below it.
 constexpr double kSpacingGap = 0.15;
 
+// A glyph whose top is no more than this share of the glyph before it above that glyph's
+// bottom, straight under it, was set below it: the object writes downward.
+constexpr double kStackSlack = 0.2;
+
 // The engine's stand-in for a hyphen that ends a line.
 constexpr char32_t kEngineHyphen = 0x02;
 
@@ -249,6 +253,7 @@ ObjectTexts::ObjectTexts(const PDFiumLibrary::Functions &fn, EngineTextPage text
         return;
     const PDFiumLibrary::CharFunctions &c = *fn.chars;
     QHash<EnginePageObject, int> counts;
+    QHash<EnginePageObject, EngineRectF> lastBoxes;
     EnginePageObject previousObject = nullptr;
     EngineRectF previousBox;
     bool previousIsSpace = true;
@@ -269,6 +274,13 @@ ObjectTexts::ObjectTexts(const PDFiumLibrary::Functions &fn, EngineTextPage text
         if (boxed && object == previousObject && !isSpace && !previousIsSpace
             && box.left - previousBox.right > kSpacingGap * shownSize(fn, object))
             marks_[object].gapsBefore.append(ordinal);
+        if (boxed && !isSpace) {
+            const auto last = lastBoxes.constFind(object);
+            if (last != lastBoxes.constEnd() && box.top <= last->bottom + kStackSlack * (last->top - last->bottom)
+                && box.left < last->right && box.right > last->left)
+                vertical_.insert(object);
+            lastBoxes.insert(object, box);
+        }
         previousObject = boxed ? object : nullptr;
         previousBox = box;
         previousIsSpace = isSpace;

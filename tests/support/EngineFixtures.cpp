@@ -195,6 +195,50 @@ QByteArray embeddedScriptsPdf()
     });
 }
 
+QByteArray verticalWordPdf()
+{
+    const QString western = presentSystemFilePath(QStringLiteral("dejavu-sans"));
+    if (western.isEmpty())
+        return {};
+    const QByteArray across = glyphString(western, QStringLiteral("Tower plan"));
+    const QByteArray down = glyphString(western, QStringLiteral("TOWER"));
+    if (across.isEmpty() || down.isEmpty())
+        return {};
+    const QByteArray content = "BT /F1 14 Tf 72 700 Td " + across + " Tj ET\n"
+                               "BT /F2 14 Tf -2 Tc 300 650 Td " + down + " Tj ET\n";
+    const QByteArray path = QFile::encodeName(western);
+
+    using namespace fixture;
+    return build([&](fz_context *ctx, pdf_document *doc) {
+        fz_font *font = nullptr;
+        pdf_obj *resources = nullptr;
+        fz_var(font);
+        fz_var(resources);
+        fz_try(ctx)
+        {
+            font = fz_new_font_from_file(ctx, nullptr, path.constData(), 0, 0);
+            resources = pdf_new_dict(ctx, doc, 1);
+            pdf_obj *fontDict = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 2);
+            pdf_dict_puts_drop(ctx, fontDict, "F1", pdf_add_cid_font(ctx, doc, font));
+            // The same font written downward: a copy of its dictionary with the vertical CMap.
+            pdf_obj *vertical = pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, pdf_dict_gets(ctx, fontDict, "F1")));
+            pdf_dict_put(ctx, vertical, PDF_NAME(Encoding), PDF_NAME(Identity_V));
+            pdf_dict_puts_drop(ctx, fontDict, "F2", vertical);
+            resources = pdf_add_object_drop(ctx, doc, resources);
+            appendPage(ctx, doc, pageRect(0, 0, 612, 792), 0, resources, content);
+        }
+        fz_always(ctx)
+        {
+            pdf_drop_obj(ctx, resources);
+            fz_drop_font(ctx, font);
+        }
+        fz_catch(ctx)
+        {
+            fz_rethrow(ctx);
+        }
+    });
+}
+
 QByteArray letterPdf(int pageCount)
 {
     struct Line {

@@ -72,6 +72,12 @@ struct EmbeddedFace {
 };
 QByteArray embeddedFacesPdf(const QList<EmbeddedFace> &faces, const QByteArray &content);
 
+// One US Letter page with, at 14 points in embedded DejaVu Sans (CID-keyed, with ToUnicode):
+// the horizontal line "Tower plan" at (72, 700), and the word "TOWER" written downward
+// (Identity-V), its letters stacked by the font's vertical advance and a negative character
+// spacing, starting at (300, 650). Empty when the font file is missing.
+QByteArray verticalWordPdf();
+
 // --- Reading results back ---
 
 // Text objects of a page as the engine reads them, in page object order.

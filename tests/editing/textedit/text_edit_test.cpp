@@ -926,3 +926,28 @@ TEST(TextEditSession, LinesOfABlockKeepTheirOwnFaces)
             EXPECT_TRUE(text.contains(line.toUtf8())) << line.toStdString() << "\n" << text.constData();
     }
 }
+
+// A word written downward in a vertical font can't be set again in place: it is edited in a
+// cover box, and the page keeps its stacked letters rather than one line across the page.
+TEST(TextEditSession, AWordWrittenDownwardIsEditedInACoverBox)
+{
+    QMD_REQUIRE_ENGINE();
+    const QByteArray before = verticalWordPdf();
+    ASSERT_FALSE(before.isEmpty());
+    Window w(before);
+    w.doubleClick(QStringLiteral("TOWER"));
+    w.replaceText(QStringLiteral("TOWNS"));
+    QTest::keyClick(w.field(), Qt::Key_Return);
+    drainMainQueue();
+    ASSERT_EQ(w.textBoxes().size(), 1u);
+    EXPECT_EQ(w.textBoxes().front()->contents(), QStringLiteral("TOWNS"));
+    EXPECT_TRUE(w.state->coverModeNotice());
+
+    const QByteArray after = w.document()->dataRepresentation().value();
+    const std::optional<PDFiumTextEngine::Run> stacked = runHolding(after, QStringLiteral("TOWER"));
+    ASSERT_TRUE(stacked);
+    EXPECT_GT(stacked->rawBounds.height(), 3 * stacked->rawBounds.width());
+    EXPECT_FALSE(runHolding(after, QStringLiteral("TOWNS")));
+    const Rect cover = w.textBoxes().front()->bounds();
+    EXPECT_EQ(changedPixelsOutside(outsideRender(before, 0), outsideRender(after, 0), {cover.insetBy(-1, -1)}), 0);
+}
