@@ -436,13 +436,39 @@ std::optional<double> splitByFont(const ContentWriter &writer, int drawing, cons
 // its old middle, a right-aligned one up to its old end. What the block's font lacks is
 // gathered in `lacking`, placed, for the new-text font; once `composed` holds them (content
 // and the transform it expects), it goes in between the runs of the line that lacks them, so
-// the line is drawn, and read, from left to right. False when a line can't be set.
+// the line is drawn, and read, from left to right. With `wholeLines`, every changed line goes
+// to the new-text font whole, placed as its alignment asks, and `composed` goes in once, at the
+// first of them. False when a line can't be set.
 bool editChangedLines(ContentWriter &writer, const QList<ChangedLine> &changes, const PDFiumEditRequest &request,
                       QList<ContentWriter::Line> &lacking,
-                      const std::optional<std::pair<QByteArray, ContentMatrix>> &composed = std::nullopt)
+                      const std::optional<std::pair<QByteArray, ContentMatrix>> &composed = std::nullopt,
+                      bool wholeLines = false)
 {
     const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
+    bool composedIn = false;
     for (const ChangedLine &change : changes) {
+        if (wholeLines) {
+            if (!change.line.isEmpty()) {
+                const double end =
+                    change.x + textWidth(change.line, qmd::font(request.family, request.bold, request.italic, request.fontSize));
+                double shift = 0;
+                if (horizontal == Qt::AlignRight)
+                    shift = change.oldEnd - end;
+                else if (horizontal == Qt::AlignHCenter)
+                    shift = (change.oldEnd - end) * 0.5;
+                lacking.append({change.line, change.x + shift, change.y});
+            }
+            for (const int drawing : change.drawings) {
+                if (!change.added && !writer.removeText(drawing))
+                    return false;
+            }
+            if (composed && !composedIn && !change.line.isEmpty()) {
+                writer.insertAfter(*std::min_element(change.drawings.begin(), change.drawings.end()), composed->first,
+                                   composed->second);
+                composedIn = true;
+            }
+            continue;
+        }
         if (change.drawings.size() == 1 && !change.line.isEmpty() && !change.added) {
             const QString trimmed = trimmedLine(change.spaced);
             const qsizetype at = change.spaced.indexOf(trimmed);
@@ -515,22 +541,23 @@ bool editChangedLines(ContentWriter &writer, const QList<ChangedLine> &changes, 
             writer.insertAfter(first, content, ctm);
     }
     // The engine composes one run as one stream; more would each need a place of their own.
-    return lacking.size() <= 1;
+    return wholeLines || lacking.size() <= 1;
 }
 
 // In the block's own font, lines whose words stay as they were are left exactly as written
 // (with their producer's kerning) and each changed line is set again; only the characters the
 // font lacks go to the new-text font, composed by the engine in a stream of their own.
-// Nothing when the lines can't be told apart or a changed line can't be set.
+// Nothing when the lines can't be told apart or a changed line can't be set. With
+// `wholeLines`, the changed lines go to the new-text font whole and the others still stay.
 std::optional<QByteArray> rewriteChangedLines(const QByteArray &bytes, const QList<int> &indices,
-                                              const PDFiumEditRequest &request)
+                                              const PDFiumEditRequest &request, bool wholeLines = false)
 {
     std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
     if (!writer)
         return std::nullopt;
     const std::optional<QList<ChangedLine>> changes = changedLines(*writer, indices, request);
     QList<ContentWriter::Line> lacking;
-    if (!changes || !editChangedLines(*writer, *changes, request, lacking))
+    if (!changes || !editChangedLines(*writer, *changes, request, lacking, std::nullopt, wholeLines))
         return std::nullopt;
     if (lacking.isEmpty())
         return writer->write();
@@ -544,7 +571,7 @@ std::optional<QByteArray> rewriteChangedLines(const QByteArray &bytes, const QLi
         return std::nullopt;
     lacking.clear();
     if (!editChangedLines(*writer, *changes, request, lacking,
-                          std::make_pair(writer->composedContent(), writer->page().finalCtm)))
+                          std::make_pair(writer->composedContent(), writer->page().finalCtm), wholeLines))
         return std::nullopt;
     return writer->write();
 }
@@ -569,8 +596,12 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
     const int first = *std::min_element(indices->begin(), indices->end());
 
     if (request.keepOwnFont && hasText(request.lines)) {
-        if (std::optional<QByteArray> edited = rewriteChangedLines(bytes, *indices, request))
-            return edited;
+        // Lines the user left stay as they are even where the changed ones can't keep the
+        // block's font.
+        for (const bool wholeLines : {false, true}) {
+            if (std::optional<QByteArray> edited = rewriteChangedLines(bytes, *indices, request, wholeLines))
+                return edited;
+        }
     }
     std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
     if (!writer)

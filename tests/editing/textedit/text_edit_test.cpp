@@ -864,7 +864,8 @@ TEST(TextEditSession, AWordFixedInAProducersMemoLeavesEveryOtherLineAsItWas)
 // bold), and a regular line over an italic one (a block of two faces). The user retypes a
 // word of the first line, or adds a line below: the changed or new words are set in the
 // block's own font, every other line is not written again, so it keeps its font and every
-// word its place, and no font is added to the file.
+// word its place, and no font is added to the file. Where the changed line's font can't show
+// the new words, that line alone goes to the new-text font.
 TEST(TextEditSession, LinesOfABlockKeepTheirOwnFaces)
 {
     QMD_REQUIRE_ENGINE();
@@ -873,6 +874,7 @@ TEST(TextEditSession, LinesOfABlockKeepTheirOwnFaces)
         const char *secondFile;
         QByteArray secondName, secondDescriptor;
         QString from, to, newWord;
+        bool ownFont = true;
     };
     const Case cases[] = {
         {"a word retyped over a bold line", "liberation-sans-bold", "ABCDEG+LiberationSans-Bold",
@@ -880,6 +882,8 @@ TEST(TextEditSession, LinesOfABlockKeepTheirOwnFaces)
          QStringLiteral("Services")},
         {"a line added below an italic line", "dejavu-sans-oblique", "ABCDEG+DejaVuSans-Oblique", "/Flags 96 /StemV 80",
          QStringLiteral("30 June"), QStringLiteral("30 June\nPaid in full"), QStringLiteral("Paid")},
+        {"letters the font can't encode, twice", "dejavu-sans-oblique", "ABCDEG+DejaVuSans-Oblique", "/Flags 96 /StemV 80",
+         QStringLiteral("Harbour"), QStringLiteral("Szőlő"), QStringLiteral("Szőlő"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -907,7 +911,7 @@ TEST(TextEditSession, LinesOfABlockKeepTheirOwnFaces)
         const QByteArray after = w.document()->dataRepresentation().value();
         const std::optional<PDFiumTextEngine::Run> typed = runHolding(after, c.newWord);
         ASSERT_TRUE(typed);
-        EXPECT_EQ(typed->fontName, QStringLiteral("LiberationSans"));
+        EXPECT_EQ(typed->fontName == QStringLiteral("LiberationSans"), c.ownFont) << typed->fontName.toStdString();
         EXPECT_FALSE(typed->bold);
         EXPECT_FALSE(typed->italic);
 
@@ -915,10 +919,15 @@ TEST(TextEditSession, LinesOfABlockKeepTheirOwnFaces)
         const QString newPath = writeTemp(after, QStringLiteral("two-faces-edited.pdf"));
         const OutsidePage oldPage = readOutside(oldPath, 0), newPage = readOutside(newPath, 0);
         ASSERT_TRUE(oldPage.read && newPage.read);
-        const QList<QRectF> edited = {shownRect(typed->bounds, Rect(0, 0, 612, 792))};
+        // The changed or new line, and where the old first line was.
+        const QList<QRectF> edited = {shownRect(typed->bounds, Rect(0, 0, 612, 792)),
+                                      shownRect(first->bounds, Rect(0, 0, 612, 792))};
         EXPECT_EQ(wordsChangedOutside(oldPage, newPage, edited), QStringList());
         EXPECT_EQ(pixelsChangedOutside(oldPage.picture, newPage.picture, edited), 0);
-        EXPECT_EQ(outsideFonts(newPath), outsideFonts(oldPath));
+        if (c.ownFont)
+            EXPECT_EQ(outsideFonts(newPath), outsideFonts(oldPath));
+        else
+            EXPECT_EQ(fontsLost(outsideFonts(oldPath), outsideFonts(newPath)), QStringList());
         const QByteArray text = pdftotext(newPath);
         for (const QString &line : QString(QStringLiteral("Harbour Freight Supplies\nInvoice 4471 due 30 June"))
                                        .replace(c.from, c.to)
