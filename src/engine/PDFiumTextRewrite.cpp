@@ -289,13 +289,14 @@ struct ChangedLine {
 
 // The lines whose words changed, each with the drawings that showed it and where it started;
 // nothing when the lines can't be told apart. A line keeps its own drawings' font and place
-// whatever the others do; lines the block no longer has are changed to nothing, and lines
-// past its last one follow it down by the pitch in the block's first font.
+// whatever the others do, and lines past the block's last one follow it down by the pitch in
+// the block's first font. Fewer lines than the block has are not paired with its lines: they
+// may hold its words joined anew.
 std::optional<QList<ChangedLine>> changedLines(const ContentWriter &writer, const QList<int> &indices,
                                                const PDFiumEditRequest &request)
 {
     const QList<QList<int>> lines = referenceLines(request.refs);
-    if (lines.isEmpty())
+    if (lines.isEmpty() || request.lines.size() < lines.size())
         return std::nullopt;
     QList<ChangedLine> changes;
     for (qsizetype k = 0; k < lines.size(); ++k) {
@@ -308,7 +309,7 @@ std::optional<QList<ChangedLine>> changedLines(const ContentWriter &writer, cons
             change.texts.append(request.refs[r].text);
             oldEnd = std::max(oldEnd, request.refs[r].bounds.maxX());
         }
-        const QString line = k < request.lines.size() ? trimmedLine(request.lines[k]) : QString();
+        const QString line = trimmedLine(request.lines[k]);
         if (withoutSpace(old) == withoutSpace(line))
             continue;
         const std::optional<std::pair<double, double>> start = writer.textOrigin(change.drawings.front());
@@ -588,24 +589,30 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
     };
     if (!std::all_of(request.lines.begin(), request.lines.end(), readable))
         return std::nullopt;
-    // Letters written downward would come back as one line across the page.
+    // Letters written downward would come back as one line across the page; they can still go.
     bool vertical = false;
     const std::optional<QList<int>> indices = matchedDrawings(bytes, request.pageIndex, request.refs, &vertical);
-    if (!indices || indices->isEmpty() || vertical)
+    if (!indices || indices->isEmpty() || (vertical && hasText(request.lines)))
         return std::nullopt;
     const int first = *std::min_element(indices->begin(), indices->end());
 
     if (request.keepOwnFont && hasText(request.lines)) {
-        // Lines the user left stay as they are even where the changed ones can't keep the
-        // block's font.
-        for (const bool wholeLines : {false, true}) {
-            if (std::optional<QByteArray> edited = rewriteChangedLines(bytes, *indices, request, wholeLines))
-                return edited;
-        }
+        if (std::optional<QByteArray> edited = rewriteChangedLines(bytes, *indices, request))
+            return edited;
     }
     std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
     if (!writer)
         return std::nullopt;
+    // A block whose lines are in fonts of their own would have them all set in one font
+    // below; rather, the lines the user left stay as they are and the changed ones alone go
+    // to the new-text font.
+    const QByteArray leadFont = writer->fontName(indices->front());
+    const bool ownFonts = std::any_of(indices->begin(), indices->end(),
+                                      [&](int index) { return writer->fontName(index) != leadFont; });
+    if (request.keepOwnFont && hasText(request.lines) && ownFonts) {
+        if (std::optional<QByteArray> edited = rewriteChangedLines(bytes, *indices, request, true))
+            return edited;
+    }
     std::optional<QByteArray> content;
     ContentMatrix contentCtm;
     if (hasText(request.lines) && request.keepOwnFont) {

@@ -875,11 +875,12 @@ TEST(TextEditSession, LinesOfABlockKeepTheirOwnFaces)
         QByteArray secondName, secondDescriptor;
         QString from, to, newWord;
         bool ownFont = true;
+        bool oneBlock = true; // the two lines are one block: only an italic line joins a regular one
     };
     const Case cases[] = {
         {"a word retyped over a bold line", "liberation-sans-bold", "ABCDEG+LiberationSans-Bold",
          "/Flags 32 /StemV 140 /FontWeight 700", QStringLiteral("Supplies"), QStringLiteral("Services"),
-         QStringLiteral("Services")},
+         QStringLiteral("Services"), true, false},
         {"a line added below an italic line", "dejavu-sans-oblique", "ABCDEG+DejaVuSans-Oblique", "/Flags 96 /StemV 80",
          QStringLiteral("30 June"), QStringLiteral("30 June\nPaid in full"), QStringLiteral("Paid")},
         {"letters the font can't encode, twice", "dejavu-sans-oblique", "ABCDEG+DejaVuSans-Oblique", "/Flags 96 /StemV 80",
@@ -901,6 +902,7 @@ TEST(TextEditSession, LinesOfABlockKeepTheirOwnFaces)
         ASSERT_TRUE(w.textEditor());
         const QString was = w.field()->toPlainText();
         ASSERT_TRUE(was.contains(c.from));
+        EXPECT_EQ(was.contains(QStringLiteral("Invoice")), c.oneBlock) << was.toStdString();
         w.field()->selectAll();
         w.field()->insertPlainText(QString(was).replace(c.from, c.to));
         QTest::keyClick(w.field(), Qt::Key_Return);

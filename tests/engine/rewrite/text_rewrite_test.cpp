@@ -455,7 +455,8 @@ TEST(TextRewrite, OnlyWhatTheOwnFontLacksGoesToTheNewTextFont)
 }
 
 // A word written downward in a vertical font is not set again, which would turn its stacked
-// letters into one line across the page; the horizontal line beside it still is.
+// letters into one line across the page; the horizontal line beside it still is, and the word
+// can still be deleted.
 TEST(TextRewrite, WordsWrittenDownwardAreNotSetAgain)
 {
     QMD_REQUIRE_ENGINE();
@@ -474,6 +475,14 @@ TEST(TextRewrite, WordsWrittenDownwardAreNotSetAgain)
         ASSERT_TRUE(across);
         EXPECT_TRUE(test::textLines(test::popplerPageText(*across, 0)).contains(QStringLiteral("Tower plan B")));
     }
+    const std::optional<QByteArray> deleted = apply(pdf, requestFor({down}, {}, 300, 650));
+    ASSERT_TRUE(deleted);
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(*deleted);
+    ASSERT_TRUE(document);
+    QStringList left;
+    for (const PDFiumTextEngine::Run &run : PDFiumTextEngine::runs(*document, 0))
+        left.append(run.text.trimmed());
+    EXPECT_EQ(left, QStringList{QStringLiteral("Tower plan")});
 }
 
 } // namespace
