@@ -81,6 +81,14 @@ std::optional<PDFiumLibrary::CharFunctions> bindCharFunctions(const DynamicLibra
     return c;
 }
 
+std::optional<PDFiumLibrary::FontProgramFunctions> bindFontProgramFunctions(const DynamicLibrary &library)
+{
+    PDFiumLibrary::FontProgramFunctions p{};
+    if (!bindSymbol(library, p.isEmbedded, "FPDFFont_GetIsEmbedded") || !bindSymbol(library, p.data, "FPDFFont_GetFontData"))
+        return std::nullopt;
+    return p;
+}
+
 } // namespace
 
 PDFiumLibrary::BindResult PDFiumLibrary::bindFunctions(const DynamicLibrary &library)
@@ -130,6 +138,7 @@ PDFiumLibrary::BindResult PDFiumLibrary::bindFunctions(const DynamicLibrary &lib
 
     f.shape = bindShapeFunctions(library);
     f.chars = bindCharFunctions(library);
+    f.fontProgram = bindFontProgramFunctions(library);
     if (!bindSymbol(library, f.insertObjectAtIndex, "FPDFPage_InsertObjectAtIndex"))
         f.insertObjectAtIndex = nullptr;
     return {f, std::nullopt};

@@ -99,6 +99,12 @@ public:
         int (*isHyphen)(EngineTextPage textPage, int index);
     };
 
+    // A font's own program, where the document embeds one.
+    struct FontProgramFunctions {
+        int (*isEmbedded)(EngineFont font); // 1 embedded, 0 not, -1 unknown
+        int (*data)(EngineFont font, std::uint8_t *buffer, std::size_t size, std::size_t *needed);
+    };
+
     struct Functions {
         void (*initLibrary)();
         EngineDocument (*loadMemDocument64)(const void *data, std::size_t size, const char *password);
@@ -139,6 +145,7 @@ public:
         int (*insertObjectAtIndex)(EnginePage page, EnginePageObject object, std::size_t index); // may be null
         std::optional<ShapeFunctions> shape; // stroke and draw-mode functions, bound only as a whole
         std::optional<CharFunctions> chars;  // bound only as a whole
+        std::optional<FontProgramFunctions> fontProgram; // bound only as a whole
     };
 
     // The instance, loaded synchronously on first access; never reloaded.

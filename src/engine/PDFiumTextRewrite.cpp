@@ -21,6 +21,7 @@ namespace {
 struct MatchedObject {
     EnginePageObject object = nullptr;
     int index = 0;
+    bool vertical = false;
 };
 
 std::optional<std::vector<MatchedObject>> matchTextObjects(const QList<PDFiumTextRef> &refs, EnginePage page,
@@ -60,7 +61,7 @@ std::optional<std::vector<MatchedObject>> matchTextObjects(const QList<PDFiumTex
                 textRead[std::size_t(i)] = true;
             }
             if (texts[std::size_t(i)] == wanted)
-                found = MatchedObject{object, i};
+                found = MatchedObject{object, i, objectTexts.vertical(object)};
         }
         if (!found)
             return std::nullopt;
@@ -230,7 +231,8 @@ std::optional<QByteArray> composeInNewFont(const QByteArray &bytes, const PDFium
 
 } // namespace
 
-std::optional<QList<int>> matchedDrawings(const QByteArray &bytes, int pageIndex, const QList<PDFiumTextRef> &refs)
+std::optional<QList<int>> matchedDrawings(const QByteArray &bytes, int pageIndex, const QList<PDFiumTextRef> &refs,
+                                          bool *vertical)
 {
     const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
     if (!document)
@@ -247,6 +249,8 @@ std::optional<QList<int>> matchedDrawings(const QByteArray &bytes, int pageIndex
     QList<int> indices;
     for (const MatchedObject &m : *matched)
         indices.append(m.index);
+    if (vertical)
+        *vertical = std::any_of(matched->begin(), matched->end(), [](const MatchedObject &m) { return m.vertical; });
     return indices;
 }
 
@@ -280,15 +284,19 @@ struct ChangedLine {
     QStringList texts; // each drawing's text as read
     QString line, spaced;
     double x = 0, y = 0, oldEnd = 0;
+    bool added = false; // a line past the block's own: its drawing only lends it the block's font
 };
 
 // The lines whose words changed, each with the drawings that showed it and where it started;
-// nothing when the lines can't be told apart.
+// nothing when the lines can't be told apart. A line keeps its own drawings' font and place
+// whatever the others do, and lines past the block's last one follow it down by the pitch in
+// the block's first font. Fewer lines than the block has are not paired with its lines: they
+// may hold its words joined anew.
 std::optional<QList<ChangedLine>> changedLines(const ContentWriter &writer, const QList<int> &indices,
                                                const PDFiumEditRequest &request)
 {
     const QList<QList<int>> lines = referenceLines(request.refs);
-    if (lines.size() != request.lines.size())
+    if (lines.isEmpty() || request.lines.size() < lines.size())
         return std::nullopt;
     QList<ChangedLine> changes;
     for (qsizetype k = 0; k < lines.size(); ++k) {
@@ -312,6 +320,28 @@ std::optional<QList<ChangedLine>> changedLines(const ContentWriter &writer, cons
         change.y = start->second;
         change.oldEnd = oldEnd;
         change.spaced = old;
+        changes.append(change);
+    }
+    const int lead = indices[lines.front().front()];
+    const std::optional<std::pair<double, double>> first = writer.textOrigin(lead);
+    const std::optional<std::pair<double, double>> last = writer.textOrigin(indices[lines.back().front()]);
+    for (qsizetype k = lines.size(); k < request.lines.size(); ++k) {
+        const QString line = trimmedLine(request.lines[k]);
+        if (line.isEmpty())
+            continue;
+        if (!first || !last)
+            return std::nullopt;
+        ChangedLine change;
+        change.added = true;
+        change.drawings = {lead};
+        change.line = line;
+        change.x = first->first;
+        change.y = last->second - double(k - lines.size() + 1) * request.linePitch;
+        // Set from the block's start, then moved to its right edge or about its middle.
+        const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
+        change.oldEnd = horizontal == Qt::AlignRight ? request.rightX : request.centerX;
+        if (horizontal == Qt::AlignHCenter)
+            change.x = request.centerX;
         changes.append(change);
     }
     return changes;
@@ -407,14 +437,40 @@ std::optional<double> splitByFont(const ContentWriter &writer, int drawing, cons
 // its old middle, a right-aligned one up to its old end. What the block's font lacks is
 // gathered in `lacking`, placed, for the new-text font; once `composed` holds them (content
 // and the transform it expects), it goes in between the runs of the line that lacks them, so
-// the line is drawn, and read, from left to right. False when a line can't be set.
+// the line is drawn, and read, from left to right. With `wholeLines`, every changed line goes
+// to the new-text font whole, placed as its alignment asks, and `composed` goes in once, at the
+// first of them. False when a line can't be set.
 bool editChangedLines(ContentWriter &writer, const QList<ChangedLine> &changes, const PDFiumEditRequest &request,
                       QList<ContentWriter::Line> &lacking,
-                      const std::optional<std::pair<QByteArray, ContentMatrix>> &composed = std::nullopt)
+                      const std::optional<std::pair<QByteArray, ContentMatrix>> &composed = std::nullopt,
+                      bool wholeLines = false)
 {
     const Qt::Alignment horizontal = request.alignment & Qt::AlignHorizontal_Mask;
+    bool composedIn = false;
     for (const ChangedLine &change : changes) {
-        if (change.drawings.size() == 1 && !change.line.isEmpty()) {
+        if (wholeLines) {
+            if (!change.line.isEmpty()) {
+                const double end =
+                    change.x + textWidth(change.line, qmd::font(request.family, request.bold, request.italic, request.fontSize));
+                double shift = 0;
+                if (horizontal == Qt::AlignRight)
+                    shift = change.oldEnd - end;
+                else if (horizontal == Qt::AlignHCenter)
+                    shift = (change.oldEnd - end) * 0.5;
+                lacking.append({change.line, change.x + shift, change.y});
+            }
+            for (const int drawing : change.drawings) {
+                if (!change.added && !writer.removeText(drawing))
+                    return false;
+            }
+            if (composed && !composedIn && !change.line.isEmpty()) {
+                writer.insertAfter(*std::min_element(change.drawings.begin(), change.drawings.end()), composed->first,
+                                   composed->second);
+                composedIn = true;
+            }
+            continue;
+        }
+        if (change.drawings.size() == 1 && !change.line.isEmpty() && !change.added) {
             const QString trimmed = trimmedLine(change.spaced);
             const qsizetype at = change.spaced.indexOf(trimmed);
             const QString spaced =
@@ -478,7 +534,7 @@ bool editChangedLines(ContentWriter &writer, const QList<ChangedLine> &changes, 
             }
         }
         for (const int drawing : change.drawings) {
-            if (!writer.removeText(drawing))
+            if (!change.added && !writer.removeText(drawing))
                 return false;
         }
         const int first = *std::min_element(change.drawings.begin(), change.drawings.end());
@@ -486,22 +542,23 @@ bool editChangedLines(ContentWriter &writer, const QList<ChangedLine> &changes, 
             writer.insertAfter(first, content, ctm);
     }
     // The engine composes one run as one stream; more would each need a place of their own.
-    return lacking.size() <= 1;
+    return wholeLines || lacking.size() <= 1;
 }
 
 // In the block's own font, lines whose words stay as they were are left exactly as written
 // (with their producer's kerning) and each changed line is set again; only the characters the
 // font lacks go to the new-text font, composed by the engine in a stream of their own.
-// Nothing when the lines can't be told apart or a changed line can't be set.
+// Nothing when the lines can't be told apart or a changed line can't be set. With
+// `wholeLines`, the changed lines go to the new-text font whole and the others still stay.
 std::optional<QByteArray> rewriteChangedLines(const QByteArray &bytes, const QList<int> &indices,
-                                              const PDFiumEditRequest &request)
+                                              const PDFiumEditRequest &request, bool wholeLines = false)
 {
     std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
     if (!writer)
         return std::nullopt;
     const std::optional<QList<ChangedLine>> changes = changedLines(*writer, indices, request);
     QList<ContentWriter::Line> lacking;
-    if (!changes || !editChangedLines(*writer, *changes, request, lacking))
+    if (!changes || !editChangedLines(*writer, *changes, request, lacking, std::nullopt, wholeLines))
         return std::nullopt;
     if (lacking.isEmpty())
         return writer->write();
@@ -515,7 +572,7 @@ std::optional<QByteArray> rewriteChangedLines(const QByteArray &bytes, const QLi
         return std::nullopt;
     lacking.clear();
     if (!editChangedLines(*writer, *changes, request, lacking,
-                          std::make_pair(writer->composedContent(), writer->page().finalCtm)))
+                          std::make_pair(writer->composedContent(), writer->page().finalCtm), wholeLines))
         return std::nullopt;
     return writer->write();
 }
@@ -532,8 +589,10 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
     };
     if (!std::all_of(request.lines.begin(), request.lines.end(), readable))
         return std::nullopt;
-    const std::optional<QList<int>> indices = matchedDrawings(bytes, request.pageIndex, request.refs);
-    if (!indices || indices->isEmpty())
+    // Letters written downward would come back as one line across the page; they can still go.
+    bool vertical = false;
+    const std::optional<QList<int>> indices = matchedDrawings(bytes, request.pageIndex, request.refs, &vertical);
+    if (!indices || indices->isEmpty() || (vertical && hasText(request.lines)))
         return std::nullopt;
     const int first = *std::min_element(indices->begin(), indices->end());
 
@@ -544,6 +603,16 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
     std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
     if (!writer)
         return std::nullopt;
+    // A block whose lines are in fonts of their own would have them all set in one font
+    // below; rather, the lines the user left stay as they are and the changed ones alone go
+    // to the new-text font.
+    const QByteArray leadFont = writer->fontName(indices->front());
+    const bool ownFonts = std::any_of(indices->begin(), indices->end(),
+                                      [&](int index) { return writer->fontName(index) != leadFont; });
+    if (request.keepOwnFont && hasText(request.lines) && ownFonts) {
+        if (std::optional<QByteArray> edited = rewriteChangedLines(bytes, *indices, request, true))
+            return edited;
+    }
     std::optional<QByteArray> content;
     ContentMatrix contentCtm;
     if (hasText(request.lines) && request.keepOwnFont) {

@@ -48,12 +48,15 @@ namespace PDFiumTextEngine {
 // open, the page is out of range or does not load, or the rewrite fails. Only the block's own
 // operators change in the page content: the new lines go where the block's first text object
 // stood, and every other byte of the page's content stays as it was.
+// Text written downward (a vertical font) is not set again (nothing), only removed.
 std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request);
 
 // The indices of the references' objects among the page's objects, in reference order, when
 // the content writer reads the page's content as the engine does, object for object; nothing
-// when a reference has no object or the readings differ.
-std::optional<QList<int>> matchedDrawings(const QByteArray &bytes, int pageIndex, const QList<PDFiumTextRef> &refs);
+// when a reference has no object or the readings differ. `vertical`, when given, tells whether
+// one of them writes downward.
+std::optional<QList<int>> matchedDrawings(const QByteArray &bytes, int pageIndex, const QList<PDFiumTextRef> &refs,
+                                          bool *vertical = nullptr);
 
 // The objects of the references, in reference order; each object is taken at most once and
 // matches when it is a text object with equal text (canonically equivalent forms are equal)

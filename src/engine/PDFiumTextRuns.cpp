@@ -3,6 +3,8 @@
 #include "engine/PDFiumDocument.h"
 #include "engine/StandardFontFamily.h"
 
+#include <QByteArray>
+
 #include <cmath>
 #include <vector>
 
@@ -10,7 +12,9 @@ namespace qmd::PDFiumTextEngine {
 
 namespace {
 
+constexpr int kRenderModeFillStroke = 2;
 constexpr int kRenderModeInvisible = 3;
+constexpr int kRenderModeFillStrokeClip = 6;
 constexpr int kRenderModeClipOnly = 7;
 
 // Objects this small are specks, not text anyone edits.
@@ -75,6 +79,50 @@ QString baseFontName(const PDFiumLibrary::Functions &fn, EngineFont font)
     return QString::fromUtf8(buffer.data(), qsizetype(end));
 }
 
+// The weight class an embedded font program gives itself (its OS/2 table, else the bold bit
+// of its header); nothing for a font not embedded or a program without those tables (CFF).
+// The engine's own weight is worked out from the descriptor's stem width, which producers
+// often only guess, and ignores /FontWeight: a regular face can read as bold by it.
+std::optional<int> embeddedWeight(const PDFiumLibrary::Functions &fn, EngineFont font)
+{
+    if (!fn.fontProgram || fn.fontProgram->isEmbedded(font) != 1)
+        return std::nullopt;
+    std::size_t size = 0;
+    if (!fn.fontProgram->data(font, nullptr, 0, &size) || size < 12 || size > (std::size_t(64) << 20))
+        return std::nullopt;
+    QByteArray program(qsizetype(size), '\0');
+    if (!fn.fontProgram->data(font, reinterpret_cast<std::uint8_t *>(program.data()), size, &size)
+        || size != std::size_t(program.size()))
+        return std::nullopt;
+    const auto u16 = [&](qsizetype at) -> std::optional<int> {
+        if (at < 0 || at + 2 > program.size())
+            return std::nullopt;
+        return (int(std::uint8_t(program[at])) << 8) | std::uint8_t(program[at + 1]);
+    };
+    const auto table = [&](const char *tag) -> std::optional<qsizetype> {
+        const int tables = u16(4).value_or(0);
+        for (int i = 0; i < tables; ++i) {
+            const qsizetype record = 12 + qsizetype(i) * 16;
+            if (record + 16 > program.size())
+                return std::nullopt;
+            if (program.mid(record, 4) == QByteArray(tag, 4)) {
+                const qsizetype offset = (qsizetype(*u16(record + 8)) << 16) | *u16(record + 10);
+                return offset;
+            }
+        }
+        return std::nullopt;
+    };
+    if (const std::optional<qsizetype> os2 = table("OS/2")) {
+        if (const std::optional<int> weightClass = u16(*os2 + 4); weightClass && *weightClass >= 1 && *weightClass <= 1000)
+            return *weightClass;
+    }
+    if (const std::optional<qsizetype> head = table("head")) {
+        if (const std::optional<int> macStyle = u16(*head + 44))
+            return (*macStyle & 1) ? 700 : 400;
+    }
+    return std::nullopt;
+}
+
 bool isUpright(const EngineMatrix &m)
 {
     const double a = std::abs(double(m.a)), b = std::abs(double(m.b));
@@ -134,12 +182,14 @@ std::optional<Run> readRun(const PDFiumLibrary::Functions &fn, EnginePageObject 
     int weight = 400;
     if (EngineFont font = fn.textObjGetFont(object)) {
         name = baseFontName(fn, font);
-        flags = fn.fontGetFlags(font);
-        weight = fn.fontGetWeight(font);
+        // Flags the engine can't read (-1) would say every face is bold, italic and fixed.
+        flags = std::max(fn.fontGetFlags(font), 0);
+        weight = embeddedWeight(fn, font).value_or(fn.fontGetWeight(font));
     }
     const StandardFontStyle style = styleOfPDFFont(name, flags, weight);
     run.family = style.family;
-    run.bold = style.bold;
+    // Glyphs filled and stroked are drawn heavier: a face made bold by its producer.
+    run.bold = style.bold || mode == kRenderModeFillStroke || mode == kRenderModeFillStrokeClip;
     run.italic = style.italic;
 
     run.bounds = box->unionWith(Rect(box->minX(), baseline - kDescentShare * size, box->width(), kEmBoxShare * size));
@@ -176,6 +226,10 @@ std::optional<QString> engineText(const PDFiumLibrary::Functions &fn, EnginePage
 // between words; kerning and tracking stay well below it.
 constexpr double kSpacingGap = 0.15;
 
+// A glyph whose top is no more than this share of the glyph before it above that glyph's
+// bottom, straight under it, was set below it: the object writes downward.
+constexpr double kStackSlack = 0.2;
+
 // The engine's stand-in for a hyphen that ends a line.
 constexpr char32_t kEngineHyphen = 0x02;
 
@@ -199,6 +253,7 @@ ObjectTexts::ObjectTexts(const PDFiumLibrary::Functions &fn, EngineTextPage text
         return;
     const PDFiumLibrary::CharFunctions &c = *fn.chars;
     QHash<EnginePageObject, int> counts;
+    QHash<EnginePageObject, EngineRectF> lastBoxes;
     EnginePageObject previousObject = nullptr;
     EngineRectF previousBox;
     bool previousIsSpace = true;
@@ -219,6 +274,13 @@ ObjectTexts::ObjectTexts(const PDFiumLibrary::Functions &fn, EngineTextPage text
         if (boxed && object == previousObject && !isSpace && !previousIsSpace
             && box.left - previousBox.right > kSpacingGap * shownSize(fn, object))
             marks_[object].gapsBefore.append(ordinal);
+        if (boxed && !isSpace) {
+            const auto last = lastBoxes.constFind(object);
+            if (last != lastBoxes.constEnd() && box.top <= last->bottom + kStackSlack * (last->top - last->bottom)
+                && box.left < last->right && box.right > last->left)
+                vertical_.insert(object);
+            lastBoxes.insert(object, box);
+        }
         previousObject = boxed ? object : nullptr;
         previousBox = box;
         previousIsSpace = isSpace;

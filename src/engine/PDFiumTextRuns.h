@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -51,6 +52,9 @@ public:
     ObjectTexts(const PDFiumLibrary::Functions &fn, EngineTextPage textPage);
     // The text of one text object, or nothing when the engine reports none.
     std::optional<QString> text(EnginePageObject object) const;
+    // Whether the object writes downward (a vertical font): one of its glyphs lies below the
+    // one before it instead of beside it.
+    bool vertical(EnginePageObject object) const { return vertical_.contains(object); }
 
 private:
     struct Marks {
@@ -60,6 +64,7 @@ private:
     const PDFiumLibrary::Functions &fn_;
     EngineTextPage textPage_;
     QHash<EnginePageObject, Marks> marks_;
+    QSet<EnginePageObject> vertical_;
 };
 
 // The engine bounding box of an object, when it can be read and is not inverted.

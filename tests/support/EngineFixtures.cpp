@@ -195,6 +195,50 @@ QByteArray embeddedScriptsPdf()
     });
 }
 
+QByteArray verticalWordPdf()
+{
+    const QString western = presentSystemFilePath(QStringLiteral("dejavu-sans"));
+    if (western.isEmpty())
+        return {};
+    const QByteArray across = glyphString(western, QStringLiteral("Tower plan"));
+    const QByteArray down = glyphString(western, QStringLiteral("TOWER"));
+    if (across.isEmpty() || down.isEmpty())
+        return {};
+    const QByteArray content = "BT /F1 14 Tf 72 700 Td " + across + " Tj ET\n"
+                               "BT /F2 14 Tf -2 Tc 300 650 Td " + down + " Tj ET\n";
+    const QByteArray path = QFile::encodeName(western);
+
+    using namespace fixture;
+    return build([&](fz_context *ctx, pdf_document *doc) {
+        fz_font *font = nullptr;
+        pdf_obj *resources = nullptr;
+        fz_var(font);
+        fz_var(resources);
+        fz_try(ctx)
+        {
+            font = fz_new_font_from_file(ctx, nullptr, path.constData(), 0, 0);
+            resources = pdf_new_dict(ctx, doc, 1);
+            pdf_obj *fontDict = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 2);
+            pdf_dict_puts_drop(ctx, fontDict, "F1", pdf_add_cid_font(ctx, doc, font));
+            // The same font written downward: a copy of its dictionary with the vertical CMap.
+            pdf_obj *vertical = pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, pdf_dict_gets(ctx, fontDict, "F1")));
+            pdf_dict_put(ctx, vertical, PDF_NAME(Encoding), PDF_NAME(Identity_V));
+            pdf_dict_puts_drop(ctx, fontDict, "F2", vertical);
+            resources = pdf_add_object_drop(ctx, doc, resources);
+            appendPage(ctx, doc, pageRect(0, 0, 612, 792), 0, resources, content);
+        }
+        fz_always(ctx)
+        {
+            pdf_drop_obj(ctx, resources);
+            fz_drop_font(ctx, font);
+        }
+        fz_catch(ctx)
+        {
+            fz_rethrow(ctx);
+        }
+    });
+}
+
 QByteArray letterPdf(int pageCount)
 {
     struct Line {
@@ -249,6 +293,47 @@ QByteArray letterPdf(int pageCount)
         y -= line.size * 1.45;
     }
     return enginePdf(QList<QByteArray>(std::max(pageCount, 0), content));
+}
+
+QByteArray embeddedFacesPdf(const QList<EmbeddedFace> &faces, const QByteArray &content)
+{
+    // Objects: 1 catalog, 2 page tree, 3 page, 4 content, then font, descriptor and file
+    // for each face.
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"};
+    QByteArray fontEntries;
+    QList<QByteArray> perFace;
+    for (int i = 0; i < faces.size(); ++i) {
+        const QString path = presentSystemFilePath(QLatin1String(faces[i].file));
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray program = file.readAll();
+        QRawFont raw(program, 1000);
+        if (!raw.isValid())
+            return {};
+        QByteArray widths;
+        for (char16_t c = 32; c <= 126; ++c) {
+            const QList<quint32> glyphs = raw.glyphIndexesForString(QString(QChar(c)));
+            const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+            widths += QByteArray::number(advances.isEmpty() ? 0 : qRound(advances.front().x())) + ' ';
+        }
+        const int font = 5 + 3 * i;
+        fontEntries += "/E" + QByteArray::number(i + 1) + ' ' + QByteArray::number(font) + " 0 R ";
+        perFace.append("<< /Type /Font /Subtype /TrueType /BaseFont /" + faces[i].baseName
+                       + " /FirstChar 32 /LastChar 126 /Widths [" + widths
+                       + "] /Encoding /WinAnsiEncoding /FontDescriptor " + QByteArray::number(font + 1) + " 0 R >>");
+        perFace.append("<< /Type /FontDescriptor /FontName /" + faces[i].baseName + ' ' + faces[i].descriptor
+                       + " /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /FontBBox [-665 -325 2000 1006]"
+                         " /FontFile2 "
+                       + QByteArray::number(font + 2) + " 0 R >>");
+        perFace.append("<< /Length " + QByteArray::number(program.size()) + " /Length1 "
+                       + QByteArray::number(program.size()) + " >>\nstream\n" + program + "\nendstream");
+    }
+    objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " + fontEntries
+                   + ">> >> /Contents 4 0 R >>");
+    objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    objects.append(perFace);
+    return pdfFromObjects(objects);
 }
 
 QString platformPageText(const QByteArray &pdf, int pageIndex)

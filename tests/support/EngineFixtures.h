@@ -61,6 +61,23 @@ QStringList embeddedScriptsLines();
 QByteArray letterPdf(int pageCount = 1);
 inline constexpr double kLetterSubjectBaseline = 560;
 
+// One 612 × 792 page drawing `content` with simple TrueType fonts /E1, /E2, … (WinAnsi,
+// characters 32 to 126, widths from the file), each embedding the system font file `file`
+// (a scripts/system-files key) under `baseName`, its descriptor carrying `descriptor` (flags,
+// stem width, weight) besides the required entries. Empty when a font file is missing.
+struct EmbeddedFace {
+    const char *file;
+    QByteArray baseName;
+    QByteArray descriptor;
+};
+QByteArray embeddedFacesPdf(const QList<EmbeddedFace> &faces, const QByteArray &content);
+
+// One US Letter page with, at 14 points in embedded DejaVu Sans (CID-keyed, with ToUnicode):
+// the horizontal line "Tower plan" at (72, 700), and the word "TOWER" written downward
+// (Identity-V), its letters stacked by the font's vertical advance and a negative character
+// spacing, starting at (300, 650). Empty when the font file is missing.
+QByteArray verticalWordPdf();
+
 // --- Reading results back ---
 
 // Text objects of a page as the engine reads them, in page object order.

@@ -858,3 +858,107 @@ TEST(TextEditSession, AWordFixedInAProducersMemoLeavesEveryOtherLineAsItWas)
     EXPECT_FALSE(run->bold);
     EXPECT_NEAR(run->fontSize, 10, 0.01);
 }
+
+// Two lines of a block in faces of their own, both embedded: a regular line over a bold one
+// whose regular face's descriptor guesses a wide stem (so that its weight could read as
+// bold), and a regular line over an italic one (a block of two faces). The user retypes a
+// word of the first line, or adds a line below: the changed or new words are set in the
+// block's own font, every other line is not written again, so it keeps its font and every
+// word its place, and no font is added to the file. Where the changed line's font can't show
+// the new words, that line alone goes to the new-text font.
+TEST(TextEditSession, LinesOfABlockKeepTheirOwnFaces)
+{
+    QMD_REQUIRE_ENGINE();
+    struct Case {
+        const char *name;
+        const char *secondFile;
+        QByteArray secondName, secondDescriptor;
+        QString from, to, newWord;
+        bool ownFont = true;
+        bool oneBlock = true; // the two lines are one block: only an italic line joins a regular one
+    };
+    const Case cases[] = {
+        {"a word retyped over a bold line", "liberation-sans-bold", "ABCDEG+LiberationSans-Bold",
+         "/Flags 32 /StemV 140 /FontWeight 700", QStringLiteral("Supplies"), QStringLiteral("Services"),
+         QStringLiteral("Services"), true, false},
+        {"a line added below an italic line", "dejavu-sans-oblique", "ABCDEG+DejaVuSans-Oblique", "/Flags 96 /StemV 80",
+         QStringLiteral("30 June"), QStringLiteral("30 June\nPaid in full"), QStringLiteral("Paid")},
+        {"letters the font can't encode, twice", "dejavu-sans-oblique", "ABCDEG+DejaVuSans-Oblique", "/Flags 96 /StemV 80",
+         QStringLiteral("Harbour"), QStringLiteral("Szőlő"), QStringLiteral("Szőlő"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before =
+            embeddedFacesPdf({{"liberation-sans", "ABCDEF+LiberationSans", "/Flags 32 /StemV 136"},
+                              {c.secondFile, c.secondName, c.secondDescriptor}},
+                             "BT /E1 12 Tf 72 700 Td (Harbour Freight Supplies) Tj ET\n"
+                             "BT /E2 12 Tf 72 686 Td (Invoice 4471 due 30 June) Tj ET\n");
+        ASSERT_FALSE(before.isEmpty());
+        Window w(before);
+        const std::optional<PDFiumTextEngine::Run> first = runHolding(before, QStringLiteral("Supplies"));
+        ASSERT_TRUE(first);
+        QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, w.at(first->bounds.center()));
+        drainMainQueue();
+        ASSERT_TRUE(w.textEditor());
+        const QString was = w.field()->toPlainText();
+        ASSERT_TRUE(was.contains(c.from));
+        EXPECT_EQ(was.contains(QStringLiteral("Invoice")), c.oneBlock) << was.toStdString();
+        w.field()->selectAll();
+        w.field()->insertPlainText(QString(was).replace(c.from, c.to));
+        QTest::keyClick(w.field(), Qt::Key_Return);
+        drainMainQueue();
+        EXPECT_TRUE(w.alerts.empty());
+        EXPECT_TRUE(w.textBoxes().empty());
+
+        const QByteArray after = w.document()->dataRepresentation().value();
+        const std::optional<PDFiumTextEngine::Run> typed = runHolding(after, c.newWord);
+        ASSERT_TRUE(typed);
+        EXPECT_EQ(typed->fontName == QStringLiteral("LiberationSans"), c.ownFont) << typed->fontName.toStdString();
+        EXPECT_FALSE(typed->bold);
+        EXPECT_FALSE(typed->italic);
+
+        const QString oldPath = writeTemp(before, QStringLiteral("two-faces.pdf"));
+        const QString newPath = writeTemp(after, QStringLiteral("two-faces-edited.pdf"));
+        const OutsidePage oldPage = readOutside(oldPath, 0), newPage = readOutside(newPath, 0);
+        ASSERT_TRUE(oldPage.read && newPage.read);
+        // The changed or new line, and where the old first line was.
+        const QList<QRectF> edited = {shownRect(typed->bounds, Rect(0, 0, 612, 792)),
+                                      shownRect(first->bounds, Rect(0, 0, 612, 792))};
+        EXPECT_EQ(wordsChangedOutside(oldPage, newPage, edited), QStringList());
+        EXPECT_EQ(pixelsChangedOutside(oldPage.picture, newPage.picture, edited), 0);
+        if (c.ownFont)
+            EXPECT_EQ(outsideFonts(newPath), outsideFonts(oldPath));
+        else
+            EXPECT_EQ(fontsLost(outsideFonts(oldPath), outsideFonts(newPath)), QStringList());
+        const QByteArray text = pdftotext(newPath);
+        for (const QString &line : QString(QStringLiteral("Harbour Freight Supplies\nInvoice 4471 due 30 June"))
+                                       .replace(c.from, c.to)
+                                       .split(QLatin1Char('\n')))
+            EXPECT_TRUE(text.contains(line.toUtf8())) << line.toStdString() << "\n" << text.constData();
+    }
+}
+
+// A word written downward in a vertical font can't be set again in place: it is edited in a
+// cover box, and the page keeps its stacked letters rather than one line across the page.
+TEST(TextEditSession, AWordWrittenDownwardIsEditedInACoverBox)
+{
+    QMD_REQUIRE_ENGINE();
+    const QByteArray before = verticalWordPdf();
+    ASSERT_FALSE(before.isEmpty());
+    Window w(before);
+    w.doubleClick(QStringLiteral("TOWER"));
+    w.replaceText(QStringLiteral("TOWNS"));
+    QTest::keyClick(w.field(), Qt::Key_Return);
+    drainMainQueue();
+    ASSERT_EQ(w.textBoxes().size(), 1u);
+    EXPECT_EQ(w.textBoxes().front()->contents(), QStringLiteral("TOWNS"));
+    EXPECT_TRUE(w.state->coverModeNotice());
+
+    const QByteArray after = w.document()->dataRepresentation().value();
+    const std::optional<PDFiumTextEngine::Run> stacked = runHolding(after, QStringLiteral("TOWER"));
+    ASSERT_TRUE(stacked);
+    EXPECT_GT(stacked->rawBounds.height(), 3 * stacked->rawBounds.width());
+    EXPECT_FALSE(runHolding(after, QStringLiteral("TOWNS")));
+    const Rect cover = w.textBoxes().front()->bounds();
+    EXPECT_EQ(changedPixelsOutside(outsideRender(before, 0), outsideRender(after, 0), {cover.insetBy(-1, -1)}), 0);
+}

@@ -454,5 +454,36 @@ TEST(TextRewrite, OnlyWhatTheOwnFontLacksGoesToTheNewTextFont)
     EXPECT_NE(fontOf.value(QStringLiteral("Ž")), ownFont);
 }
 
+// A word written downward in a vertical font is not set again, which would turn its stacked
+// letters into one line across the page; the horizontal line beside it still is, and the word
+// can still be deleted.
+TEST(TextRewrite, WordsWrittenDownwardAreNotSetAgain)
+{
+    QMD_REQUIRE_ENGINE();
+    const QByteArray pdf = test::verticalWordPdf();
+    ASSERT_FALSE(pdf.isEmpty());
+    const PDFiumTextRef down = refOf(pdf, QStringLiteral("TOWER"));
+    EXPECT_GT(down.bounds.height(), 3 * down.bounds.width()); // drawn as stacked letters
+    for (const bool keepOwnFont : {true, false}) {
+        SCOPED_TRACE(keepOwnFont ? "own font" : "new font");
+        PDFiumEditRequest request = requestFor({down}, {QStringLiteral("TOWNS")}, 300, 650);
+        request.keepOwnFont = keepOwnFont;
+        EXPECT_FALSE(apply(pdf, request));
+        request = requestFor({refOf(pdf, QStringLiteral("Tower plan"))}, {QStringLiteral("Tower plan B")}, 72, 700);
+        request.keepOwnFont = keepOwnFont;
+        const std::optional<QByteArray> across = apply(pdf, request);
+        ASSERT_TRUE(across);
+        EXPECT_TRUE(test::textLines(test::popplerPageText(*across, 0)).contains(QStringLiteral("Tower plan B")));
+    }
+    const std::optional<QByteArray> deleted = apply(pdf, requestFor({down}, {}, 300, 650));
+    ASSERT_TRUE(deleted);
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(*deleted);
+    ASSERT_TRUE(document);
+    QStringList left;
+    for (const PDFiumTextEngine::Run &run : PDFiumTextEngine::runs(*document, 0))
+        left.append(run.text.trimmed());
+    EXPECT_EQ(left, QStringList{QStringLiteral("Tower plan")});
+}
+
 } // namespace
 } // namespace qmd

@@ -285,6 +285,50 @@ TEST(TextRuns, ObjectWithoutFontIsNeverBold)
     EXPECT_TRUE(runs[0].fontName.isEmpty());
 }
 
+// A face is bold as its own program, its name, its flags or its drawing say; a stem width
+// guessed into the descriptor says nothing (the engine's weight comes from it alone).
+TEST(TextRuns, BoldIsReadFromTheFaceItselfAndFromFilledAndStrokedGlyphs)
+{
+    QMD_REQUIRE_ENGINE();
+    struct Case {
+        const char *name;
+        test::EmbeddedFace face;
+        QByteArray drawing;
+        bool bold;
+    };
+    const QByteArray plain = "BT /E1 12 Tf 72 700 Td (Weight) Tj ET";
+    const Case cases[] = {
+        {"a regular program under a wide stem", {"liberation-sans", "ABCDEF+Sans", "/Flags 32 /StemV 136"}, plain, false},
+        {"a bold program under a narrow stem", {"liberation-sans-bold", "ABCDEF+Sans", "/Flags 32 /StemV 52 /FontWeight 700"}, plain, true},
+        {"a bold name over a regular program", {"liberation-sans", "ABCDEF+Sans-Bold", "/Flags 32"}, plain, true},
+        {"filled and stroked", {"liberation-sans", "ABCDEF+Sans", "/Flags 32"}, "BT /E1 12 Tf 2 Tr 72 700 Td (Weight) Tj ET", true},
+        {"filled, stroked and clipping", {"liberation-sans", "ABCDEF+Sans", "/Flags 32"}, "BT /E1 12 Tf 6 Tr 72 700 Td (Weight) Tj ET", true},
+        {"outlined only", {"liberation-sans", "ABCDEF+Sans", "/Flags 32"}, "BT /E1 12 Tf 1 Tr 72 700 Td (Weight) Tj ET", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray pdf = test::embeddedFacesPdf({c.face}, c.drawing);
+        ASSERT_FALSE(pdf.isEmpty());
+        const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(pdf);
+        ASSERT_TRUE(document);
+        const QList<TextRun> runs = PDFiumTextEngine::runs(*document, 0);
+        ASSERT_EQ(runs.size(), 1);
+        EXPECT_EQ(runs[0].bold, c.bold);
+    }
+}
+
+TEST(TextRuns, FlagsTheEngineCannotReadSayNothing)
+{
+    QMD_REQUIRE_ENGINE();
+    PDFiumLibrary::Functions fn = test::engineFunctions();
+    fn.fontGetFlags = [](EngineFont) { return -1; };
+    const QList<TextRun> runs = runsWith(test::showText("F1", 12, 72, 700, QStringLiteral("Plain")), fn);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_FALSE(runs[0].bold);
+    EXPECT_FALSE(runs[0].italic);
+    EXPECT_EQ(runs[0].family, StandardFontFamily::helvetica);
+}
+
 // What the stand-in text reader answers: the bytes it reports as needed, and the units it writes.
 unsigned long gNeeded = 0;
 std::u16string gUnits;
