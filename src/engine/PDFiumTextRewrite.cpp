@@ -520,6 +520,98 @@ std::optional<QByteArray> rewriteChangedLines(const QByteArray &bytes, const QLi
     return writer->write();
 }
 
+// The boxes of the page's objects, by object index (nothing for an object without one).
+std::optional<QList<std::optional<Rect>>> objectBoxes(const QByteArray &bytes, int pageIndex)
+{
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
+    if (!document)
+        return std::nullopt;
+    EnginePageOwner page = document->loadPage(pageIndex);
+    if (!page)
+        return std::nullopt;
+    const PDFiumLibrary::Functions &fn = document->fn();
+    QList<std::optional<Rect>> boxes;
+    for (int i = 0, count = std::max(fn.countObjects(page.get()), 0); i < count; ++i) {
+        EnginePageObject object = fn.getObject(page.get(), i);
+        boxes.append(object ? objectBounds(fn, object) : std::nullopt);
+    }
+    return boxes;
+}
+
+// True when `area` reaches into an object other than `own` that doesn't already overlap
+// `ownBox` (a fill behind the words or a frame around them is no obstacle).
+bool landsOnOtherContent(const QList<std::optional<Rect>> &boxes, int own, const Rect &ownBox, const Rect &area)
+{
+    const Rect inner = area.insetBy(0.25, 0.25);
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        if (i == own || !boxes[i] || boxes[i]->intersects(ownBox))
+            continue;
+        if (boxes[i]->intersects(inner))
+            return true;
+    }
+    return false;
+}
+
+// The matches replaced in the operations that show them, each edited in place: a shorter
+// run leaves its room after the word; a longer one lets the words after it move where they
+// land on nothing else and stay within the block, else takes its room from the spacing behind
+// it, else moves them anyway where that lands on nothing. Nothing when a match reaches across
+// two operations or an operation can't take its change: the caller leaves those words.
+std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const QList<int> &indices,
+                                                const PDFiumEditRequest &request)
+{
+    const PDFiumEditRequest::Matches &m = *request.onlyMatches;
+    if (m.find.isEmpty())
+        return std::nullopt;
+    std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
+    const std::optional<QList<std::optional<Rect>>> boxes = objectBoxes(bytes, request.pageIndex);
+    if (!writer || !boxes)
+        return std::nullopt;
+    // Every match must lie inside one operation: the operations' texts with their matches
+    // replaced read as the new lines.
+    QString replacedPieces;
+    for (const PDFiumTextRef &ref : request.refs)
+        replacedPieces += QString(ref.text).replace(m.find, m.replacement, m.sensitivity);
+    if (withoutSpace(replacedPieces) != withoutSpace(request.lines.join(QString())))
+        return std::nullopt;
+    for (qsizetype r = 0; r < request.refs.size(); ++r) {
+        const QString &old = request.refs[r].text;
+        if (!old.contains(m.find, m.sensitivity))
+            continue;
+        const int drawing = indices[r];
+        // How much wider the operation gets: each match's width in its own font and state.
+        double growth = 0;
+        for (qsizetype at = old.indexOf(m.find, 0, m.sensitivity); at >= 0;
+             at = old.indexOf(m.find, at + m.find.size(), m.sensitivity)) {
+            const std::optional<double> was = writer->widthInOwnFont(drawing, old.mid(at, m.find.size()));
+            const std::optional<double> now = writer->widthInOwnFont(drawing, m.replacement);
+            if (!was || !now)
+                return std::nullopt;
+            growth += *now - *was;
+        }
+        const QString now = QString(old).replace(m.find, m.replacement, m.sensitivity);
+        if (growth <= 1e-6) {
+            if (writer->editShownText(drawing, now, Qt::AlignLeft, old, true)
+                || writer->editShownText(drawing, now, Qt::AlignLeft, old))
+                continue;
+            return std::nullopt;
+        }
+        // Where the words after the match would go, for text set upright from left to right.
+        const ContentDrawing &d = writer->page().drawings[drawing];
+        const ContentMatrix tm = d.textMatrix * d.ctm;
+        const Rect box = request.refs[r].bounds;
+        const bool upright = std::abs(tm.b) < 1e-6 && std::abs(tm.c) < 1e-6 && tm.a > 0 && tm.d > 0;
+        const bool free = upright && !landsOnOtherContent(*boxes, drawing, box, Rect(box.maxX(), box.minY(), growth, box.height()));
+        const bool withinBlock = box.maxX() + growth <= request.rightX + 0.5;
+        if ((free && withinBlock && writer->editShownText(drawing, now, Qt::AlignLeft, old))
+            || writer->editShownText(drawing, now, Qt::AlignLeft, old, true)
+            || (free && writer->editShownText(drawing, now, Qt::AlignLeft, old)))
+            continue;
+        return std::nullopt;
+    }
+    return writer->write();
+}
+
 } // namespace
 
 std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request)
@@ -535,6 +627,8 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
     const std::optional<QList<int>> indices = matchedDrawings(bytes, request.pageIndex, request.refs);
     if (!indices || indices->isEmpty())
         return std::nullopt;
+    if (request.onlyMatches)
+        return replaceMatchesInPlace(bytes, *indices, request);
     const int first = *std::min_element(indices->begin(), indices->end());
 
     if (request.keepOwnFont && hasText(request.lines)) {

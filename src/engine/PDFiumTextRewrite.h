@@ -40,6 +40,17 @@ struct PDFiumEditRequest {
     // rise) when that font can show every character; family, faces, size and colour above
     // then serve only the fallback.
     bool keepOwnFont = false;
+    // Replace All: only the glyphs of each match of `find` change, in the operation that shows
+    // them; every other operation stays as written. Words after a match in its operation move
+    // by the change of width only where they land on nothing else on the page, or the line's
+    // spacing takes the change; otherwise nothing is written (no fallback that sets the line
+    // again). `lines` must read as the refs' texts with the matches replaced.
+    struct Matches {
+        QString find;
+        QString replacement;
+        Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+    };
+    std::optional<Matches> onlyMatches;
 };
 
 namespace PDFiumTextEngine {

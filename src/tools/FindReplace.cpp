@@ -31,6 +31,7 @@ struct ReplaceJob {
     EditableComponent component;
     QStringList newLines;
     int occurrences = 0;
+    PDFiumEditRequest::Matches matches; // only these glyphs are written
 };
 
 QString plural(int count, const QString &suffix)
@@ -58,6 +59,7 @@ PDFiumEditRequest editRequest(const ReplaceJob &job)
     request.firstBaselineY = item.baselineY.value_or(item.bounds.minY() + 0.2 * item.fontSize);
     request.linePitch = item.linePitch.value_or(1.2 * item.fontSize);
     request.keepOwnFont = true;
+    request.onlyMatches = job.matches;
     return request;
 }
 
@@ -116,12 +118,14 @@ void addJobs(std::vector<ReplaceJob> &jobs, int pageIndex, const EditableCompone
         line.bounds = block.lines[i];
         line.baselineY.reset();
         line.linePitch.reset();
-        lineJobs.push_back(ReplaceJob{pageIndex, line, {text.replace(find, replacement, sensitivity)}, occurrences});
+        lineJobs.push_back(ReplaceJob{pageIndex, line, {text.replace(find, replacement, sensitivity)}, occurrences,
+                                      {find, replacement, sensitivity}});
     }
     if (perLine) {
         jobs.insert(jobs.end(), lineJobs.begin(), lineJobs.end());
     } else if (std::optional<ReplacedLines> replaced = replacedLines(block, find, replacement, sensitivity)) {
-        jobs.push_back(ReplaceJob{pageIndex, block, std::move(replaced->lines), replaced->occurrences});
+        jobs.push_back(ReplaceJob{pageIndex, block, std::move(replaced->lines), replaced->occurrences,
+                                  {find, replacement, sensitivity}});
     }
 }
 
@@ -174,7 +178,18 @@ std::optional<QByteArray> applyJobs(const QByteArray &bytes, const std::vector<R
     return current;
 }
 
-QString reportText(int replaced, int pages, int otherMatches, int leftForSecondRun)
+// The matches of the jobs that didn't take: each job changes only its matched glyphs, and is
+// left when its new words can't be set without moving others onto other content.
+int matchesLeftInPlace(const std::vector<ReplaceJob> &jobs, const std::vector<const ReplaceJob *> &applied)
+{
+    int left = 0;
+    for (const ReplaceJob &job : jobs)
+        if (std::find(applied.begin(), applied.end(), &job) == applied.end())
+            left += job.occurrences;
+    return left;
+}
+
+QString reportText(int replaced, int pages, int otherMatches, int leftForSecondRun, int leftInPlace)
 {
     QString text = QStringLiteral("Replaced %1 occurrence%2 on %3 page%4.")
                        .arg(replaced)
@@ -187,6 +202,14 @@ QString reportText(int replaced, int pages, int otherMatches, int leftForSecondR
                                "text). Use the Edit Text tool for those.")
                     .arg(otherMatches)
                     .arg(plural(otherMatches, QStringLiteral("es")));
+    if (leftInPlace > 0)
+        text += QStringLiteral("\n\n%1 match%2 %3 not replaced because the new text would not fit on %4 line "
+                               "without moving other words onto other content or changing them. Use the Edit Text "
+                               "tool for those.")
+                    .arg(leftInPlace)
+                    .arg(plural(leftInPlace, QStringLiteral("es")))
+                    .arg(leftInPlace == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+                    .arg(leftInPlace == 1 ? QStringLiteral("its") : QStringLiteral("their"));
     if (leftForSecondRun > 0)
         text += QStringLiteral("\n\nReplace All stopped early, after more than %1 blocks of text. %2 match%3 on later "
                                "pages %4 left for a second run: choose Replace All again to replace them.")
@@ -360,8 +383,10 @@ void runReplaceJobs(AppState &state, const std::shared_ptr<PDFTabDocument> &tab,
     // matches that cannot be replaced.
     const int leftForSecondRun =
         collection.stoppedAfterPage ? matchesAfterPage(matches, *collection.stoppedAfterPage) : 0;
-    const int otherMatches = std::max(0, total - replaced - leftForSecondRun);
-    showAlert(QStringLiteral("Find and Replace"), reportText(replaced, pagesPassed, otherMatches, leftForSecondRun),
+    const int leftInPlace = matchesLeftInPlace(collection.jobs, applied);
+    const int otherMatches = std::max(0, total - replaced - leftForSecondRun - leftInPlace);
+    showAlert(QStringLiteral("Find and Replace"),
+              reportText(replaced, pagesPassed, otherMatches, leftForSecondRun, leftInPlace),
               AlertStyle::informational);
     if (PdfView *view = state.activePDFView())
         view->cancelPendingRequests();

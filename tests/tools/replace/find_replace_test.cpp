@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,74 @@ TEST_F(FindReplace, AReplacementThatWouldDisturbOtherTextIsRefused)
     EXPECT_FALSE(w.tab->isDirty());
     ASSERT_EQ(run.pages.size(), 1);
     EXPECT_FALSE(run.pages[0].contains(QStringLiteral("Pear")));
+}
+
+// A line set in one piece and a line set in three, each piece placed on its own, in a
+// standard font. Replace All writes only the glyphs a match touches: a shorter word leaves
+// every other word where it was; a little growth is taken by the spacing behind it in its
+// piece; a longer word pushes the words after it in its piece along where they land on
+// nothing, and is left (and reported) where they would run into the next piece; a match
+// reaching across two pieces is left too. Every other word keeps its place.
+TEST_F(FindReplace, ReplaceAllWritesOnlyTheMatchedGlyphs)
+{
+    const QByteArray content = "BT /F1 12 Tf 72 700 Td (Alpha beta gamma) Tj ET\n"
+                               "BT /F1 12 Tf 72 660 Td (Delta) Tj ET BT /F1 12 Tf 105 660 Td (beta) Tj ET "
+                               "BT /F1 12 Tf 135 660 Td (omega) Tj ET";
+    const QByteArray pdf = pdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+    const QString leftAlone = QStringLiteral(
+        "\n\n1 match was not replaced because the new text would not fit on its line without moving other words "
+        "onto other content or changing them. Use the Edit Text tool for those.");
+    // Helvetica at 12 pt: "beta" is 23.352 wide; "betabeta" twice that.
+    const struct {
+        const char *find, *replacement;
+        QString report;
+        QStringList words;                   // pdftotext's words afterwards, in reading order
+        std::map<QString, double> movedBy;   // words that move right, by how much; others stay
+    } cases[] = {
+        {"beta", "be", QStringLiteral("Replaced 2 occurrences on 1 page."),
+         {"Alpha", "be", "gamma", "Delta", "be", "omega"}, {}},
+        {"beta", "betabeta", QStringLiteral("Replaced 1 occurrence on 1 page.") + leftAlone,
+         {"Alpha", "betabeta", "gamma", "Delta", "beta", "omega"}, {{QStringLiteral("gamma"), 23.352}}},
+        {"a b", "a-b", QStringLiteral("Replaced 1 occurrence on 1 page.") + leftAlone,
+         {"Alpha-beta", "gamma", "Delta", "beta", "omega"}, {}},
+    };
+    QTemporaryDir folder;
+    QFile original(folder.filePath(QStringLiteral("original.pdf")));
+    ASSERT_TRUE(original.open(QIODevice::WriteOnly) && original.write(pdf) == pdf.size());
+    original.close();
+    const OutsidePage before = readOutside(original.fileName(), 0);
+    ASSERT_TRUE(before.read);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.replacement);
+        ToolWorkspace w(pdf);
+        ASSERT_TRUE(w.document);
+        const RunResult run = runCommand(w, replaceAll(QString::fromUtf8(c.find), QString::fromUtf8(c.replacement), true));
+        EXPECT_EQ(run.reportText.toStdString(), c.report.toStdString());
+        const OutsidePage after = readOutside(w.files.path(QStringLiteral("replaced.pdf")), 0);
+        ASSERT_TRUE(after.read);
+        QStringList words;
+        for (const OutsideWord &word : after.words)
+            words << word.text;
+        EXPECT_EQ(words.join(QLatin1Char(' ')).toStdString(), c.words.join(QLatin1Char(' ')).toStdString());
+        for (const OutsideWord &was : before.words) {
+            const auto now = std::find_if(after.words.begin(), after.words.end(), [&](const OutsideWord &word) {
+                return word.text == was.text && std::abs(word.box.center().y() - was.box.center().y()) < 1;
+            });
+            if (now == after.words.end())
+                continue; // a replaced word
+            const auto moved = c.movedBy.find(was.text);
+            EXPECT_NEAR(now->box.left() - was.box.left(), moved == c.movedBy.end() ? 0.0 : moved->second, 0.1)
+                << was.text.toStdString();
+        }
+        EXPECT_EQ(outsideFonts(w.bytes()), outsideFonts(pdf));
+    }
 }
 
 TEST_F(FindReplace, DialogAnswersThatChangeNothing)
