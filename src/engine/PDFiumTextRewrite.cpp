@@ -538,77 +538,186 @@ std::optional<QList<std::optional<Rect>>> objectBoxes(const QByteArray &bytes, i
     return boxes;
 }
 
-// True when `area` reaches into an object other than `own` that doesn't already overlap
-// `ownBox` (a fill behind the words or a frame around them is no obstacle).
-bool landsOnOtherContent(const QList<std::optional<Rect>> &boxes, int own, const Rect &ownBox, const Rect &area)
-{
-    const Rect inner = area.insetBy(0.25, 0.25);
-    for (qsizetype i = 0; i < boxes.size(); ++i) {
-        if (i == own || !boxes[i] || boxes[i]->intersects(ownBox))
-            continue;
-        if (boxes[i]->intersects(inner))
-            return true;
-    }
-    return false;
-}
-
-// The matches replaced in the operations that show them, each edited in place: a shorter
-// run leaves its room after the word; a longer one lets the words after it move where they
-// land on nothing else and stay within the block, else takes its room from the spacing behind
-// it, else moves them anyway where that lands on nothing. Nothing when a match reaches across
-// two operations or an operation can't take its change: the caller leaves those words.
-std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const QList<int> &indices,
-                                                const PDFiumEditRequest &request)
+// The matches edited in the operations that show them, in place: a shorter run leaves its
+// room after the word; a longer one lets the words after it move where they land on nothing
+// and stay within the block, else takes its room from the spacing behind it, else moves them
+// anyway where that lands on nothing. An operation whose font can't show its new words goes
+// to `setAgain`, to be set again on its own from where it starts, as long as it then lands on
+// nothing either. False when a match reaches across two operations or an operation can't
+// take its change: the caller leaves those words.
+bool editMatches(ContentWriter &writer, const QList<std::optional<Rect>> &boxes, const QList<int> &indices,
+                 const PDFiumEditRequest &request, QList<ChangedLine> &setAgain)
 {
     const PDFiumEditRequest::Matches &m = *request.onlyMatches;
     if (m.find.isEmpty())
-        return std::nullopt;
-    std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
-    const std::optional<QList<std::optional<Rect>>> boxes = objectBoxes(bytes, request.pageIndex);
-    if (!writer || !boxes)
-        return std::nullopt;
+        return false;
     // Every match must lie inside one operation: the operations' texts with their matches
     // replaced read as the new lines.
     QString replacedPieces;
     for (const PDFiumTextRef &ref : request.refs)
         replacedPieces += QString(ref.text).replace(m.find, m.replacement, m.sensitivity);
     if (withoutSpace(replacedPieces) != withoutSpace(request.lines.join(QString())))
-        return std::nullopt;
+        return false;
+    setAgain.clear();
+    const QList<ContentDrawing> &drawings = writer.page().drawings;
     for (qsizetype r = 0; r < request.refs.size(); ++r) {
         const QString &old = request.refs[r].text;
         if (!old.contains(m.find, m.sensitivity))
             continue;
         const int drawing = indices[r];
-        // How much wider the operation gets: each match's width in its own font and state.
-        double growth = 0;
-        for (qsizetype at = old.indexOf(m.find, 0, m.sensitivity); at >= 0;
-             at = old.indexOf(m.find, at + m.find.size(), m.sensitivity)) {
-            const std::optional<double> was = writer->widthInOwnFont(drawing, old.mid(at, m.find.size()));
-            const std::optional<double> now = writer->widthInOwnFont(drawing, m.replacement);
-            if (!was || !now)
-                return std::nullopt;
-            growth += *now - *was;
-        }
         const QString now = QString(old).replace(m.find, m.replacement, m.sensitivity);
-        if (growth <= 1e-6) {
-            if (writer->editShownText(drawing, now, Qt::AlignLeft, old, true)
-                || writer->editShownText(drawing, now, Qt::AlignLeft, old))
-                continue;
-            return std::nullopt;
-        }
-        // Where the words after the match would go, for text set upright from left to right.
-        const ContentDrawing &d = writer->page().drawings[drawing];
-        const ContentMatrix tm = d.textMatrix * d.ctm;
         const Rect box = request.refs[r].bounds;
+        const ContentMatrix tm = drawings[drawing].textMatrix * drawings[drawing].ctm;
         const bool upright = std::abs(tm.b) < 1e-6 && std::abs(tm.c) < 1e-6 && tm.a > 0 && tm.d > 0;
-        const bool free = upright && !landsOnOtherContent(*boxes, drawing, box, Rect(box.maxX(), box.minY(), growth, box.height()));
-        const bool withinBlock = box.maxX() + growth <= request.rightX + 0.5;
-        if ((free && withinBlock && writer->editShownText(drawing, now, Qt::AlignLeft, old))
-            || writer->editShownText(drawing, now, Qt::AlignLeft, old, true)
-            || (free && writer->editShownText(drawing, now, Qt::AlignLeft, old)))
-            continue;
-        return std::nullopt;
+        // The drawings that move with this one's end: itself and the later ones of its line
+        // that start where the one before ends.
+        QList<int> moving = {drawing};
+        while (moving.back() + 1 < drawings.size() && drawings[moving.back()].advanceNeeded)
+            moving.append(moving.back() + 1);
+        double movingEnd = box.maxX();
+        for (const int k : moving)
+            movingEnd = std::max(movingEnd, k < boxes.size() && boxes[k] ? boxes[k]->maxX() : movingEnd);
+        // True when what ends at `end` may grow by `growth`: text set upright from left to
+        // right whose new room reaches into nothing but its own line's moving drawings.
+        const auto landsOnNothing = [&](double end, double growth, const QList<int> &own) {
+            if (growth <= 0.25)
+                return true;
+            if (!upright)
+                return false;
+            const Rect inner = Rect(end, box.minY(), growth, box.height()).insetBy(0.25, 0.25);
+            for (qsizetype i = 0; i < boxes.size(); ++i) {
+                if (own.contains(int(i)) || !boxes[i] || boxes[i]->intersects(box))
+                    continue;
+                if (boxes[i]->intersects(inner))
+                    return false;
+            }
+            return true;
+        };
+        // How much wider the operation gets: each match's width in its own font and state.
+        std::optional<double> growth = 0.0;
+        for (qsizetype at = old.indexOf(m.find, 0, m.sensitivity); at >= 0 && growth;
+             at = old.indexOf(m.find, at + m.find.size(), m.sensitivity)) {
+            const std::optional<double> was = writer.widthInOwnFont(drawing, old.mid(at, m.find.size()));
+            const std::optional<double> wide = writer.widthInOwnFont(drawing, m.replacement);
+            growth = was && wide ? std::optional<double>(*growth + *wide - *was) : std::nullopt;
+        }
+        if (growth && *growth <= 1e-6) {
+            if (writer.editShownText(drawing, now, Qt::AlignLeft, old, true)
+                || writer.editShownText(drawing, now, Qt::AlignLeft, old, false, true))
+                continue;
+        } else if (growth) {
+            const bool free = landsOnNothing(movingEnd, *growth, moving);
+            const bool withinBlock = movingEnd + *growth <= request.rightX + 0.5;
+            if ((free && withinBlock && writer.editShownText(drawing, now, Qt::AlignLeft, old, false, true))
+                || writer.editShownText(drawing, now, Qt::AlignLeft, old, true)
+                || (free && writer.editShownText(drawing, now, Qt::AlignLeft, old, false, true)))
+                continue;
+        }
+        // Set again on its own from where it starts, what its font lacks in the new-text font,
+        // where its new end reaches into nothing else.
+        const std::optional<std::pair<double, double>> start = writer.textOrigin(drawing);
+        QList<ContentWriter::Line> own, lacking;
+        const std::optional<double> end =
+            start ? splitByFont(writer, drawing, trimmedLine(now), start->first, start->second, request, own, lacking)
+                  : std::nullopt;
+        if (!end || !landsOnNothing(box.maxX(), *end - box.maxX(), {drawing}))
+            return false;
+        ChangedLine change;
+        change.drawings = {drawing};
+        change.texts = {old};
+        change.line = trimmedLine(now);
+        change.spaced = old;
+        change.x = start->first;
+        change.y = start->second;
+        change.oldEnd = box.maxX();
+        setAgain.append(change);
     }
+    return true;
+}
+
+// Sets each operation of `setAgain` again on its own, from where it started, in runs: what
+// its font shows in it, each run it lacks as the next of the engine's `composed` streams
+// (drawn through `composedCtm`), in order from left to right. False when a run can't be set.
+bool setPiecesAgain(ContentWriter &writer, const QList<ChangedLine> &setAgain, const PDFiumEditRequest &request,
+                    QList<ContentWriter::Line> &lacking, const QList<QByteArray> &composed = {},
+                    const ContentMatrix &composedCtm = {})
+{
+    for (const ChangedLine &change : setAgain) {
+        const int drawing = change.drawings.front();
+        QList<ContentWriter::Line> own, missing;
+        if (!splitByFont(writer, drawing, change.line, change.x, change.y, request, own, missing))
+            return false;
+        QList<std::pair<QByteArray, ContentMatrix>> parts;
+        QList<ContentWriter::Line> ownRuns;
+        const auto flushOwn = [&] {
+            if (ownRuns.isEmpty())
+                return true;
+            const std::optional<QByteArray> written = writer.textInOwnFont(drawing, ownRuns);
+            if (written)
+                parts.append({*written, ContentMatrix()});
+            ownRuns.clear();
+            return written.has_value();
+        };
+        qsizetype m = 0;
+        for (const ContentWriter::Line &run : own) {
+            while (m < missing.size() && missing[m].x < run.x) {
+                if (!flushOwn())
+                    return false;
+                if (lacking.size() < composed.size())
+                    parts.append({composed[lacking.size()], composedCtm});
+                lacking.append(missing[m++]);
+            }
+            ownRuns.append(run);
+        }
+        if (!flushOwn())
+            return false;
+        for (; m < missing.size(); ++m) {
+            if (lacking.size() < composed.size())
+                parts.append({composed[lacking.size()], composedCtm});
+            lacking.append(missing[m]);
+        }
+        if (!writer.removeText(drawing))
+            return false;
+        for (const auto &[content, ctm] : parts)
+            writer.insertAfter(drawing, content, ctm);
+    }
+    return true;
+}
+
+// Replace All's rewrite: only the operations holding a match are written (editMatches); the
+// runs their fonts lack are composed by the engine, each in a stream of its own, and go in
+// where they are drawn. Nothing when a match can't be replaced so.
+std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const QList<int> &indices,
+                                                const PDFiumEditRequest &request)
+{
+    std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
+    const std::optional<QList<std::optional<Rect>>> boxes = objectBoxes(bytes, request.pageIndex);
+    if (!writer || !boxes)
+        return std::nullopt;
+    QList<ChangedLine> setAgain;
+    QList<ContentWriter::Line> lacking;
+    if (!editMatches(*writer, *boxes, indices, request, setAgain) || !setPiecesAgain(*writer, setAgain, request, lacking))
+        return std::nullopt;
+    if (lacking.isEmpty())
+        return writer->write();
+    // One run at a time, so each is a stream of its own.
+    QByteArray composed = bytes;
+    for (const ContentWriter::Line &run : lacking) {
+        const std::optional<QByteArray> more = composeInNewFont(composed, request, {run});
+        if (!more)
+            return std::nullopt;
+        composed = *more;
+    }
+    const int ownStreams = writer->streamCount();
+    writer = ContentWriter::open(composed, request.pageIndex, ownStreams);
+    if (!writer || writer->composedStreams().size() != lacking.size()
+        || !editMatches(*writer, *boxes, indices, request, setAgain))
+        return std::nullopt;
+    const qsizetype runs = lacking.size();
+    lacking.clear();
+    if (!setPiecesAgain(*writer, setAgain, request, lacking, writer->composedStreams(), writer->page().finalCtm)
+        || lacking.size() != runs)
+        return std::nullopt;
     return writer->write();
 }
 
