@@ -538,101 +538,74 @@ std::optional<QList<std::optional<Rect>>> objectBoxes(const QByteArray &bytes, i
     return boxes;
 }
 
-// The matches edited in the operations that show them, in place: a shorter run leaves its
-// room after the word; a longer one lets the words after it move where they land on nothing
-// and stay within the block, else takes its room from the spacing behind it, else moves them
-// anyway where that lands on nothing. An operation whose font can't show its new words goes
-// to `setAgain`, to be set again on its own from where it starts, as long as it then lands on
-// nothing either. False when a match reaches across two operations or an operation can't
-// take its change: the caller leaves those words.
-bool editMatches(ContentWriter &writer, const QList<std::optional<Rect>> &boxes, const QList<int> &indices,
-                 const PDFiumEditRequest &request, QList<ChangedLine> &setAgain)
+// Where the matches of `find` start in `text`, left to right, none overlapping.
+QList<qsizetype> matchStarts(const QString &text, const PDFiumEditRequest::Matches &m)
 {
-    const PDFiumEditRequest::Matches &m = *request.onlyMatches;
-    if (m.find.isEmpty())
+    QList<qsizetype> starts;
+    for (qsizetype at = text.indexOf(m.find, 0, m.sensitivity); at >= 0; at = text.indexOf(m.find, at + m.find.size(), m.sensitivity))
+        starts.append(at);
+    return starts;
+}
+
+// `text` with its first `count` matches replaced.
+QString withMatchesReplaced(const QString &text, const PDFiumEditRequest::Matches &m, qsizetype count)
+{
+    const QList<qsizetype> starts = matchStarts(text, m);
+    QString out = text;
+    for (qsizetype k = std::min(count, starts.size()) - 1; k >= 0; --k)
+        out.replace(starts[k], m.find.size(), m.replacement);
+    return out;
+}
+
+// True when what ends at `end` on the line of `box` may grow by `growth`: text set upright
+// from left to right whose new room reaches into nothing but the drawings of `own` and what
+// already overlapped `box` (a fill behind the words or a frame around them).
+bool landsOnNothing(const QList<std::optional<Rect>> &boxes, const Rect &box, bool upright, double end, double growth,
+                    const QList<int> &own)
+{
+    if (growth <= 0.25)
+        return true;
+    if (!upright)
         return false;
-    // Every match must lie inside one operation: the operations' texts with their matches
-    // replaced read as the new lines.
-    QString replacedPieces;
-    for (const PDFiumTextRef &ref : request.refs)
-        replacedPieces += QString(ref.text).replace(m.find, m.replacement, m.sensitivity);
-    if (withoutSpace(replacedPieces) != withoutSpace(request.lines.join(QString())))
-        return false;
-    setAgain.clear();
-    const QList<ContentDrawing> &drawings = writer.page().drawings;
-    for (qsizetype r = 0; r < request.refs.size(); ++r) {
-        const QString &old = request.refs[r].text;
-        if (!old.contains(m.find, m.sensitivity))
+    const Rect inner = Rect(end, box.minY(), growth, box.height()).insetBy(0.25, 0.25);
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        if (own.contains(int(i)) || !boxes[i] || boxes[i]->intersects(box))
             continue;
-        const int drawing = indices[r];
-        const QString now = QString(old).replace(m.find, m.replacement, m.sensitivity);
-        const Rect box = request.refs[r].bounds;
-        const ContentMatrix tm = drawings[drawing].textMatrix * drawings[drawing].ctm;
-        const bool upright = std::abs(tm.b) < 1e-6 && std::abs(tm.c) < 1e-6 && tm.a > 0 && tm.d > 0;
-        // The drawings that move with this one's end: itself and the later ones of its line
-        // that start where the one before ends.
-        QList<int> moving = {drawing};
-        while (moving.back() + 1 < drawings.size() && drawings[moving.back()].advanceNeeded)
-            moving.append(moving.back() + 1);
-        double movingEnd = box.maxX();
-        for (const int k : moving)
-            movingEnd = std::max(movingEnd, k < boxes.size() && boxes[k] ? boxes[k]->maxX() : movingEnd);
-        // True when what ends at `end` may grow by `growth`: text set upright from left to
-        // right whose new room reaches into nothing but its own line's moving drawings.
-        const auto landsOnNothing = [&](double end, double growth, const QList<int> &own) {
-            if (growth <= 0.25)
-                return true;
-            if (!upright)
-                return false;
-            const Rect inner = Rect(end, box.minY(), growth, box.height()).insetBy(0.25, 0.25);
-            for (qsizetype i = 0; i < boxes.size(); ++i) {
-                if (own.contains(int(i)) || !boxes[i] || boxes[i]->intersects(box))
-                    continue;
-                if (boxes[i]->intersects(inner))
-                    return false;
-            }
-            return true;
-        };
-        // How much wider the operation gets: each match's width in its own font and state.
-        std::optional<double> growth = 0.0;
-        for (qsizetype at = old.indexOf(m.find, 0, m.sensitivity); at >= 0 && growth;
-             at = old.indexOf(m.find, at + m.find.size(), m.sensitivity)) {
-            const std::optional<double> was = writer.widthInOwnFont(drawing, old.mid(at, m.find.size()));
-            const std::optional<double> wide = writer.widthInOwnFont(drawing, m.replacement);
-            growth = was && wide ? std::optional<double>(*growth + *wide - *was) : std::nullopt;
-        }
-        if (growth && *growth <= 1e-6) {
-            if (writer.editShownText(drawing, now, Qt::AlignLeft, old, true)
-                || writer.editShownText(drawing, now, Qt::AlignLeft, old, false, true))
-                continue;
-        } else if (growth) {
-            const bool free = landsOnNothing(movingEnd, *growth, moving);
-            const bool withinBlock = movingEnd + *growth <= request.rightX + 0.5;
-            if ((free && withinBlock && writer.editShownText(drawing, now, Qt::AlignLeft, old, false, true))
-                || writer.editShownText(drawing, now, Qt::AlignLeft, old, true)
-                || (free && writer.editShownText(drawing, now, Qt::AlignLeft, old, false, true)))
-                continue;
-        }
-        // Set again on its own from where it starts, what its font lacks in the new-text font,
-        // where its new end reaches into nothing else.
-        const std::optional<std::pair<double, double>> start = writer.textOrigin(drawing);
-        QList<ContentWriter::Line> own, lacking;
-        const std::optional<double> end =
-            start ? splitByFont(writer, drawing, trimmedLine(now), start->first, start->second, request, own, lacking)
-                  : std::nullopt;
-        if (!end || !landsOnNothing(box.maxX(), *end - box.maxX(), {drawing}))
+        if (boxes[i]->intersects(inner))
             return false;
-        ChangedLine change;
-        change.drawings = {drawing};
-        change.texts = {old};
-        change.line = trimmedLine(now);
-        change.spaced = old;
-        change.x = start->first;
-        change.y = start->second;
-        change.oldEnd = box.maxX();
-        setAgain.append(change);
     }
     return true;
+}
+
+bool isUpright(const ContentDrawing &d)
+{
+    const ContentMatrix tm = d.textMatrix * d.ctm;
+    return std::abs(tm.b) < 1e-6 && std::abs(tm.c) < 1e-6 && tm.a > 0 && tm.d > 0;
+}
+
+// One match of drawing `drawing` (shown as `was`, with `growth` its change of width) edited in
+// place to `now`: a shorter run leaves its room after the word; a longer one lets the words
+// after it (and the later drawings of its line that start where it ends) move where they land
+// on nothing and stay within the block, else takes its room from the spacing behind it, else
+// moves them anyway where that lands on nothing.
+bool editMatchInPlace(ContentWriter &writer, const QList<std::optional<Rect>> &boxes, int drawing, const Rect &box,
+                      const QString &was, const QString &now, double growth, double rightX)
+{
+    const QList<ContentDrawing> &drawings = writer.page().drawings;
+    if (growth <= 1e-6)
+        return writer.editShownText(drawing, now, Qt::AlignLeft, was, true)
+            || writer.editShownText(drawing, now, Qt::AlignLeft, was, false, true);
+    QList<int> moving = {drawing};
+    while (moving.back() + 1 < drawings.size() && drawings[moving.back()].advanceNeeded)
+        moving.append(moving.back() + 1);
+    double movingEnd = box.maxX();
+    for (const int k : moving)
+        movingEnd = std::max(movingEnd, k < boxes.size() && boxes[k] ? boxes[k]->maxX() : movingEnd);
+    const bool free = landsOnNothing(boxes, box, isUpright(drawings[drawing]), movingEnd, growth, moving);
+    const bool withinBlock = movingEnd + growth <= rightX + 0.5;
+    return (free && withinBlock && writer.editShownText(drawing, now, Qt::AlignLeft, was, false, true))
+        || writer.editShownText(drawing, now, Qt::AlignLeft, was, true)
+        || (free && writer.editShownText(drawing, now, Qt::AlignLeft, was, false, true));
 }
 
 // Sets each operation of `setAgain` again on its own, from where it started, in runs: what
@@ -684,24 +657,109 @@ bool setPiecesAgain(ContentWriter &writer, const QList<ChangedLine> &setAgain, c
     return true;
 }
 
-// Replace All's rewrite: only the operations holding a match are written (editMatches); the
-// runs their fonts lack are composed by the engine, each in a stream of its own, and go in
-// where they are drawn. Nothing when a match can't be replaced so.
+// Replace All's rewrite: only the operations holding a match are written. Each match is
+// edited in place, one match of each operation per round (so the glyphs between two matches
+// stay as written); an operation that can't take a match so is set again on its own from
+// where it starts, when its glyphs stood as its font sets them (no kerning or gaps to lose)
+// and its new end lands on nothing; the runs its font lacks are composed by the engine, each
+// in a stream of its own, and go in where they are drawn. Nothing when a match reaches
+// across two operations or can't be replaced so.
 std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const QList<int> &indices,
                                                 const PDFiumEditRequest &request)
 {
-    std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
-    const std::optional<QList<std::optional<Rect>>> boxes = objectBoxes(bytes, request.pageIndex);
+    const PDFiumEditRequest::Matches &m = *request.onlyMatches;
+    if (m.find.isEmpty())
+        return std::nullopt;
+    // Every match must lie inside one operation: the operations' texts with their matches
+    // replaced read as the new lines.
+    QString replacedPieces;
+    for (const PDFiumTextRef &ref : request.refs)
+        replacedPieces += withMatchesReplaced(ref.text, m, ref.text.size());
+    if (withoutSpace(replacedPieces) != withoutSpace(request.lines.join(QString())))
+        return std::nullopt;
+    QByteArray current = bytes;
+    const qsizetype pieces = request.refs.size();
+    QList<qsizetype> done(pieces, 0);
+    QList<bool> stuck(pieces, false);
+    for (bool more = true; more;) {
+        more = false;
+        std::unique_ptr<ContentWriter> writer = ContentWriter::open(current, request.pageIndex);
+        const std::optional<QList<std::optional<Rect>>> boxes = objectBoxes(current, request.pageIndex);
+        if (!writer || !boxes)
+            return std::nullopt;
+        bool edited = false;
+        for (qsizetype r = 0; r < pieces; ++r) {
+            const QString &old = request.refs[r].text;
+            const qsizetype count = matchStarts(old, m).size();
+            if (stuck[r] || done[r] >= count)
+                continue;
+            const int drawing = indices[r];
+            const QString was = withMatchesReplaced(old, m, done[r]);
+            const QString now = withMatchesReplaced(old, m, done[r] + 1);
+            const std::optional<double> wasWidth =
+                writer->widthInOwnFont(drawing, old.mid(matchStarts(old, m)[done[r]], m.find.size()));
+            const std::optional<double> nowWidth = writer->widthInOwnFont(drawing, m.replacement);
+            const Rect box = drawing < boxes->size() && (*boxes)[drawing] ? *(*boxes)[drawing] : request.refs[r].bounds;
+            if (wasWidth && nowWidth
+                && editMatchInPlace(*writer, *boxes, drawing, box, was, now, *nowWidth - *wasWidth, request.rightX)) {
+                ++done[r];
+                edited = true;
+                more = more || done[r] < count;
+            } else {
+                stuck[r] = true;
+            }
+        }
+        if (edited) {
+            const std::optional<QByteArray> written = writer->write();
+            if (!written)
+                return std::nullopt;
+            current = *written;
+        }
+    }
+    if (std::none_of(stuck.begin(), stuck.end(), [](bool s) { return s; }))
+        return current;
+
+    std::unique_ptr<ContentWriter> writer = ContentWriter::open(current, request.pageIndex);
+    const std::optional<QList<std::optional<Rect>>> boxes = objectBoxes(current, request.pageIndex);
     if (!writer || !boxes)
         return std::nullopt;
     QList<ChangedLine> setAgain;
+    for (qsizetype r = 0; r < pieces; ++r) {
+        if (!stuck[r])
+            continue;
+        const int drawing = indices[r];
+        const QString &old = request.refs[r].text;
+        const QString was = withMatchesReplaced(old, m, done[r]);
+        const QString now = trimmedLine(withMatchesReplaced(old, m, old.size()));
+        const ContentDrawing &d = writer->page().drawings[drawing];
+        const std::optional<std::pair<double, double>> start = writer->textOrigin(drawing);
+        const std::optional<double> asSet = writer->widthInOwnFont(drawing, was);
+        const ContentMatrix tm = d.textMatrix * d.ctm;
+        if (!start || !asSet || std::abs(*asSet - d.advance * std::hypot(tm.a, tm.b)) > 0.1)
+            return std::nullopt;
+        const Rect box = drawing < boxes->size() && (*boxes)[drawing] ? *(*boxes)[drawing] : request.refs[r].bounds;
+        QList<ContentWriter::Line> own, lacking;
+        const std::optional<double> end =
+            splitByFont(*writer, drawing, now, start->first, start->second, request, own, lacking);
+        if (!end || !landsOnNothing(*boxes, box, isUpright(d), box.maxX(), *end - box.maxX(), {drawing}))
+            return std::nullopt;
+        ChangedLine change;
+        change.drawings = {drawing};
+        change.texts = {was};
+        change.line = now;
+        change.spaced = was;
+        change.x = start->first;
+        change.y = start->second;
+        change.oldEnd = box.maxX();
+        setAgain.append(change);
+    }
     QList<ContentWriter::Line> lacking;
-    if (!editMatches(*writer, *boxes, indices, request, setAgain) || !setPiecesAgain(*writer, setAgain, request, lacking))
+    if (!setPiecesAgain(*writer, setAgain, request, lacking))
         return std::nullopt;
     if (lacking.isEmpty())
         return writer->write();
     // One run at a time, so each is a stream of its own.
-    QByteArray composed = bytes;
+    QByteArray composed = current;
     for (const ContentWriter::Line &run : lacking) {
         const std::optional<QByteArray> more = composeInNewFont(composed, request, {run});
         if (!more)
@@ -710,8 +768,7 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
     }
     const int ownStreams = writer->streamCount();
     writer = ContentWriter::open(composed, request.pageIndex, ownStreams);
-    if (!writer || writer->composedStreams().size() != lacking.size()
-        || !editMatches(*writer, *boxes, indices, request, setAgain))
+    if (!writer || writer->composedStreams().size() != lacking.size())
         return std::nullopt;
     const qsizetype runs = lacking.size();
     lacking.clear();
