@@ -104,8 +104,6 @@ public:
 
     // The content the engine appended for new objects, with the transform it expects.
     QByteArray composedContent() const;
-    // The same, one entry per stream the engine appended.
-    QList<QByteArray> composedStreams() const { return appended_; }
 
     // The document with the edits written; nothing on failure.
     std::optional<QByteArray> write() const;

@@ -559,7 +559,7 @@ QString withMatchesReplaced(const QString &text, const PDFiumEditRequest::Matche
 
 // True when what ends at `end` on the line of `box` may grow by `growth`: text set upright
 // from left to right whose new room reaches into nothing but the drawings of `own` and what
-// already overlapped `box` (a fill behind the words or a frame around them).
+// lies behind the whole of `box` (a fill or a frame).
 bool landsOnNothing(const QList<std::optional<Rect>> &boxes, const Rect &box, bool upright, double end, double growth,
                     const QList<int> &own)
 {
@@ -569,7 +569,7 @@ bool landsOnNothing(const QList<std::optional<Rect>> &boxes, const Rect &box, bo
         return false;
     const Rect inner = Rect(end, box.minY(), growth, box.height()).insetBy(0.25, 0.25);
     for (qsizetype i = 0; i < boxes.size(); ++i) {
-        if (own.contains(int(i)) || !boxes[i] || boxes[i]->intersects(box))
+        if (own.contains(int(i)) || !boxes[i] || boxes[i]->insetBy(-0.5, -0.5).contains(box))
             continue;
         if (boxes[i]->intersects(inner))
             return false;
@@ -608,62 +608,12 @@ bool editMatchInPlace(ContentWriter &writer, const QList<std::optional<Rect>> &b
         || (free && writer.editShownText(drawing, now, Qt::AlignLeft, was, false, true));
 }
 
-// Sets each operation of `setAgain` again on its own, from where it started, in runs: what
-// its font shows in it, each run it lacks as the next of the engine's `composed` streams
-// (drawn through `composedCtm`), in order from left to right. False when a run can't be set.
-bool setPiecesAgain(ContentWriter &writer, const QList<ChangedLine> &setAgain, const PDFiumEditRequest &request,
-                    QList<ContentWriter::Line> &lacking, const QList<QByteArray> &composed = {},
-                    const ContentMatrix &composedCtm = {})
-{
-    for (const ChangedLine &change : setAgain) {
-        const int drawing = change.drawings.front();
-        QList<ContentWriter::Line> own, missing;
-        if (!splitByFont(writer, drawing, change.line, change.x, change.y, request, own, missing))
-            return false;
-        QList<std::pair<QByteArray, ContentMatrix>> parts;
-        QList<ContentWriter::Line> ownRuns;
-        const auto flushOwn = [&] {
-            if (ownRuns.isEmpty())
-                return true;
-            const std::optional<QByteArray> written = writer.textInOwnFont(drawing, ownRuns);
-            if (written)
-                parts.append({*written, ContentMatrix()});
-            ownRuns.clear();
-            return written.has_value();
-        };
-        qsizetype m = 0;
-        for (const ContentWriter::Line &run : own) {
-            while (m < missing.size() && missing[m].x < run.x) {
-                if (!flushOwn())
-                    return false;
-                if (lacking.size() < composed.size())
-                    parts.append({composed[lacking.size()], composedCtm});
-                lacking.append(missing[m++]);
-            }
-            ownRuns.append(run);
-        }
-        if (!flushOwn())
-            return false;
-        for (; m < missing.size(); ++m) {
-            if (lacking.size() < composed.size())
-                parts.append({composed[lacking.size()], composedCtm});
-            lacking.append(missing[m]);
-        }
-        if (!writer.removeText(drawing))
-            return false;
-        for (const auto &[content, ctm] : parts)
-            writer.insertAfter(drawing, content, ctm);
-    }
-    return true;
-}
-
 // Replace All's rewrite: only the operations holding a match are written. Each match is
 // edited in place, one match of each operation per round (so the glyphs between two matches
 // stay as written); an operation that can't take a match so is set again on its own from
-// where it starts, when its glyphs stood as its font sets them (no kerning or gaps to lose)
-// and its new end lands on nothing; the runs its font lacks are composed by the engine, each
-// in a stream of its own, and go in where they are drawn. Nothing when a match reaches
-// across two operations or can't be replaced so.
+// where it starts, when its glyphs stood as its font sets them (no kerning or gaps to lose),
+// its font has every new letter and its new end lands on nothing. Nothing when a match
+// reaches across two operations or can't be replaced so.
 std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const QList<int> &indices,
                                                 const PDFiumEditRequest &request)
 {
@@ -741,7 +691,8 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
         QList<ContentWriter::Line> own, lacking;
         const std::optional<double> end =
             splitByFont(*writer, drawing, now, start->first, start->second, request, own, lacking);
-        if (!end || !landsOnNothing(*boxes, box, isUpright(d), box.maxX(), *end - box.maxX(), {drawing}))
+        // Letters its font lacks would go to another font: the match is left instead.
+        if (!end || !lacking.isEmpty() || !landsOnNothing(*boxes, box, isUpright(d), box.maxX(), *end - box.maxX(), {drawing}))
             return std::nullopt;
         ChangedLine change;
         change.drawings = {drawing};
@@ -753,28 +704,13 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
         change.oldEnd = box.maxX();
         setAgain.append(change);
     }
-    QList<ContentWriter::Line> lacking;
-    if (!setPiecesAgain(*writer, setAgain, request, lacking))
-        return std::nullopt;
-    if (lacking.isEmpty())
-        return writer->write();
-    // One run at a time, so each is a stream of its own.
-    QByteArray composed = current;
-    for (const ContentWriter::Line &run : lacking) {
-        const std::optional<QByteArray> more = composeInNewFont(composed, request, {run});
-        if (!more)
+    for (const ChangedLine &change : setAgain) {
+        const std::optional<QByteArray> written =
+            writer->textInOwnFont(change.drawings.front(), {{change.line, change.x, change.y}});
+        if (!written || !writer->removeText(change.drawings.front()))
             return std::nullopt;
-        composed = *more;
+        writer->insertAfter(change.drawings.front(), *written, ContentMatrix());
     }
-    const int ownStreams = writer->streamCount();
-    writer = ContentWriter::open(composed, request.pageIndex, ownStreams);
-    if (!writer || writer->composedStreams().size() != lacking.size())
-        return std::nullopt;
-    const qsizetype runs = lacking.size();
-    lacking.clear();
-    if (!setPiecesAgain(*writer, setAgain, request, lacking, writer->composedStreams(), writer->page().finalCtm)
-        || lacking.size() != runs)
-        return std::nullopt;
     return writer->write();
 }
 

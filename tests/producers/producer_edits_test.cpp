@@ -240,9 +240,9 @@ Outcome replaceAcrossDocument(Window &w, const Subject &s)
 }
 
 // The word (four letters or more) on most lines of the subject's page, the longer of equal
-// counts, replaced by its letters reversed and two more across the document. Outside readers
-// judge each line holding it from the first match on (the words after a longer word may move),
-// and every other word and pixel everywhere else.
+// counts, replaced by its letters reversed across the document: every match is replaced.
+// Outside readers judge each line holding it from the match on, and every other word and
+// pixel everywhere else, words before a match on its line included.
 Outcome replaceWordOfManyLines(Window &w, const Subject &s)
 {
     std::map<QString, int> lines;
@@ -264,34 +264,19 @@ Outcome replaceWordOfManyLines(Window &w, const Subject &s)
             word = candidate;
     }
     EXPECT_FALSE(word.isEmpty());
-    const QString replacement = reversed(word) + word.left(2).toLower();
+    const QString replacement = reversed(word);
     Outcome outcome{{}, Outcome::Readback::replacement, replacement, word};
     for (int i = 0; i < w.document()->pageCount(); ++i) {
         const std::shared_ptr<PdfPage> page = w.page(i);
         if (!page || page->rotation() != 0)
             continue;
         const Rect crop = page->bounds(PdfDisplayBox::Crop);
-        const OutsidePage before = readOutside(s.path, i, s.password);
         outcome.areas[i] = {};
-        for (const EditableComponent &component : w.editor().store().components(page, false)) {
-            if (!component.text.contains(word))
-                continue;
-            const QStringList texts = component.text.split(QLatin1Char('\n'));
-            const bool byLine = texts.size() == component.lines.size();
-            const QList<Rect> bands = byLine ? component.lines : QList<Rect>{component.bounds};
-            for (qsizetype k = 0; k < bands.size(); ++k) {
-                if (byLine && !texts[k].contains(word))
-                    continue;
-                const QRectF band = shownRect(bands[k], crop);
-                double left = band.left();
-                for (const OutsideWord &seen : before.words) {
-                    if (seen.text.contains(word) && band.contains(seen.box.center())) {
-                        left = seen.box.left();
-                        break;
-                    }
-                }
-                outcome.areas[i].append(QRectF(left, band.top(), crop.width() - left, band.height()));
-            }
+        // Each word holding a match, and the rest of its line to the page's edge.
+        for (const OutsideWord &seen : readOutside(s.path, i, s.password).words) {
+            if (seen.text.normalized(QString::NormalizationForm_KC).contains(word))
+                outcome.areas[i].append(QRectF(seen.box.left(), seen.box.top(), crop.width() - seen.box.left(),
+                                               seen.box.height()));
         }
     }
     runReplaceJobs(*w.state, w.tab, word, replacement, PdfFindOption::Literal);

@@ -113,32 +113,14 @@ int overlappingPairs(const QList<OutsideWord> &words)
     return pairs;
 }
 
-// Where the first page may change: on each line holding the word, from the word's first
-// appearance (as pdftotext reads it, else the line's start) to the page's right edge.
-QList<QRectF> matchedStretches(EditingWindow &w, const std::shared_ptr<PdfPage> &page, const QString &word,
-                               const OutsidePage &before)
+// Where the first page may change: each word holding the word (as pdftotext reads it,
+// ligatures as their letters) and the rest of its line to the page's right edge.
+QList<QRectF> matchedStretches(const Rect &crop, const QString &word, const OutsidePage &before)
 {
-    const Rect crop = page->bounds(PdfDisplayBox::Crop);
     QList<QRectF> areas;
-    for (const EditableComponent &block : w.editor().store().components(page, false)) {
-        if (block.kind() != EditableComponentKind::text || !block.text.contains(word, Qt::CaseInsensitive))
-            continue;
-        const QStringList texts = block.text.split(QLatin1Char('\n'));
-        const bool byLine = !block.lines.isEmpty() && texts.size() == block.lines.size();
-        const QList<Rect> lines = byLine ? block.lines : QList<Rect>{block.bounds};
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (byLine && !texts[i].contains(word, Qt::CaseInsensitive))
-                continue;
-            const QRectF band = shownRect(lines[i], crop);
-            double left = band.left();
-            for (const OutsideWord &seen : before.words) {
-                if (seen.text.contains(word, Qt::CaseInsensitive) && band.contains(seen.box.center())) {
-                    left = std::min(left, seen.box.left());
-                    break;
-                }
-            }
-            areas.append(QRectF(left, band.top() - 1, crop.width() - left, band.height() + 2));
-        }
+    for (const OutsideWord &seen : before.words) {
+        if (seen.text.normalized(QString::NormalizationForm_KC).contains(word, Qt::CaseInsensitive))
+            areas.append(QRectF(seen.box.left(), seen.box.top(), crop.width() - seen.box.left(), seen.box.height()));
     }
     return areas;
 }
@@ -191,7 +173,7 @@ Record replaceOnFile(const QString &path, const QString &folder)
     const bool pdftoppmSteady = pixelsChangedOutside(was.picture, again.picture, {}) == 0;
     if (!pdftoppmSteady)
         was.picture = mutoolPicture(before, 0, folder, name + QStringLiteral("-before"));
-    const QList<QRectF> areas = matchedStretches(w, page, word, was);
+    const QList<QRectF> areas = matchedStretches(crop, word, was);
     const QStringList fontsBefore = outsideFonts(before);
 
     const QString replacement = newWordFor(word);
@@ -221,8 +203,10 @@ Record replaceOnFile(const QString &path, const QString &folder)
         faults << QStringLiteral("%1 pixels changed outside the matches (%2)")
                       .arg(pixels)
                       .arg(pdftoppmSteady ? QStringLiteral("pdftoppm") : QStringLiteral("mutool"));
+    // Ligatures read as one character by pdftotext are compared as their letters.
+    const auto letters = [](const QString &text) { return text.normalized(QString::NormalizationForm_KC); };
     for (const QRectF &area : areas) {
-        const QString old = wordsInside(was, {area}), now = wordsInside(is, {area});
+        const QString old = letters(wordsInside(was, {area})), now = letters(wordsInside(is, {area}));
         if (now != old && now != QString(old).replace(word, replacement, Qt::CaseInsensitive))
             faults << QStringLiteral("reads \"%1\" for \"%2\"").arg(now, old);
     }
