@@ -558,14 +558,14 @@ QString withMatchesReplaced(const QString &text, const PDFiumEditRequest::Matche
 }
 
 // True when what ends at `end` on the line of `box` may grow by `growth`: text set upright
-// from left to right whose new room reaches into nothing but the drawings of `own` and what
-// lies behind the whole of `box` (a fill or a frame).
+// from left to right whose new room stays on the page and reaches into nothing but the
+// drawings of `own` and what lies behind the whole of `box` (a fill or a frame).
 bool landsOnNothing(const QList<std::optional<Rect>> &boxes, const Rect &box, bool upright, double end, double growth,
-                    const QList<int> &own)
+                    const QList<int> &own, const Rect &page)
 {
     if (growth <= 0.25)
         return true;
-    if (!upright)
+    if (!upright || (!page.isEmpty() && end + growth > page.maxX()))
         return false;
     const Rect inner = Rect(end, box.minY(), growth, box.height()).insetBy(0.25, 0.25);
     for (qsizetype i = 0; i < boxes.size(); ++i) {
@@ -589,7 +589,7 @@ bool isUpright(const ContentDrawing &d)
 // on nothing and stay within the block, else takes its room from the spacing behind it, else
 // moves them anyway where that lands on nothing.
 bool editMatchInPlace(ContentWriter &writer, const QList<std::optional<Rect>> &boxes, int drawing, const Rect &box,
-                      const QString &was, const QString &now, double growth, double rightX)
+                      const QString &was, const QString &now, double growth, double rightX, const Rect &page)
 {
     const QList<ContentDrawing> &drawings = writer.page().drawings;
     if (growth <= 1e-6)
@@ -601,7 +601,7 @@ bool editMatchInPlace(ContentWriter &writer, const QList<std::optional<Rect>> &b
     double movingEnd = box.maxX();
     for (const int k : moving)
         movingEnd = std::max(movingEnd, k < boxes.size() && boxes[k] ? boxes[k]->maxX() : movingEnd);
-    const bool free = landsOnNothing(boxes, box, isUpright(drawings[drawing]), movingEnd, growth, moving);
+    const bool free = landsOnNothing(boxes, box, isUpright(drawings[drawing]), movingEnd, growth, moving, page);
     const bool withinBlock = movingEnd + growth <= rightX + 0.5;
     return (free && withinBlock && writer.editShownText(drawing, now, Qt::AlignLeft, was, false, true))
         || writer.editShownText(drawing, now, Qt::AlignLeft, was, true)
@@ -651,7 +651,8 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
             const std::optional<double> nowWidth = writer->widthInOwnFont(drawing, m.replacement);
             const Rect box = drawing < boxes->size() && (*boxes)[drawing] ? *(*boxes)[drawing] : request.refs[r].bounds;
             if (wasWidth && nowWidth
-                && editMatchInPlace(*writer, *boxes, drawing, box, was, now, *nowWidth - *wasWidth, request.rightX)) {
+                && editMatchInPlace(*writer, *boxes, drawing, box, was, now, *nowWidth - *wasWidth, request.rightX,
+                                m.page)) {
                 ++done[r];
                 edited = true;
                 more = more || done[r] < count;
@@ -692,7 +693,7 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
         const std::optional<double> end =
             splitByFont(*writer, drawing, now, start->first, start->second, request, own, lacking);
         // Letters its font lacks would go to another font: the match is left instead.
-        if (!end || !lacking.isEmpty() || !landsOnNothing(*boxes, box, isUpright(d), box.maxX(), *end - box.maxX(), {drawing}))
+        if (!end || !lacking.isEmpty() || !landsOnNothing(*boxes, box, isUpright(d), box.maxX(), *end - box.maxX(), {drawing}, m.page))
             return std::nullopt;
         ChangedLine change;
         change.drawings = {drawing};

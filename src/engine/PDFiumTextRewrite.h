@@ -6,6 +6,7 @@
 
 #include "engine/PDFiumLibrary.h"
 #include "engine/PDFiumTextRef.h"
+#include "platform/geometry/Geometry.h"
 #include "workspace/FontFamilyList.h"
 
 #include <QByteArray>
@@ -49,6 +50,7 @@ struct PDFiumEditRequest {
         QString find;
         QString replacement;
         Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+        Rect page; // the page as shown (crop box): moved words stay inside it
     };
     std::optional<Matches> onlyMatches;
 };

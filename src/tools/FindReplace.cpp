@@ -100,8 +100,8 @@ QString lineText(const QList<PDFiumTextRef> &refs, double fontSize)
 // One job per line that holds a match, so the block's other lines stay exactly as they were,
 // also in a paragraph whose words wrap from line to line (a match across a line break stays);
 // one job for the whole block when its objects can't be told apart by line.
-void addJobs(std::vector<ReplaceJob> &jobs, int pageIndex, const EditableComponent &block, const QString &find,
-             const QString &replacement, Qt::CaseSensitivity sensitivity)
+void addJobs(std::vector<ReplaceJob> &jobs, int pageIndex, const Rect &page, const EditableComponent &block,
+             const QString &find, const QString &replacement, Qt::CaseSensitivity sensitivity)
 {
     const std::optional<QList<QList<PDFiumTextRef>>> byLine = refsByLine(block);
     const QStringList textLines = block.text.split(QLatin1Char('\n'));
@@ -119,13 +119,13 @@ void addJobs(std::vector<ReplaceJob> &jobs, int pageIndex, const EditableCompone
         line.baselineY.reset();
         line.linePitch.reset();
         lineJobs.push_back(ReplaceJob{pageIndex, line, {text.replace(find, replacement, sensitivity)}, occurrences,
-                                      {find, replacement, sensitivity}});
+                                      {find, replacement, sensitivity, page}});
     }
     if (perLine) {
         jobs.insert(jobs.end(), lineJobs.begin(), lineJobs.end());
     } else if (std::optional<ReplacedLines> replaced = replacedLines(block, find, replacement, sensitivity)) {
         jobs.push_back(ReplaceJob{pageIndex, block, std::move(replaced->lines), replaced->occurrences,
-                                  {find, replacement, sensitivity}});
+                                  {find, replacement, sensitivity, page}});
     }
 }
 
@@ -152,7 +152,7 @@ Collection collectJobs(const PDFiumDocument &engine, const PdfDocument &document
                 continue;
             bounds << item.bounds;
             if (item.text.contains(find, sensitivity))
-                addJobs(collection.jobs, index, item, find, replacement, sensitivity);
+                addJobs(collection.jobs, index, page->bounds(PdfDisplayBox::Crop), item, find, replacement, sensitivity);
         }
         if (collection.jobs.size() > std::size_t(kMaxReplaceJobs)) {
             collection.stoppedAfterPage = index;

@@ -113,14 +113,25 @@ int overlappingPairs(const QList<OutsideWord> &words)
     return pairs;
 }
 
-// Where the first page may change: each word holding the word (as pdftotext reads it,
-// ligatures as their letters) and the rest of its line to the page's right edge.
+// Where the first page may change: from each word where a match begins (as pdftotext reads
+// the line, ligatures as their letters, a match possibly split over words by wide spacing) to
+// the page's right edge on that word's line.
 QList<QRectF> matchedStretches(const Rect &crop, const QString &word, const OutsidePage &before)
 {
+    const auto letters = [](const QString &text) { return text.normalized(QString::NormalizationForm_KC); };
     QList<QRectF> areas;
-    for (const OutsideWord &seen : before.words) {
-        if (seen.text.normalized(QString::NormalizationForm_KC).contains(word, Qt::CaseInsensitive))
-            areas.append(QRectF(seen.box.left(), seen.box.top(), crop.width() - seen.box.left(), seen.box.height()));
+    const QList<OutsideWord> &words = before.words;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString first = letters(words[i].text);
+        QString joined = first;
+        for (qsizetype j = i + 1; j < words.size() && joined.size() < first.size() + word.size()
+             && std::abs(words[j].box.center().y() - words[i].box.center().y()) < 0.5 * words[i].box.height();
+             ++j)
+            joined += letters(words[j].text);
+        const qsizetype at = joined.indexOf(word, 0, Qt::CaseInsensitive);
+        if (at >= 0 && at < first.size())
+            areas.append(QRectF(words[i].box.left(), words[i].box.top(), crop.width() - words[i].box.left(),
+                                words[i].box.height()));
     }
     return areas;
 }
