@@ -585,9 +585,9 @@ bool isUpright(const ContentDrawing &d)
 
 // One match of drawing `drawing` (shown as `was`, with `growth` its change of width) edited in
 // place to `now`: a shorter run leaves its room after the word; a longer one lets the words
-// after it (and the later drawings of its line that start where it ends) move where they land
-// on nothing and stay within the block, else takes its room from the spacing behind it, else
-// moves them anyway where that lands on nothing.
+// after it in the drawing move where they land on nothing and stay within the block, else
+// takes its room from the spacing behind it, else moves them anyway where that lands on
+// nothing.
 bool editMatchInPlace(ContentWriter &writer, const QList<std::optional<Rect>> &boxes, int drawing, const Rect &box,
                       const QString &was, const QString &now, double growth, double rightX, const Rect &page)
 {
@@ -595,17 +595,45 @@ bool editMatchInPlace(ContentWriter &writer, const QList<std::optional<Rect>> &b
     if (growth <= 1e-6)
         return writer.editShownText(drawing, now, Qt::AlignLeft, was, true)
             || writer.editShownText(drawing, now, Qt::AlignLeft, was, false, true);
-    QList<int> moving = {drawing};
-    while (moving.back() + 1 < drawings.size() && drawings[moving.back()].advanceNeeded)
-        moving.append(moving.back() + 1);
-    double movingEnd = box.maxX();
-    for (const int k : moving)
-        movingEnd = std::max(movingEnd, k < boxes.size() && boxes[k] ? boxes[k]->maxX() : movingEnd);
-    const bool free = landsOnNothing(boxes, box, isUpright(drawings[drawing]), movingEnd, growth, moving, page);
-    const bool withinBlock = movingEnd + growth <= rightX + 0.5;
+    // Room right behind the drawing must be free: a later drawing of the line there, even
+    // one that starts where this one ends, is taken as in the way.
+    const bool free = landsOnNothing(boxes, box, isUpright(drawings[drawing]), box.maxX(), growth, {drawing}, page);
+    const bool withinBlock = box.maxX() + growth <= rightX + 0.5;
     return (free && withinBlock && writer.editShownText(drawing, now, Qt::AlignLeft, was, false, true))
         || writer.editShownText(drawing, now, Qt::AlignLeft, was, true)
         || (free && writer.editShownText(drawing, now, Qt::AlignLeft, was, false, true));
+}
+
+// True when, on the page of `edited` against `original` (the same objects), every object but
+// those of `indices` keeps its box and none of those reaches into an object it didn't reach
+// into before: the check of what the edits' measures may have missed.
+bool overlapsNothingNew(const QByteArray &original, const QByteArray &edited, int pageIndex, const QList<int> &indices)
+{
+    const std::optional<QList<std::optional<Rect>>> was = objectBoxes(original, pageIndex);
+    const std::optional<QList<std::optional<Rect>>> now = objectBoxes(edited, pageIndex);
+    if (!was || !now || was->size() != now->size())
+        return false;
+    const auto same = [](const std::optional<Rect> &a, const std::optional<Rect> &b) {
+        return a.has_value() == b.has_value()
+            && (!a || (std::abs(a->minX() - b->minX()) < 0.01 && std::abs(a->maxX() - b->maxX()) < 0.01
+                       && std::abs(a->minY() - b->minY()) < 0.01 && std::abs(a->maxY() - b->maxY()) < 0.01));
+    };
+    for (qsizetype i = 0; i < was->size(); ++i) {
+        if (!indices.contains(int(i)) && !same((*was)[i], (*now)[i]))
+            return false;
+    }
+    for (const int k : indices) {
+        if (k >= now->size() || !(*now)[k] || same((*was)[k], (*now)[k]))
+            continue;
+        const Rect grown = (*now)[k]->insetBy(0.25, 0.25);
+        for (qsizetype i = 0; i < now->size(); ++i) {
+            if (i == k || !(*now)[i] || !(*now)[i]->intersects(grown))
+                continue;
+            if (!(*was)[k] || !(*was)[i] || !(*was)[i]->intersects((*was)[k]->insetBy(0.25, 0.25)))
+                return false;
+        }
+    }
+    return true;
 }
 
 // Replace All's rewrite: only the operations holding a match are written. Each match is
@@ -668,7 +696,8 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
         }
     }
     if (std::none_of(stuck.begin(), stuck.end(), [](bool s) { return s; }))
-        return current;
+        return overlapsNothingNew(bytes, current, request.pageIndex, indices) ? std::optional<QByteArray>(current)
+                                                                                : std::nullopt;
 
     std::unique_ptr<ContentWriter> writer = ContentWriter::open(current, request.pageIndex);
     const std::optional<QList<std::optional<Rect>>> boxes = objectBoxes(current, request.pageIndex);

@@ -217,8 +217,14 @@ Record replaceOnFile(const QString &path, const QString &folder)
     // Ligatures read as one character by pdftotext are compared as their letters.
     const auto letters = [](const QString &text) { return text.normalized(QString::NormalizationForm_KC); };
     for (const QRectF &area : areas) {
+        // Word for word: each as it was, or with its matches replaced (a match may be left).
         const QString old = letters(wordsInside(was, {area})), now = letters(wordsInside(is, {area}));
-        if (now != old && now != QString(old).replace(word, replacement, Qt::CaseInsensitive))
+        const QStringList oldWords = old.split(QLatin1Char(' ')), newWords = now.split(QLatin1Char(' '));
+        bool reads = oldWords.size() == newWords.size();
+        for (qsizetype k = 0; reads && k < oldWords.size(); ++k)
+            reads = newWords[k] == oldWords[k]
+                || newWords[k] == QString(oldWords[k]).replace(word, replacement, Qt::CaseInsensitive);
+        if (!reads)
             faults << QStringLiteral("reads \"%1\" for \"%2\"").arg(now, old);
     }
     if (overlappingPairs(is.words) > overlappingPairs(was.words))
