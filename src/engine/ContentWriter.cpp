@@ -332,7 +332,7 @@ std::optional<QByteArray> ContentWriter::encode(const PdfPageFont &font, const Q
 }
 
 bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignment horizontal, const QString &shownText,
-                                  bool keepEnd)
+                                  bool keepEnd, bool moveLater)
 {
     if (drawing < 0 || drawing >= page_.drawings.size())
         return false;
@@ -499,7 +499,7 @@ bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignmen
             return false;
         change = *kept - d.advance;
     }
-    if (d.advanceNeeded && std::abs(change) > 1e-6)
+    if (d.advanceNeeded && !moveLater && std::abs(change) > 1e-6)
         return false;
     double shift = 0;
     if (horizontal == Qt::AlignHCenter)

@@ -94,8 +94,10 @@ public:
     // narrower than half its width), else false. `shownText`, when given, is the drawing's text
     // as it was read, with a space wherever its producer left a gap by spacing alone; such gaps
     // outside the change stay gaps rather than becoming space glyphs.
+    // With `moveLater`, later drawings of the line that start where this one ends move along
+    // by its change of width instead.
     bool editShownText(int drawing, const QString &text, Qt::Alignment horizontal, const QString &shownText = {},
-                       bool keepEnd = false);
+                       bool keepEnd = false, bool moveLater = false);
 
     // Where text drawing `drawing` starts, page space; nothing when that isn't known.
     std::optional<std::pair<double, double>> textOrigin(int drawing) const;

@@ -577,6 +577,230 @@ std::optional<QByteArray> rewriteChangedLines(const QByteArray &bytes, const QLi
     return writer->write();
 }
 
+// The boxes of the page's objects, by object index (nothing for an object without one).
+std::optional<QList<std::optional<Rect>>> objectBoxes(const QByteArray &bytes, int pageIndex)
+{
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
+    if (!document)
+        return std::nullopt;
+    EnginePageOwner page = document->loadPage(pageIndex);
+    if (!page)
+        return std::nullopt;
+    const PDFiumLibrary::Functions &fn = document->fn();
+    QList<std::optional<Rect>> boxes;
+    for (int i = 0, count = std::max(fn.countObjects(page.get()), 0); i < count; ++i) {
+        EnginePageObject object = fn.getObject(page.get(), i);
+        boxes.append(object ? objectBounds(fn, object) : std::nullopt);
+    }
+    return boxes;
+}
+
+// Where the matches of `find` start in `text`, left to right, none overlapping.
+QList<qsizetype> matchStarts(const QString &text, const PDFiumEditRequest::Matches &m)
+{
+    QList<qsizetype> starts;
+    for (qsizetype at = text.indexOf(m.find, 0, m.sensitivity); at >= 0; at = text.indexOf(m.find, at + m.find.size(), m.sensitivity))
+        starts.append(at);
+    return starts;
+}
+
+// `text` with its first `count` matches replaced.
+QString withMatchesReplaced(const QString &text, const PDFiumEditRequest::Matches &m, qsizetype count)
+{
+    const QList<qsizetype> starts = matchStarts(text, m);
+    QString out = text;
+    for (qsizetype k = std::min(count, starts.size()) - 1; k >= 0; --k)
+        out.replace(starts[k], m.find.size(), m.replacement);
+    return out;
+}
+
+// True when what ends at `end` on the line of `box` may grow by `growth`: text set upright
+// from left to right whose new room stays on the page and reaches into nothing but the
+// drawings of `own` and what lies behind the whole of `box` (a fill or a frame).
+bool landsOnNothing(const QList<std::optional<Rect>> &boxes, const Rect &box, bool upright, double end, double growth,
+                    const QList<int> &own, const Rect &page)
+{
+    if (growth <= 0.25)
+        return true;
+    if (!upright || (!page.isEmpty() && end + growth > page.maxX()))
+        return false;
+    const Rect inner = Rect(end, box.minY(), growth, box.height()).insetBy(0.25, 0.25);
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        if (own.contains(int(i)) || !boxes[i] || boxes[i]->insetBy(-0.5, -0.5).contains(box))
+            continue;
+        if (boxes[i]->intersects(inner))
+            return false;
+    }
+    return true;
+}
+
+bool isUpright(const ContentDrawing &d)
+{
+    const ContentMatrix tm = d.textMatrix * d.ctm;
+    return std::abs(tm.b) < 1e-6 && std::abs(tm.c) < 1e-6 && tm.a > 0 && tm.d > 0;
+}
+
+// One match of drawing `drawing` (shown as `was`, with `growth` its change of width) edited in
+// place to `now`: a shorter run leaves its room after the word; a longer one lets the words
+// after it in the drawing move where they land on nothing and stay within the block, else
+// takes its room from the spacing behind it, else moves them anyway where that lands on
+// nothing.
+bool editMatchInPlace(ContentWriter &writer, const QList<std::optional<Rect>> &boxes, int drawing, const Rect &box,
+                      const QString &was, const QString &now, double growth, double rightX, const Rect &page)
+{
+    const QList<ContentDrawing> &drawings = writer.page().drawings;
+    if (growth <= 1e-6)
+        return writer.editShownText(drawing, now, Qt::AlignLeft, was, true)
+            || writer.editShownText(drawing, now, Qt::AlignLeft, was, false, true);
+    // Room right behind the drawing must be free: a later drawing of the line there, even
+    // one that starts where this one ends, is taken as in the way.
+    const bool free = landsOnNothing(boxes, box, isUpright(drawings[drawing]), box.maxX(), growth, {drawing}, page);
+    const bool withinBlock = box.maxX() + growth <= rightX + 0.5;
+    return (free && withinBlock && writer.editShownText(drawing, now, Qt::AlignLeft, was, false, true))
+        || writer.editShownText(drawing, now, Qt::AlignLeft, was, true)
+        || (free && writer.editShownText(drawing, now, Qt::AlignLeft, was, false, true));
+}
+
+// True when, on the page of `edited` against `original` (the same objects), every object but
+// those of `indices` keeps its box and none of those reaches into an object it didn't reach
+// into before: the check of what the edits' measures may have missed.
+bool overlapsNothingNew(const QByteArray &original, const QByteArray &edited, int pageIndex, const QList<int> &indices)
+{
+    const std::optional<QList<std::optional<Rect>>> was = objectBoxes(original, pageIndex);
+    const std::optional<QList<std::optional<Rect>>> now = objectBoxes(edited, pageIndex);
+    if (!was || !now || was->size() != now->size())
+        return false;
+    const auto same = [](const std::optional<Rect> &a, const std::optional<Rect> &b) {
+        return a.has_value() == b.has_value()
+            && (!a || (std::abs(a->minX() - b->minX()) < 0.01 && std::abs(a->maxX() - b->maxX()) < 0.01
+                       && std::abs(a->minY() - b->minY()) < 0.01 && std::abs(a->maxY() - b->maxY()) < 0.01));
+    };
+    for (qsizetype i = 0; i < was->size(); ++i) {
+        if (!indices.contains(int(i)) && !same((*was)[i], (*now)[i]))
+            return false;
+    }
+    for (const int k : indices) {
+        if (k >= now->size() || !(*now)[k] || same((*was)[k], (*now)[k]))
+            continue;
+        const Rect grown = (*now)[k]->insetBy(0.25, 0.25);
+        for (qsizetype i = 0; i < now->size(); ++i) {
+            if (i == k || !(*now)[i] || !(*now)[i]->intersects(grown))
+                continue;
+            if (!(*was)[k] || !(*was)[i] || !(*was)[i]->intersects((*was)[k]->insetBy(0.25, 0.25)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Replace All's rewrite: only the operations holding a match are written. Each match is
+// edited in place, one match of each operation per round (so the glyphs between two matches
+// stay as written); an operation that can't take a match so is set again on its own from
+// where it starts, when its glyphs stood as its font sets them (no kerning or gaps to lose),
+// its font has every new letter and its new end lands on nothing. Nothing when a match
+// reaches across two operations or can't be replaced so.
+std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const QList<int> &indices,
+                                                const PDFiumEditRequest &request)
+{
+    const PDFiumEditRequest::Matches &m = *request.onlyMatches;
+    if (m.find.isEmpty())
+        return std::nullopt;
+    // Every match must lie inside one operation: the operations' texts with their matches
+    // replaced read as the new lines.
+    QString replacedPieces;
+    for (const PDFiumTextRef &ref : request.refs)
+        replacedPieces += withMatchesReplaced(ref.text, m, ref.text.size());
+    if (withoutSpace(replacedPieces) != withoutSpace(request.lines.join(QString())))
+        return std::nullopt;
+    QByteArray current = bytes;
+    const qsizetype pieces = request.refs.size();
+    QList<qsizetype> done(pieces, 0);
+    QList<bool> stuck(pieces, false);
+    for (bool more = true; more;) {
+        more = false;
+        std::unique_ptr<ContentWriter> writer = ContentWriter::open(current, request.pageIndex);
+        const std::optional<QList<std::optional<Rect>>> boxes = objectBoxes(current, request.pageIndex);
+        if (!writer || !boxes)
+            return std::nullopt;
+        bool edited = false;
+        for (qsizetype r = 0; r < pieces; ++r) {
+            const QString &old = request.refs[r].text;
+            const qsizetype count = matchStarts(old, m).size();
+            if (stuck[r] || done[r] >= count)
+                continue;
+            const int drawing = indices[r];
+            const QString was = withMatchesReplaced(old, m, done[r]);
+            const QString now = withMatchesReplaced(old, m, done[r] + 1);
+            const std::optional<double> wasWidth =
+                writer->widthInOwnFont(drawing, old.mid(matchStarts(old, m)[done[r]], m.find.size()));
+            const std::optional<double> nowWidth = writer->widthInOwnFont(drawing, m.replacement);
+            const Rect box = drawing < boxes->size() && (*boxes)[drawing] ? *(*boxes)[drawing] : request.refs[r].bounds;
+            if (wasWidth && nowWidth
+                && editMatchInPlace(*writer, *boxes, drawing, box, was, now, *nowWidth - *wasWidth, request.rightX,
+                                m.page)) {
+                ++done[r];
+                edited = true;
+                more = more || done[r] < count;
+            } else {
+                stuck[r] = true;
+            }
+        }
+        if (edited) {
+            const std::optional<QByteArray> written = writer->write();
+            if (!written)
+                return std::nullopt;
+            current = *written;
+        }
+    }
+    if (std::none_of(stuck.begin(), stuck.end(), [](bool s) { return s; }))
+        return overlapsNothingNew(bytes, current, request.pageIndex, indices) ? std::optional<QByteArray>(current)
+                                                                                : std::nullopt;
+
+    std::unique_ptr<ContentWriter> writer = ContentWriter::open(current, request.pageIndex);
+    const std::optional<QList<std::optional<Rect>>> boxes = objectBoxes(current, request.pageIndex);
+    if (!writer || !boxes)
+        return std::nullopt;
+    QList<ChangedLine> setAgain;
+    for (qsizetype r = 0; r < pieces; ++r) {
+        if (!stuck[r])
+            continue;
+        const int drawing = indices[r];
+        const QString &old = request.refs[r].text;
+        const QString was = withMatchesReplaced(old, m, done[r]);
+        const QString now = trimmedLine(withMatchesReplaced(old, m, old.size()));
+        const ContentDrawing &d = writer->page().drawings[drawing];
+        const std::optional<std::pair<double, double>> start = writer->textOrigin(drawing);
+        const std::optional<double> asSet = writer->widthInOwnFont(drawing, was);
+        const ContentMatrix tm = d.textMatrix * d.ctm;
+        if (!start || !asSet || std::abs(*asSet - d.advance * std::hypot(tm.a, tm.b)) > 0.1)
+            return std::nullopt;
+        const Rect box = drawing < boxes->size() && (*boxes)[drawing] ? *(*boxes)[drawing] : request.refs[r].bounds;
+        QList<ContentWriter::Line> own, lacking;
+        const std::optional<double> end =
+            splitByFont(*writer, drawing, now, start->first, start->second, request, own, lacking);
+        // Letters its font lacks would go to another font: the match is left instead.
+        if (!end || !lacking.isEmpty() || !landsOnNothing(*boxes, box, isUpright(d), box.maxX(), *end - box.maxX(), {drawing}, m.page))
+            return std::nullopt;
+        ChangedLine change;
+        change.drawings = {drawing};
+        change.texts = {was};
+        change.line = now;
+        change.spaced = was;
+        change.x = start->first;
+        change.y = start->second;
+        change.oldEnd = box.maxX();
+        setAgain.append(change);
+    }
+    for (const ChangedLine &change : setAgain) {
+        const std::optional<QByteArray> written =
+            writer->textInOwnFont(change.drawings.front(), {{change.line, change.x, change.y}});
+        if (!written || !writer->removeText(change.drawings.front()))
+            return std::nullopt;
+        writer->insertAfter(change.drawings.front(), *written, ContentMatrix());
+    }
+    return writer->write();
+}
+
 } // namespace
 
 std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request)
@@ -594,6 +818,8 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
     const std::optional<QList<int>> indices = matchedDrawings(bytes, request.pageIndex, request.refs, &vertical);
     if (!indices || indices->isEmpty() || (vertical && hasText(request.lines)))
         return std::nullopt;
+    if (request.onlyMatches)
+        return replaceMatchesInPlace(bytes, *indices, request);
     const int first = *std::min_element(indices->begin(), indices->end());
 
     if (request.keepOwnFont && hasText(request.lines)) {

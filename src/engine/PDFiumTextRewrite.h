@@ -6,6 +6,7 @@
 
 #include "engine/PDFiumLibrary.h"
 #include "engine/PDFiumTextRef.h"
+#include "platform/geometry/Geometry.h"
 #include "workspace/FontFamilyList.h"
 
 #include <QByteArray>
@@ -40,6 +41,18 @@ struct PDFiumEditRequest {
     // rise) when that font can show every character; family, faces, size and colour above
     // then serve only the fallback.
     bool keepOwnFont = false;
+    // Replace All: only the glyphs of each match of `find` change, in the operation that shows
+    // them; every other operation stays as written. Words after a match in its operation move
+    // by the change of width only where they land on nothing else on the page, or the line's
+    // spacing takes the change; otherwise nothing is written (no fallback that sets the line
+    // again). `lines` must read as the refs' texts with the matches replaced.
+    struct Matches {
+        QString find;
+        QString replacement;
+        Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+        Rect page; // the page as shown (crop box): moved words stay inside it
+    };
+    std::optional<Matches> onlyMatches;
 };
 
 namespace PDFiumTextEngine {

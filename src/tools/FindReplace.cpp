@@ -32,6 +32,7 @@ struct ReplaceJob {
     EditableComponent component;
     QStringList newLines;
     int occurrences = 0;
+    PDFiumEditRequest::Matches matches; // only these glyphs are written
 };
 
 QString plural(int count, const QString &suffix)
@@ -59,6 +60,7 @@ PDFiumEditRequest editRequest(const ReplaceJob &job)
     request.firstBaselineY = item.baselineY.value_or(item.bounds.minY() + 0.2 * item.fontSize);
     request.linePitch = item.linePitch.value_or(1.2 * item.fontSize);
     request.keepOwnFont = true;
+    request.onlyMatches = job.matches;
     return request;
 }
 
@@ -99,8 +101,8 @@ QString lineText(const QList<PDFiumTextRef> &refs, double fontSize)
 // One job per line that holds a match, so the block's other lines stay exactly as they were,
 // also in a paragraph whose words wrap from line to line (a match across a line break stays);
 // one job for the whole block when its objects can't be told apart by line.
-void addJobs(std::vector<ReplaceJob> &jobs, int pageIndex, const EditableComponent &block, const QString &find,
-             const QString &replacement, Qt::CaseSensitivity sensitivity)
+void addJobs(std::vector<ReplaceJob> &jobs, int pageIndex, const Rect &page, const EditableComponent &block,
+             const QString &find, const QString &replacement, Qt::CaseSensitivity sensitivity)
 {
     const std::optional<QList<QList<PDFiumTextRef>>> byLine = refsByLine(block);
     const QStringList textLines = block.text.split(QLatin1Char('\n'));
@@ -117,12 +119,14 @@ void addJobs(std::vector<ReplaceJob> &jobs, int pageIndex, const EditableCompone
         line.bounds = block.lines[i];
         line.baselineY.reset();
         line.linePitch.reset();
-        lineJobs.push_back(ReplaceJob{pageIndex, line, {text.replace(find, replacement, sensitivity)}, occurrences});
+        lineJobs.push_back(ReplaceJob{pageIndex, line, {text.replace(find, replacement, sensitivity)}, occurrences,
+                                      {find, replacement, sensitivity, page}});
     }
     if (perLine) {
         jobs.insert(jobs.end(), lineJobs.begin(), lineJobs.end());
     } else if (std::optional<ReplacedLines> replaced = replacedLines(block, find, replacement, sensitivity)) {
-        jobs.push_back(ReplaceJob{pageIndex, block, std::move(replaced->lines), replaced->occurrences});
+        jobs.push_back(ReplaceJob{pageIndex, block, std::move(replaced->lines), replaced->occurrences,
+                                  {find, replacement, sensitivity, page}});
     }
 }
 
@@ -149,7 +153,7 @@ Collection collectJobs(const PDFiumDocument &engine, const PdfDocument &document
                 continue;
             bounds << item.bounds;
             if (item.text.contains(find, sensitivity))
-                addJobs(collection.jobs, index, item, find, replacement, sensitivity);
+                addJobs(collection.jobs, index, page->bounds(PdfDisplayBox::Crop), item, find, replacement, sensitivity);
         }
         if (collection.jobs.size() > std::size_t(kMaxReplaceJobs)) {
             collection.stoppedAfterPage = index;
@@ -219,7 +223,18 @@ std::optional<QByteArray> applyJobs(const QByteArray &bytes, const std::vector<R
     return applyJobsToDocument(bytes, jobs, applied);
 }
 
-QString reportText(int replaced, int pages, int otherMatches, int leftForSecondRun)
+// The matches of the jobs that didn't take: each job changes only its matched glyphs, and is
+// left when its new words can't be set without moving others onto other content.
+int matchesLeftInPlace(const std::vector<ReplaceJob> &jobs, const std::vector<const ReplaceJob *> &applied)
+{
+    int left = 0;
+    for (const ReplaceJob &job : jobs)
+        if (std::find(applied.begin(), applied.end(), &job) == applied.end())
+            left += job.occurrences;
+    return left;
+}
+
+QString reportText(int replaced, int pages, int otherMatches, int leftForSecondRun, int leftInPlace)
 {
     QString text = QStringLiteral("Replaced %1 occurrence%2 on %3 page%4.")
                        .arg(replaced)
@@ -232,6 +247,14 @@ QString reportText(int replaced, int pages, int otherMatches, int leftForSecondR
                                "text). Use the Edit Text tool for those.")
                     .arg(otherMatches)
                     .arg(plural(otherMatches, QStringLiteral("es")));
+    if (leftInPlace > 0)
+        text += QStringLiteral("\n\n%1 match%2 %3 not replaced because the new text would not fit on %4 line "
+                               "without moving other words onto other content or changing them. Use the Edit Text "
+                               "tool for those.")
+                    .arg(leftInPlace)
+                    .arg(plural(leftInPlace, QStringLiteral("es")))
+                    .arg(leftInPlace == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+                    .arg(leftInPlace == 1 ? QStringLiteral("its") : QStringLiteral("their"));
     if (leftForSecondRun > 0)
         text += QStringLiteral("\n\nReplace All stopped early, after more than %1 blocks of text. %2 match%3 on later "
                                "pages %4 left for a second run: choose Replace All again to replace them.")
@@ -405,8 +428,10 @@ void runReplaceJobs(AppState &state, const std::shared_ptr<PDFTabDocument> &tab,
     // matches that cannot be replaced.
     const int leftForSecondRun =
         collection.stoppedAfterPage ? matchesAfterPage(matches, *collection.stoppedAfterPage) : 0;
-    const int otherMatches = std::max(0, total - replaced - leftForSecondRun);
-    showAlert(QStringLiteral("Find and Replace"), reportText(replaced, pagesPassed, otherMatches, leftForSecondRun),
+    const int leftInPlace = matchesLeftInPlace(collection.jobs, applied);
+    const int otherMatches = std::max(0, total - replaced - leftForSecondRun - leftInPlace);
+    showAlert(QStringLiteral("Find and Replace"),
+              reportText(replaced, pagesPassed, otherMatches, leftForSecondRun, leftInPlace),
               AlertStyle::informational);
     if (PdfView *view = state.activePDFView())
         view->cancelPendingRequests();

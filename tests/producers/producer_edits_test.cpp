@@ -21,6 +21,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -238,6 +239,51 @@ Outcome replaceAcrossDocument(Window &w, const Subject &s)
     return outcome;
 }
 
+// The word (four letters or more) on most lines of the subject's page, the longer of equal
+// counts, replaced by its letters reversed across the document: every match is replaced.
+// Outside readers judge each line holding it from the match on, and every other word and
+// pixel everywhere else, words before a match on its line included.
+Outcome replaceWordOfManyLines(Window &w, const Subject &s)
+{
+    std::map<QString, int> lines;
+    for (const EditableComponent &component : w.editor().store().components(w.page(s.pageIndex), false)) {
+        if (component.kind() != EditableComponentKind::text || component.pdfiumRefs.isEmpty())
+            continue;
+        for (const QString &line : component.text.split(QLatin1Char('\n'))) {
+            QSet<QString> seen;
+            const QRegularExpression letters(QStringLiteral("\\b[A-Za-z]{4,}\\b"));
+            for (auto it = letters.globalMatch(line); it.hasNext();)
+                seen.insert(it.next().captured());
+            for (const QString &word : seen)
+                ++lines[word];
+        }
+    }
+    QString word;
+    for (const auto &[candidate, count] : lines) {
+        if (word.isEmpty() || count > lines[word] || (count == lines[word] && candidate.size() > word.size()))
+            word = candidate;
+    }
+    EXPECT_FALSE(word.isEmpty());
+    const QString replacement = reversed(word);
+    Outcome outcome{{}, Outcome::Readback::replacement, replacement, word};
+    for (int i = 0; i < w.document()->pageCount(); ++i) {
+        const std::shared_ptr<PdfPage> page = w.page(i);
+        if (!page || page->rotation() != 0)
+            continue;
+        const Rect crop = page->bounds(PdfDisplayBox::Crop);
+        outcome.areas[i] = {};
+        // Each word holding a match, and the rest of its line to the page's edge.
+        for (const OutsideWord &seen : readOutside(s.path, i, s.password).words) {
+            if (seen.text.normalized(QString::NormalizationForm_KC).contains(word))
+                outcome.areas[i].append(QRectF(seen.box.left(), seen.box.top(), crop.width() - seen.box.left(),
+                                               seen.box.height()));
+        }
+    }
+    runReplaceJobs(*w.state, w.tab, word, replacement, PdfFindOption::Literal);
+    drainMainQueue();
+    return outcome;
+}
+
 // Where a decoration's text may go: an em per character either way along its baseline (or
 // from its centre), from 0.3 size below the baseline to a size above.
 QRectF itemArea(const PDFiumStampItem &item, const Rect &crop)
@@ -292,6 +338,7 @@ const Operation kOperations[] = {
     {"move one block", moveBlock},
     {"delete one block", deleteBlock},
     {"find and replace a word across the document", replaceAcrossDocument},
+    {"Replace All of a word that occurs on many lines", replaceWordOfManyLines},
     {"add a watermark", [](Window &w, const Subject &) { return decorate(w, DecorationOptions::Kind::watermark); }, false},
     {"add a header and footer",
      [](Window &w, const Subject &) { return decorate(w, DecorationOptions::Kind::headerFooter); }, false},

@@ -117,7 +117,8 @@ TEST_F(FindReplace, ReplacesWithAndWithoutMatchingCase)
 
 // A line in a Type 3 font whose glyphs paint a tall box below their own small box, over a line
 // of other text drawn before it. Replacing the line's words takes the box away and shows the
-// other line where it was covered: that is damage to other text, so nothing is replaced.
+// other line where it was covered. Its font can't set the new words and its glyphs can't be
+// set again as they stood, so the match is left and the document stays exactly as it was.
 TEST_F(FindReplace, AReplacementThatWouldDisturbOtherTextIsRefused)
 {
     const QByteArray content = "BT /F1 10 Tf 72 620 Td (Other words stay) Tj ET BT /F2 24 Tf 72 700 Td (AB) Tj ET";
@@ -141,13 +142,79 @@ TEST_F(FindReplace, AReplacementThatWouldDisturbOtherTextIsRefused)
     const QByteArray before = w.bytes();
     const RunResult run = runCommand(w, replaceAll(QStringLiteral("AB"), QStringLiteral("Pear"), false));
     EXPECT_EQ(run.reportTitle, QStringLiteral("Nothing Replaced"));
-    EXPECT_EQ(run.reportText,
-              QStringLiteral("Replacing the text would have damaged other text on the page (empty boxes or missing "
-                             "letters), so the document was left exactly as it was."));
+    EXPECT_EQ(run.reportText, QStringLiteral("PDFium couldn't rewrite the text in this document, so nothing was changed."));
     EXPECT_EQ(w.bytes(), before);
     EXPECT_FALSE(w.tab->isDirty());
     ASSERT_EQ(run.pages.size(), 1);
     EXPECT_FALSE(run.pages[0].contains(QStringLiteral("Pear")));
+}
+
+// A line set in one piece and a line set in three, each piece placed on its own, in a
+// standard font. Replace All writes only the glyphs a match touches: a shorter word leaves
+// every other word where it was; a little growth is taken by the spacing behind it in its
+// piece; a longer word pushes the words after it in its piece along where they land on
+// nothing, and is left (and reported) where they would run into the next piece; a match
+// reaching across two pieces is left too. Every other word keeps its place.
+TEST_F(FindReplace, ReplaceAllWritesOnlyTheMatchedGlyphs)
+{
+    const QByteArray content = "BT /F1 12 Tf 72 700 Td (Alpha beta gamma) Tj ET\n"
+                               "BT /F1 12 Tf 72 660 Td (Delta) Tj ET BT /F1 12 Tf 105 660 Td (beta) Tj ET "
+                               "BT /F1 12 Tf 135 660 Td (omega) Tj ET";
+    const QByteArray pdf = pdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+    const QString leftAlone = QStringLiteral(
+        "\n\n1 match was not replaced because the new text would not fit on its line without moving other words "
+        "onto other content or changing them. Use the Edit Text tool for those.");
+    // Helvetica at 12 pt: "beta" is 23.352 wide; "betabeta" twice that.
+    const struct {
+        const char *find, *replacement;
+        QString report;
+        QStringList words;                   // pdftotext's words afterwards, in reading order
+        std::map<QString, double> movedBy;   // words that move right, by how much; others stay
+    } cases[] = {
+        {"beta", "be", QStringLiteral("Replaced 2 occurrences on 1 page."),
+         {"Alpha", "be", "gamma", "Delta", "be", "omega"}, {}},
+        {"beta", "betabeta", QStringLiteral("Replaced 1 occurrence on 1 page.") + leftAlone,
+         {"Alpha", "betabeta", "gamma", "Delta", "beta", "omega"}, {{QStringLiteral("gamma"), 23.352}}},
+        {"a b", "a-b", QStringLiteral("Replaced 1 occurrence on 1 page.") + leftAlone,
+         {"Alpha-beta", "gamma", "Delta", "beta", "omega"}, {}},
+    };
+    QTemporaryDir folder;
+    QFile original(folder.filePath(QStringLiteral("original.pdf")));
+    ASSERT_TRUE(original.open(QIODevice::WriteOnly) && original.write(pdf) == pdf.size());
+    original.close();
+    const OutsidePage before = readOutside(original.fileName(), 0);
+    ASSERT_TRUE(before.read);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.replacement);
+        ToolWorkspace w(pdf);
+        ASSERT_TRUE(w.document);
+        const RunResult run = runCommand(w, replaceAll(QString::fromUtf8(c.find), QString::fromUtf8(c.replacement), true));
+        EXPECT_EQ(run.reportText.toStdString(), c.report.toStdString());
+        const OutsidePage after = readOutside(w.files.path(QStringLiteral("replaced.pdf")), 0);
+        ASSERT_TRUE(after.read);
+        QStringList words;
+        for (const OutsideWord &word : after.words)
+            words << word.text;
+        EXPECT_EQ(words.join(QLatin1Char(' ')).toStdString(), c.words.join(QLatin1Char(' ')).toStdString());
+        for (const OutsideWord &was : before.words) {
+            const auto now = std::find_if(after.words.begin(), after.words.end(), [&](const OutsideWord &word) {
+                return word.text == was.text && std::abs(word.box.center().y() - was.box.center().y()) < 1;
+            });
+            if (now == after.words.end())
+                continue; // a replaced word
+            const auto moved = c.movedBy.find(was.text);
+            EXPECT_NEAR(now->box.left() - was.box.left(), moved == c.movedBy.end() ? 0.0 : moved->second, 0.1)
+                << was.text.toStdString();
+        }
+        EXPECT_EQ(outsideFonts(w.bytes()), outsideFonts(pdf));
+    }
 }
 
 TEST_F(FindReplace, DialogAnswersThatChangeNothing)
@@ -315,12 +382,13 @@ TEST_F(FindReplace, ALetterInSubsetFontsKeepsItsFontsAndUndoPutsItBack)
     const std::shared_ptr<PdfPage> original = w.document->page(0);
     const QImage originalRender = original->render(PdfRenderOptions::atScale(1));
     // "ing" stands three times, each inside one of the letter's two paragraphs that run over
-    // two lines.
-    const RunResult run = runCommand(w, replaceAll(QStringLiteral("ing"), QStringLiteral("ING"), true));
+    // two lines; "ung" is in letters the subsets hold (capitals they lack would leave the
+    // kerned lines alone: set again, their other words would move).
+    const RunResult run = runCommand(w, replaceAll(QStringLiteral("ing"), QStringLiteral("ung"), true));
     EXPECT_EQ(run.reportTitle, QStringLiteral("Find and Replace"));
     EXPECT_EQ(run.reportText, QStringLiteral("Replaced 3 occurrences on 1 page."));
     ASSERT_EQ(run.pages.size(), 1);
-    for (const char *word : {"returnING", "bindING", "readING-room"})
+    for (const char *word : {"returnung", "bindung", "readung-room"})
         EXPECT_TRUE(run.pages[0].contains(QString::fromUtf8(word))) << word << ": " << run.pages[0].toStdString();
     EXPECT_FALSE(run.pages[0].contains(QStringLiteral("ing"))) << run.pages[0].toStdString();
     EXPECT_TRUE(run.pages[0].contains(QStringLiteral("folded plates are back in their sleeves.")));
@@ -498,7 +566,8 @@ TEST_F(FindReplace, ProducersPagesReplaceEveryMatchAndKeepEveryOtherLine)
 // Real files whose lines read oddly: a font mapping a zero-width marker to a space as well as
 // its real space, and glyphs whose text can't be read at all. A match is replaced with every
 // other word of its line where it was, or, where the line can't be written again as the page
-// drew it, left alone (and the run says nothing was changed).
+// drew it, left alone (and the run says nothing was changed): set again from their starts,
+// the first two lines' other words would move by 20 and 29 points.
 TEST_F(FindReplace, RealFilesKeepEveryOtherWordOfTheLine)
 {
     const struct {
@@ -507,8 +576,8 @@ TEST_F(FindReplace, RealFilesKeepEveryOtherWordOfTheLine)
         const char *replacement;
         int replaced;
     } cases[] = {
-        {"issue7439.pdf", "Issue", "eussI", 1},               // "\2 \2 Issue \2 \2 7439": spaces of two codes
-        {"issue5686.pdf", "REMUNERATION", "NOITAREMUNER", 1}, // the same in a table row
+        {"issue7439.pdf", "Issue", "eussI", 0},               // "\2 \2 Issue \2 \2 7439": spaces of two codes
+        {"issue5686.pdf", "REMUNERATION", "NOITAREMUNER", 0}, // the same in a table row
         {"issue5501.pdf", "MRXIVZEP", "PEZVIXRM", 0},         // unreadable glyphs between the words
         {"issue19802.pdf", "jCMFTLJWFS", "SFWJLTFMCj", 0},
     };
