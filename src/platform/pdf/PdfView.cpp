@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTimer>
@@ -81,6 +82,20 @@ Point pageFromDisplayed(const Rect &box, int rotation, QPointF d)
 }
 
 } // namespace
+
+qint64 PdfView::defaultRenderCacheBytes()
+{
+    // Four screenfuls: what was just scrolled past comes back at once. At least enough for a
+    // large window at high zoom; at most 64 MB, so that with MuPDF's 32 MB store (decoded
+    // pictures, fonts) pages hold about 100 MB whatever the screen and the document.
+    constexpr qint64 kLeast = qint64(24) << 20;
+    constexpr qint64 kMost = qint64(64) << 20;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return kLeast;
+    const QSizeF pixels = QSizeF(screen->size()) * screen->devicePixelRatio();
+    return std::clamp(qint64(pixels.width() * pixels.height()) * 4 * 4, kLeast, kMost);
+}
 
 PdfView::PdfView(QWidget *parent) : QAbstractScrollArea(parent), renderer_(PdfViewRenderer::create())
 {
