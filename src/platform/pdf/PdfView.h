@@ -290,6 +290,7 @@ private:
     void cancelRender(const PdfPage *page);
     void cancelAllRenders();
     void paintPage(QPainter &painter, int index, const QRectF &rect);
+    void paintPageFrame(QPainter &painter, const QRectF &page) const;
     void paintSelection(QPainter &painter, const PdfSelection &selection, int index, const QColor &color);
 
     // Mouse and keys.
