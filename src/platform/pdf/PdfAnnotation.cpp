@@ -97,6 +97,7 @@ void applyAnnotationChange(PdfAnnotationPrivate &d, std::uint32_t which)
     std::shared_ptr<PdfPage> page = d.binding ? d.binding->page.lock() : nullptr;
     if (!page)
         return;
+    mendBeforeEditing(*page);
     flushAnnotation(d, pdfContext(), rawDocument(*page), rawPageObject(*page));
     notePageContentChanged(*page);
 }

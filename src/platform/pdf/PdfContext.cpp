@@ -57,6 +57,11 @@ std::recursive_mutex engineLocks[FZ_LOCK_MAX];
 void lockEngine(void *, int lock) { engineLocks[lock].lock(); }
 void unlockEngine(void *, int lock) { engineLocks[lock].unlock(); }
 
+// MuPDF's store of decoded pictures, fonts and other things worth keeping between renders.
+// Its own default (256 MB) let a long run of pages with pictures hold that much at once; this
+// keeps a screenful's pictures, and with the views' page pictures about 100 MB in all.
+constexpr size_t kStoreBytes = size_t(32) << 20;
+
 // Nothing is logged: MuPDF's warnings and error messages are dropped.
 void silently(void *, const char *) {}
 
@@ -66,7 +71,7 @@ fz_context *baseContext()
     static fz_context *base = [] {
         static const fz_alloc_context alloc{nullptr, cappedMalloc, cappedRealloc, plainFree};
         static const fz_locks_context locks{nullptr, lockEngine, unlockEngine};
-        fz_context *ctx = fz_new_context(&alloc, &locks, FZ_STORE_DEFAULT);
+        fz_context *ctx = fz_new_context(&alloc, &locks, kStoreBytes);
         if (ctx) {
             fz_set_warning_callback(ctx, silently, nullptr);
             fz_set_error_callback(ctx, silently, nullptr);

@@ -109,6 +109,8 @@ void adoptLonePage(fz_context *ctx, pdf_document *doc)
 // kids), more pages than the file has objects (one made-up count asked for room for
 // billions of pages), or a last page that isn't there. Such a tree is counted by walking it and mended in memory, so that
 // finding a page by its number works too.
+} // namespace
+
 int trustedPageCount(fz_context *ctx, pdf_document *doc)
 {
     adoptLonePage(ctx, doc);
@@ -133,43 +135,12 @@ int trustedPageCount(fz_context *ctx, pdf_document *doc)
     return recountPageTree(ctx, tree, seen, 0);
 }
 
-// MuPDF mends a damaged file from a scan of its bytes the first time it meets a broken
-// object, and the mend forgets every object made or changed in memory before it. Every object
-// is read once on opening (and on unlocking), so that a mend comes before the user's first
-// edit rather than in the middle of a save.
-//
-// A mend reads the protection dictionary again as if it were encrypted, spoiling its keys, and
-// a copy that keeps the protection would then not open with the password: the dictionary as
-// it was read before the mend is put back.
-void readEveryObject(fz_context *ctx, pdf_document *doc)
-{
-    const bool mendedBefore = pdf_was_repaired(ctx, doc);
-    pdf_obj *protection = nullptr;
-    pdfTry(ctx, [&] {
-        pdf_obj *entry = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
-        if (pdf_is_indirect(ctx, entry))
-            protection = pdf_deep_copy_obj(ctx, pdf_resolve_indirect(ctx, entry));
-    });
-    for (int num = 1;; ++num) {
-        int count = 0;
-        pdfTry(ctx, [&] { count = pdf_xref_len(ctx, doc); });
-        if (num >= count)
-            break;
-        pdfTry(ctx, [&] { pdf_drop_obj(ctx, pdf_load_object(ctx, doc, num)); });
-    }
-    if (protection && !mendedBefore && pdf_was_repaired(ctx, doc)) {
-        pdfTry(ctx, [&] {
-            pdf_obj *entry = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
-            if (pdf_is_indirect(ctx, entry))
-                pdf_update_object(ctx, doc, pdf_to_num(ctx, entry), protection);
-        });
-    }
-    pdf_drop_obj(ctx, protection);
-}
+namespace {
 
 // Opens a MuPDF document from a stream and checks that it can be used; a document that
-// needs a password is only checked once it is unlocked.
-PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc)
+// needs a password is only checked once it is unlocked. `source` opens the same bytes again,
+// for the check for damage.
+PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc, std::shared_ptr<PdfReopen> source)
 {
     PdfOpenResult result;
     if (!doc) {
@@ -184,7 +155,6 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc)
     }
     int count = -1;
     if (!locked) {
-        readEveryObject(ctx, doc);
         count = trustedPageCount(ctx, doc);
         bool ok = count >= 0;
         if (ok && count == 0 && !pdf_was_repaired(ctx, doc)) {
@@ -216,6 +186,10 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc)
     d.wasEncrypted = doc->crypt != nullptr;
     d.locked = locked;
     d.pages.assign(size_t(std::max(count, 0)), nullptr);
+    if (locked)
+        d.reopen = std::move(source);
+    else
+        d.checkForDamage(std::move(source));
     result.document = document;
     return result;
 }
@@ -234,6 +208,7 @@ PdfDocument::PdfDocument() : data_(std::make_unique<PdfDocumentData>())
 
 PdfDocument::~PdfDocument()
 {
+    data_->stopDamageCheck();
     // Page objects held elsewhere keep the MuPDF document alive through their own handle;
     // they just no longer belong to a document.
     for (auto &page : data_->pages) {
@@ -272,8 +247,10 @@ PdfOpenResult PdfDocument::open(const QString &path)
     const char *name = utf8.constData();
     fz_stream *stream = nullptr;
     pdf_document *doc = nullptr;
+    auto source = std::make_shared<PdfReopen>();
     const bool ok = pdfTry(ctx, [&] {
         stream = openFileStream(ctx, name);
+        source->fd = duplicateFileDescriptor(stream);
         doc = pdf_open_document_with_stream(ctx, stream);
     });
     if (stream)
@@ -284,7 +261,7 @@ PdfOpenResult PdfDocument::open(const QString &path)
         result.failureReason = QString::fromUtf8(stream ? kUnreadable : kCannotOpen);
         return result;
     }
-    return finishOpen(ctx, doc);
+    return finishOpen(ctx, doc, std::move(source));
 }
 
 PdfOpenResult PdfDocument::fromData(const QByteArray &bytes)
@@ -306,15 +283,15 @@ PdfOpenResult PdfDocument::fromData(const QByteArray &bytes)
     });
     if (stream)
         fz_drop_stream(ctx, stream);
-    if (buffer)
-        fz_drop_buffer(ctx, buffer);
+    auto source = std::make_shared<PdfReopen>();
+    source->buffer = buffer; // the source drops it
     if (!ok) {
         if (doc)
             pdf_drop_document(ctx, doc);
         result.failureReason = QString::fromUtf8(kUnreadable);
         return result;
     }
-    return finishOpen(ctx, doc);
+    return finishOpen(ctx, doc, std::move(source));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -342,7 +319,6 @@ bool PdfDocument::unlock(const QString &password)
     int granted = 0;
     if (!pdfTry(ctx, [&] { granted = pdf_authenticate_password(ctx, doc, utf8.constData()); }) || !granted)
         return false;
-    readEveryObject(ctx, doc);
     const int count = trustedPageCount(ctx, doc);
     if (count < 0)
         return false;
@@ -350,6 +326,7 @@ bool PdfDocument::unlock(const QString &password)
     data_->password = password;
     data_->pages.assign(size_t(count), nullptr);
     data_->geometry.clear();
+    data_->checkForDamage(std::exchange(data_->reopen, nullptr));
     emit unlocked();
     return true;
 }
@@ -534,6 +511,10 @@ void PdfDocumentData::attachAt(PdfPageData &pd, int num)
 // one value); a removed page's widgets leave it.
 std::shared_ptr<PdfPage> PdfDocument::insertPage(const std::shared_ptr<PdfPage> &page, int index)
 {
+    // Both documents: the page's is read through, this one changed.
+    data_->mendBeforeEditing();
+    if (page)
+        mendBeforeEditing(*page);
     fz_context *ctx = pdfContext();
     if (!page || !ctx || !data_->raw || isLocked() || index < 0 || index > pageCount())
         return nullptr;
@@ -605,6 +586,7 @@ std::shared_ptr<PdfPage> PdfDocument::insertPage(const std::shared_ptr<PdfPage> 
 
 bool PdfDocument::removePage(int index)
 {
+    data_->mendBeforeEditing();
     fz_context *ctx = pdfContext();
     if (!ctx || index < 0 || index >= pageCount())
         return false;
@@ -644,6 +626,9 @@ bool PdfDocument::removePage(int index)
 std::shared_ptr<PdfPage> PdfDocument::replacePage(int index, const std::shared_ptr<PdfPage> &incoming,
                                                   bool keepAnnotations)
 {
+    data_->mendBeforeEditing();
+    if (incoming)
+        mendBeforeEditing(*incoming);
     fz_context *ctx = pdfContext();
     if (!incoming || !ctx || !data_->raw || isLocked() || index < 0 || index >= pageCount())
         return nullptr;
@@ -719,6 +704,7 @@ std::shared_ptr<PdfPage> PdfDocument::replacePage(int index, const std::shared_p
 
 bool PdfDocument::movePage(int from, int to)
 {
+    data_->mendBeforeEditing();
     fz_context *ctx = pdfContext();
     const int count = pageCount();
     if (!ctx || from < 0 || from >= count || to < 0 || to >= count)
@@ -751,6 +737,7 @@ bool PdfDocument::movePage(int from, int to)
 
 bool PdfDocument::exchangePage(int indexA, int indexB)
 {
+    data_->mendBeforeEditing();
     const int count = pageCount();
     if (indexA < 0 || indexA >= count || indexB < 0 || indexB >= count)
         return false;
@@ -853,6 +840,7 @@ PdfDocumentAttributes PdfDocument::documentAttributes() const
 
 void PdfDocument::setDocumentAttributes(const PdfDocumentAttributes &attributes)
 {
+    data_->mendBeforeEditing();
     fz_context *ctx = pdfContext();
     if (!ctx || !data_->raw || isLocked())
         return;
@@ -935,6 +923,7 @@ std::optional<QByteArray> PdfDocument::metadataXML() const
 
 void PdfDocument::setMetadataXML(const std::optional<QByteArray> &xml)
 {
+    data_->mendBeforeEditing();
     fz_context *ctx = pdfContext();
     if (!ctx || !data_->raw || isLocked())
         return;
@@ -986,6 +975,7 @@ std::shared_ptr<PdfOutline> PdfDocument::outlineRoot() const
 
 void PdfDocument::setOutlineRoot(const std::shared_ptr<PdfOutline> &root)
 {
+    data_->mendBeforeEditing();
     if (data_->outline)
         data_->outline->setOwner({});
     data_->outline = root;

@@ -81,12 +81,24 @@ fz_stream *openFileStream(fz_context *ctx, const char *path)
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open %s: %s", path, strerror(errno));
+    return openDescriptorStream(ctx, fd);
+}
+
+fz_stream *openDescriptorStream(fz_context *ctx, int fd)
+{
     auto *state = new FileWindow;
     state->fd = fd;
     // fz_new_stream drops the state itself when it fails.
     fz_stream *stream = fz_new_stream(ctx, state, nextFromWindow, dropWindow);
     stream->seek = seekInWindow;
     return stream;
+}
+
+int duplicateFileDescriptor(fz_stream *stream)
+{
+    if (!stream || stream->next != nextFromWindow)
+        return -1;
+    return fcntl(static_cast<FileWindow *>(stream->state)->fd, F_DUPFD_CLOEXEC, 0);
 }
 
 } // namespace qmd

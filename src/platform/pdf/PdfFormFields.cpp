@@ -283,6 +283,7 @@ template <typename Write>
 std::optional<PdfFormChange> changeField(PdfPage &page, int widget, std::initializer_list<PdfFormFieldKind> kinds,
                                          Write &&write)
 {
+    mendBeforeEditing(page);
     fz_context *ctx = pdfContext();
     pdf_document *doc = rawDocument(page);
     if (!ctx || !doc || !isMainThread())

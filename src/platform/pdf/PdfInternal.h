@@ -14,6 +14,7 @@ extern "C" {
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
@@ -41,6 +42,23 @@ void notePageContentChanged(PdfPage &page);
 
 // A MuPDF stream reading the file at `path` (throws when it cannot be opened).
 fz_stream *openFileStream(fz_context *ctx, const char *path);
+// The same on an open file, which the stream closes when dropped.
+fz_stream *openDescriptorStream(fz_context *ctx, int fd);
+// A new descriptor of the file a stream of openFileStream reads; -1 for other streams.
+int duplicateFileDescriptor(fz_stream *stream);
+
+// The bytes a document was opened from, for opening them once more on another thread: the
+// same open file (not whatever is at its path by then) or the same buffer.
+struct PdfReopen {
+    int fd = -1;
+    fz_buffer *buffer = nullptr;
+    PdfReopen() = default;
+    PdfReopen(const PdfReopen &) = delete;
+    PdfReopen &operator=(const PdfReopen &) = delete;
+    ~PdfReopen();
+    // A stream on the bytes; the descriptor is handed to the stream, so only once.
+    fz_stream *open(fz_context *ctx);
+};
 
 // Runs MuPDF calls; false when MuPDF threw. The body must not create C++ objects with
 // destructors (a MuPDF error unwinds it with longjmp): keep results in variables of the
@@ -163,6 +181,11 @@ private:
 };
 
 struct PdfGraft;
+struct PdfDamageCheck;
+
+// The document's page count, its page tree mended in memory where the tree lies; -1 when
+// MuPDF cannot tell.
+int trustedPageCount(fz_context *ctx, pdf_document *doc);
 
 struct PdfDocumentData {
     PdfDocument *self = nullptr;
@@ -182,6 +205,11 @@ struct PdfDocumentData {
     mutable PdfPageGeometryCache geometry;
     // Counts insertions and removals, so a view can tell whether it has seen every notice.
     quint64 pageListVersion = 0;
+    // Whether the file needs MuPDF's mend (PdfDocumentMend.cpp): found on a worker, and the
+    // mend made before the first change. `mended` once that can no longer lose a change.
+    std::shared_ptr<PdfDamageCheck> damageCheck;
+    bool mended = true;
+    std::shared_ptr<PdfReopen> reopen; // kept while locked, for the check after unlocking
 
     static std::shared_ptr<PdfDocument> adopt(PdfDocRef raw);
     std::shared_ptr<PdfPage> makePage(int num, bool detached) const;
@@ -197,7 +225,18 @@ struct PdfDocumentData {
     // The page object now stands for the dictionary `num` of this document.
     void attachAt(PdfPageData &pd, int num);
     void prepareGraft(PdfGraft &graft, const PdfPageData &pd) const;
+    // Starts finding out whether the file opened from `source` needs a mend.
+    void checkForDamage(std::shared_ptr<PdfReopen> source);
+    void stopDamageCheck();
+    // Whether the answer is in (or no longer needed).
+    bool damageKnown() const;
+    // Mends the file now if it needs it (or when that is not known yet, reading every object
+    // as the check would); called before anything changes the document or reads all of it.
+    void mendBeforeEditing();
 };
+
+// The same for the document the page belongs to, if any.
+void mendBeforeEditing(const PdfPage &page);
 
 // Copies the page dictionary `srcNum` of `src` into `dst` with everything it references
 // (annotations included; references to other pages are resolved by `foreignPage`, which

@@ -303,6 +303,7 @@ Rect PdfPage::bounds(PdfDisplayBox box) const
 
 void PdfPage::setBounds(PdfDisplayBox box, const Rect &rect)
 {
+    mendBeforeEditing(*this);
     fz_context *ctx = pdfContext();
     pdf_obj *ref = rawPageObject(*this);
     if (!ctx || !ref || rect.isNull())
@@ -337,6 +338,7 @@ bool PdfPage::setRotation(int degrees)
     if (!ctx || !ref)
         return false;
     const int value = normalisedRotation(degrees);
+    mendBeforeEditing(*this);
     if (!pdfTry(ctx, [&] { pdf_dict_put_int(ctx, pdf_resolve_indirect(ctx, ref), PDF_NAME(Rotate), value); }))
         return false;
     notePageContentChanged(*this);

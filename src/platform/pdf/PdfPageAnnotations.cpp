@@ -379,6 +379,7 @@ void PdfPage::addAnnotation(const std::shared_ptr<PdfAnnotation> &annotation)
 {
     if (!annotation || !isMainThread())
         return;
+    mendBeforeEditing(*this);
     PdfPageAnnotations &state = PdfPageAnnotations::of(*this);
     PdfAnnotationPrivate &d = annotation->data();
     fz_context *ctx = pdfContext();
@@ -464,6 +465,7 @@ void PdfPage::removeAnnotation(const std::shared_ptr<PdfAnnotation> &annotation)
 {
     if (!annotation || !isMainThread())
         return;
+    mendBeforeEditing(*this);
     PdfPageAnnotations &state = PdfPageAnnotations::of(*this);
     auto it = std::find(state.annotations.begin(), state.annotations.end(), annotation);
     if (it == state.annotations.end())

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTimer>
@@ -81,6 +82,20 @@ Point pageFromDisplayed(const Rect &box, int rotation, QPointF d)
 }
 
 } // namespace
+
+qint64 PdfView::defaultRenderCacheBytes()
+{
+    // Four screenfuls: what was just scrolled past comes back at once. At least enough for a
+    // large window at high zoom; at most 64 MB, so that with MuPDF's 32 MB store (decoded
+    // pictures, fonts) pages hold about 100 MB whatever the screen and the document.
+    constexpr qint64 kLeast = qint64(24) << 20;
+    constexpr qint64 kMost = qint64(64) << 20;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return kLeast;
+    const QSizeF pixels = QSizeF(screen->size()) * screen->devicePixelRatio();
+    return std::clamp(qint64(pixels.width() * pixels.height()) * 4 * 4, kLeast, kMost);
+}
 
 PdfView::PdfView(QWidget *parent) : QAbstractScrollArea(parent), renderer_(PdfViewRenderer::create())
 {
@@ -1298,6 +1313,30 @@ void PdfView::paintEvent(QPaintEvent *event)
     }
 }
 
+// A faint line just outside the page. Over an opaque background it is drawn as four opaque
+// strips of the background darkened as the line would darken it: Qt blends a translucent
+// stroke this long in pieces on its own worker threads and waits for them, and when those
+// threads are slow to get the processor, so is the frame.
+void PdfView::paintPageFrame(QPainter &painter, const QRectF &page) const
+{
+    constexpr int kAlpha = 70;
+    if (background_.alpha() != 255) {
+        painter.save();
+        painter.setPen(QPen(QColor(0, 0, 0, kAlpha), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(page.adjusted(-0.5, -0.5, 0.5, 0.5));
+        painter.restore();
+        return;
+    }
+    const auto darker = [](int channel) { return (channel * (255 - kAlpha) + 127) / 255; };
+    const QColor line(darker(background_.red()), darker(background_.green()), darker(background_.blue()));
+    const double l = page.left(), t = page.top(), w = page.width(), h = page.height();
+    painter.fillRect(QRectF(l - 1, t - 1, w + 2, 1), line);
+    painter.fillRect(QRectF(l - 1, t + h, w + 2, 1), line);
+    painter.fillRect(QRectF(l - 1, t, 1, h), line);
+    painter.fillRect(QRectF(l + w, t, 1, h), line);
+}
+
 void PdfView::paintPage(QPainter &painter, int index, const QRectF &rect)
 {
     const PageEntry &entry = pages_[size_t(index)];
@@ -1323,13 +1362,8 @@ void PdfView::paintPage(QPainter &painter, int index, const QRectF &rect)
     }
     if (!exact)
         scheduleRenders();
-    if (pageBreaks_ || !picture) {
-        painter.save();
-        painter.setPen(QPen(QColor(0, 0, 0, 70), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(aligned.adjusted(-0.5, -0.5, 0.5, 0.5));
-        painter.restore();
-    }
+    if (pageBreaks_ || !picture)
+        paintPageFrame(painter, aligned);
 
     painter.save();
     painter.setClipRect(aligned);

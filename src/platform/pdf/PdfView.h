@@ -55,7 +55,9 @@ class PdfView : public QAbstractScrollArea {
 public:
     static constexpr double kDefaultMinScale = 0.25;
     static constexpr double kDefaultMaxScale = 4.0;
-    static constexpr qint64 kDefaultRenderCacheBytes = qint64(128) << 20;
+    // Finished page pictures kept by a view unless told otherwise: a few screenfuls of the
+    // primary screen, within the program's share for pages (MuPDF's store takes the rest).
+    static qint64 defaultRenderCacheBytes();
 
     explicit PdfView(QWidget *parent = nullptr);
     ~PdfView() override;
@@ -288,6 +290,7 @@ private:
     void cancelRender(const PdfPage *page);
     void cancelAllRenders();
     void paintPage(QPainter &painter, int index, const QRectF &rect);
+    void paintPageFrame(QPainter &painter, const QRectF &page) const;
     void paintSelection(QPainter &painter, const PdfSelection &selection, int index, const QColor &color);
 
     // Mouse and keys.
@@ -387,7 +390,7 @@ private:
     bool writingField_ = false;
 
     std::shared_ptr<PdfViewRenderer> renderer_;
-    PdfViewRenderCache cache_{kDefaultRenderCacheBytes};
+    PdfViewRenderCache cache_{defaultRenderCacheBytes()};
     std::unordered_map<const PdfPage *, InFlight> inFlight_;
     std::unordered_map<quint64, const PdfPage *> tickets_;
     std::unordered_map<const PdfPage *, std::pair<quint64, double>> failed_;

@@ -269,6 +269,7 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
     fz_context *ctx = pdfContext();
     if (!ctx || !d.raw || document.isLocked())
         return std::nullopt;
+    d.mendBeforeEditing();
     if (d.outlineEdited)
         d.writeOutline();
     const int pageCount = document.pageCount();
@@ -355,6 +356,7 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
 
 std::optional<QByteArray> writePageBytes(const PdfPage &page)
 {
+    mendBeforeEditing(page);
     fz_context *ctx = pdfContext();
     const PdfPageData &pd = page.data();
     if (!ctx || !pd.raw)

@@ -8,9 +8,11 @@
 #include "support/OutsideReaders.h"
 #include "support/SharedFixtures.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThreadPool>
 
 using namespace qmd;
 using namespace qmd::test;
@@ -344,6 +346,59 @@ TEST(PdfWrite, AnObjectFoundBrokenOnlyOnSaveCostsNoEdit)
         if (!c.protect)
             expectOutsideReadersReadStructure(path, 1);
         EXPECT_TRUE(decoded(path, c.owner).contains("/Subtype /Square"));
+    }
+}
+
+TEST(PdfWrite, AnEditAfterTheFileWasFoundDamagedInTheBackgroundSurvivesSave)
+{
+    // Opening leaves finding a damaged file to a worker reading a private copy of the same
+    // bytes; when its answer has come in, the edits still have to come through the mend: from
+    // bytes, from a file, and from a file replaced on disk by a sound one after opening (the
+    // copy reads what was opened, not what is at the path now).
+    const QByteArray sound = pdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R /Extra 5 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+        "<< /Note (far away) >>",
+    });
+    QByteArray damaged = sound;
+    const qsizetype entry = damaged.indexOf('\n', damaged.lastIndexOf("\nxref\n") + 6) + 1 + 20 * 5;
+    const qint64 offset = damaged.mid(entry, 10).toLongLong();
+    ASSERT_TRUE(damaged.mid(offset).startsWith("5 0 obj"));
+    damaged.replace(entry, 10, QByteArray::number(offset + 3).rightJustified(10, '0'));
+
+    enum class From { bytes, file, replacedFile };
+    for (const From from : {From::bytes, From::file, From::replacedFile}) {
+        SCOPED_TRACE(int(from));
+        std::shared_ptr<PdfDocument> doc;
+        if (from == From::bytes) {
+            doc = openBytes(damaged);
+        } else {
+            const QString path = writeTemp(damaged, QStringLiteral("damaged-on-disk.pdf"));
+            doc = PdfDocument::open(path).document;
+            if (from == From::replacedFile) {
+                ASSERT_TRUE(QFile::remove(path));
+                writeTemp(sound, QStringLiteral("damaged-on-disk.pdf"));
+            }
+        }
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->pageCount(), 1);
+        // The answer, and the mend it calls for on the main thread, come in first.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+
+        doc->page(0)->addAnnotation(std::make_shared<PdfAnnotation>(PdfAnnotationKind::square, Rect(100, 100, 50, 50)));
+        ASSERT_TRUE(doc->page(0)->setRotation(90));
+        const QString path = writeTemp(QByteArray(), QStringLiteral("mended-later.pdf"));
+        ASSERT_TRUE(doc->write(path));
+        auto reopened = PdfDocument::open(path).document;
+        ASSERT_TRUE(reopened);
+        ASSERT_EQ(reopened->pageCount(), 1);
+        EXPECT_EQ(reopened->page(0)->annotations().size(), 1u);
+        EXPECT_EQ(reopened->page(0)->rotation(), 90);
+        expectOutsideReadersReadStructure(path, 1);
+        EXPECT_TRUE(decoded(path).contains("(far away)"));
     }
 }
 

@@ -841,6 +841,45 @@ TEST(PdfViewRendering, JumpingAroundEndsWithTheRightPagesDrawn)
     EXPECT_EQ(view->pendingRenderCount(), 0);
 }
 
+TEST(PdfViewRendering, APageIsFramedByAFaintLineJustOutsideIt)
+{
+    // One pixel all round the page, the background darkened by the line's 70/255 of black;
+    // the next pixel out is the background, on light and dark backgrounds alike.
+    for (const QColor background : {QColor(128, 128, 128), QColor(236, 236, 236), QColor(30, 30, 32)}) {
+        SCOPED_TRACE(background.name().toStdString());
+        auto doc = load(manyTextPagesPdf(2));
+        ASSERT_TRUE(doc);
+        auto view = shownView(doc, QSize(500, 500));
+        view->setBackgroundColor(background);
+        ASSERT_TRUE(settle(*view));
+        const std::shared_ptr<PdfPage> page = doc->page(0);
+        const QRectF shown = view->convertRectFromPage(page->bounds(PdfDisplayBox::Crop), *page);
+        const int l = int(std::round(shown.left())), t = int(std::round(shown.top()));
+        const int r = l + int(std::round(shown.width())), b = t + int(std::round(shown.height()));
+        const QImage shot = view->viewport()->grab().toImage();
+        ASSERT_GT(t, 2);
+        ASSERT_GT(l, 2);
+        const int midY = (t + std::min(b, shot.height())) / 2;
+        const int midX = (l + std::min(r, shot.width())) / 2;
+        const auto darkened = [&](int c) { return c * (255 - 70) / 255.0; };
+        const auto expectLine = [&](QPoint at) {
+            SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+            const QColor got = shot.pixelColor(at);
+            EXPECT_NEAR(got.red(), darkened(background.red()), 1.0);
+            EXPECT_NEAR(got.green(), darkened(background.green()), 1.0);
+            EXPECT_NEAR(got.blue(), darkened(background.blue()), 1.0);
+        };
+        expectLine({l - 1, midY});
+        expectLine({midX, t - 1});
+        expectLine({l - 1, t - 1});
+        if (r < shot.width())
+            expectLine({r, midY});
+        EXPECT_EQ(shot.pixelColor(l - 2, midY), background);
+        EXPECT_EQ(shot.pixelColor(midX, t - 2), background);
+        EXPECT_EQ(shot.pixelColor(l, midY), QColor(Qt::white));
+    }
+}
+
 TEST(PdfViewRendering, EmptyAndMissingDocumentsShowOnlyBackground)
 {
     PdfView view;

@@ -1,0 +1,187 @@
+// A damaged file is mended before its first change. MuPDF mends a file from a scan of its
+// bytes the first time it meets a broken object, and the mend forgets every object made or
+// changed in memory before it; so a file that needs one must have it before the user's first
+// edit rather than in the middle of a save. Whether it needs one is found off the main thread,
+// by reading every object of a private copy of the same bytes: opening reads no more than the
+// first page needs.
+
+#include "platform/pdf/PdfInternal.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qmd {
+
+struct PdfDamageCheck {
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> verdict{-1}; // -1 not known yet, 0 sound, 1 needs a mend
+};
+
+PdfReopen::~PdfReopen()
+{
+    if (fd >= 0)
+        close(fd);
+    if (buffer)
+        fz_drop_buffer(pdfContext(), buffer);
+}
+
+fz_stream *PdfReopen::open(fz_context *ctx)
+{
+    if (buffer)
+        return fz_open_buffer(ctx, buffer);
+    if (fd < 0)
+        return nullptr;
+    return openDescriptorStream(ctx, std::exchange(fd, -1));
+}
+
+namespace {
+
+// Reads every object once; a broken one sets MuPDF mending the file.
+//
+// A mend reads the protection dictionary again as if it were encrypted, spoiling its keys, and
+// a copy that keeps the protection would then not open with the password: the dictionary as
+// it was read before the mend is put back.
+void readEveryObject(fz_context *ctx, pdf_document *doc, const std::atomic<bool> *cancelled = nullptr)
+{
+    const bool mendedBefore = pdf_was_repaired(ctx, doc);
+    pdf_obj *protection = nullptr;
+    pdfTry(ctx, [&] {
+        pdf_obj *entry = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
+        if (pdf_is_indirect(ctx, entry))
+            protection = pdf_deep_copy_obj(ctx, pdf_resolve_indirect(ctx, entry));
+    });
+    for (int num = 1;; ++num) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            break;
+        int count = 0;
+        pdfTry(ctx, [&] { count = pdf_xref_len(ctx, doc); });
+        if (num >= count)
+            break;
+        pdfTry(ctx, [&] { pdf_drop_obj(ctx, pdf_load_object(ctx, doc, num)); });
+    }
+    if (protection && !mendedBefore && pdf_was_repaired(ctx, doc)) {
+        pdfTry(ctx, [&] {
+            pdf_obj *entry = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
+            if (pdf_is_indirect(ctx, entry))
+                pdf_update_object(ctx, doc, pdf_to_num(ctx, entry), protection);
+        });
+    }
+    pdf_drop_obj(ctx, protection);
+}
+
+// Whether reading every object of the file mends it; a copy that does not open, or a check
+// given up, counts as needing it.
+bool needsMend(PdfReopen &source, const QByteArray &password, const std::atomic<bool> &cancelled)
+{
+    fz_context *ctx = pdfContext();
+    if (!ctx)
+        return true;
+    fz_stream *stream = nullptr;
+    pdf_document *doc = nullptr;
+    bool opened = pdfTry(ctx, [&] {
+        stream = source.open(ctx);
+        doc = stream ? pdf_open_document_with_stream(ctx, stream) : nullptr;
+        if (doc && pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password.constData()))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "locked");
+    });
+    if (stream)
+        fz_drop_stream(ctx, stream);
+    bool needed = true;
+    if (opened && doc) {
+        readEveryObject(ctx, doc, &cancelled);
+        needed = cancelled.load() || pdf_was_repaired(ctx, doc);
+    }
+    if (doc)
+        pdf_drop_document(ctx, doc);
+    return needed;
+}
+
+} // namespace
+
+void PdfDocumentData::checkForDamage(std::shared_ptr<PdfReopen> source)
+{
+    fz_context *ctx = pdfContext();
+    mended = false;
+    if (damageCheck)
+        damageCheck->cancelled = true;
+    damageCheck.reset();
+    // A file mended as it opened is never mended again.
+    if (!raw || !ctx || pdf_was_repaired(ctx, raw->doc)) {
+        mended = true;
+        return;
+    }
+    if (!source)
+        return;
+    auto check = std::make_shared<PdfDamageCheck>();
+    damageCheck = check;
+    std::weak_ptr<PdfDocument> owner = self->weak_from_this();
+    QThreadPool::globalInstance()->start([check, source = std::move(source), password = password.toUtf8(), owner] {
+        check->verdict = needsMend(*source, password, check->cancelled) ? 1 : 0;
+        // A file that needs it is mended as soon as the main thread is free, not at the
+        // first edit.
+        QCoreApplication *app = QCoreApplication::instance();
+        if (check->verdict == 1 && !check->cancelled && app) {
+            QMetaObject::invokeMethod(
+                app,
+                [owner] {
+                    if (std::shared_ptr<PdfDocument> document = owner.lock())
+                        document->data().mendBeforeEditing();
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void PdfDocumentData::stopDamageCheck()
+{
+    if (damageCheck)
+        damageCheck->cancelled = true;
+}
+
+bool PdfDocumentData::damageKnown() const
+{
+    return mended || (damageCheck && damageCheck->verdict >= 0);
+}
+
+void PdfDocumentData::mendBeforeEditing()
+{
+    if (mended || locked || !raw)
+        return;
+    mended = true;
+    fz_context *ctx = pdfContext();
+    if (!ctx)
+        return;
+    pdf_document *doc = raw->doc;
+    const int verdict = damageCheck ? damageCheck->verdict.load() : -1;
+    stopDamageCheck();
+    // Without an answer yet, the live document is read through here, as the copy would be.
+    if (verdict == 0 || pdf_was_repaired(ctx, doc))
+        return;
+    readEveryObject(ctx, doc);
+    if (!pdf_was_repaired(ctx, doc))
+        return;
+    // The mend forgot what opening mended of the page tree in memory, and what pages had read.
+    const int count = trustedPageCount(ctx, doc);
+    geometry.clear();
+    for (const std::shared_ptr<PdfPage> &page : pages) {
+        if (page)
+            page->data().dropCaches();
+    }
+    if (count >= 0 && size_t(count) != pages.size()) {
+        pages.resize(size_t(count));
+        ++pageListVersion;
+    }
+}
+
+void mendBeforeEditing(const PdfPage &page)
+{
+    if (std::shared_ptr<PdfDocument> owner = page.document())
+        owner->data().mendBeforeEditing();
+}
+
+} // namespace qmd
