@@ -16,7 +16,7 @@ struct PdfPageEdits::Data {
 
 namespace {
 
-constexpr int kMaxDepth = 200;
+constexpr int kMaxCopyDepth = 200;
 
 // As the page editors write: collected without renumbering, compressed.
 pdf_write_options editWriteOptions()
@@ -59,7 +59,7 @@ bool isPageTreeNode(fz_context *ctx, pdf_obj *obj)
 void reach(fz_context *ctx, pdf_obj *obj, int pageNum, std::unordered_set<int> &seen, std::vector<int> &order,
            int depth)
 {
-    if (depth > kMaxDepth)
+    if (depth > kMaxCopyDepth)
         fz_throw(ctx, FZ_ERROR_GENERIC, "objects nested too deeply");
     if (pdf_is_indirect(ctx, obj)) {
         const int num = pdf_to_num(ctx, obj);
@@ -84,7 +84,7 @@ void reach(fz_context *ctx, pdf_obj *obj, int pageNum, std::unordered_set<int> &
 pdf_obj *translated(fz_context *ctx, pdf_document *dst, pdf_obj *obj, const std::unordered_map<int, int> &numbers,
                     int depth)
 {
-    if (depth > kMaxDepth)
+    if (depth > kMaxCopyDepth)
         fz_throw(ctx, FZ_ERROR_GENERIC, "objects nested too deeply");
     if (pdf_is_indirect(ctx, obj)) {
         const auto found = numbers.find(pdf_to_num(ctx, obj));
