@@ -20,13 +20,6 @@ struct PdfPageContent::Data {
 
 namespace {
 
-QByteArray bufferBytes(fz_context *ctx, fz_buffer *buffer)
-{
-    unsigned char *data = nullptr;
-    const size_t size = fz_buffer_storage(ctx, buffer, &data);
-    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
-}
-
 // The /Contents entries of a page: one stream, an array of them, or none.
 QList<pdf_obj *> contentEntries(fz_context *ctx, pdf_obj *page)
 {
@@ -216,7 +209,7 @@ std::optional<QList<QByteArray>> PdfPageContent::streams() const
         PdfOwned<fz_buffer> buffer;
         if (!pdfTry(ctx, [&] { buffer.reset(pdf_load_stream(ctx, entry)); }) || !buffer)
             return std::nullopt;
-        result.append(bufferBytes(ctx, buffer.get()));
+        result.append(toByteArray(ctx, buffer.get()));
     }
     return result;
 }
@@ -441,7 +434,7 @@ std::optional<QByteArray> PdfPageContent::writeWithStreams(const QList<PdfConten
     });
     if (!ok || !out)
         return std::nullopt;
-    return bufferBytes(ctx, out.get());
+    return toByteArray(ctx, out.get());
 }
 
 } // namespace qmd
