@@ -313,6 +313,12 @@ pdf_document *openBuffer(fz_context *ctx, fz_buffer *buffer);
 // The same for bytes, copied into a buffer of the document's own.
 pdf_document *openBytes(fz_context *ctx, const QByteArray &bytes);
 QByteArray toByteArray(fz_context *ctx, fz_buffer *buffer);
+// Writes a document into a buffer; null on failure.
+fz_buffer *serialise(fz_context *ctx, pdf_document *doc, const pdf_write_options &options);
+// As the page editors write: collected without renumbering, compressed.
+std::optional<QByteArray> editedBytes(fz_context *ctx, pdf_document *doc);
+// Objects nested deeper than this are taken as a loop a copy must not follow.
+constexpr int kMaxCopyDepth = 200;
 // For copies drawn from pages (any thread, the caller's own document): the page's text as
 // extracted (empty when it has none), and the page as displayed on white at `scale` pixels
 // per point, `origin` getting the picture's top left in MuPDF's page space.

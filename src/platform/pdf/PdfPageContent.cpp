@@ -400,7 +400,6 @@ std::optional<QByteArray> PdfPageContent::writeWithStreams(const QList<PdfConten
     fz_context *ctx = pdfContext();
     pdf_document *doc = d_->doc.get();
     const QList<pdf_obj *> old = contentEntries(ctx, d_->page);
-    PdfOwned<fz_buffer> out;
     const bool ok = pdfTry(ctx, [&] {
         pdf_obj *array = pdf_new_array(ctx, doc, int(streams.size()));
         pdf_dict_put_drop(ctx, d_->page, PDF_NAME(Contents), array);
@@ -419,22 +418,10 @@ std::optional<QByteArray> PdfPageContent::writeWithStreams(const QList<PdfConten
             fz_catch(ctx) { fz_rethrow(ctx); }
             pdf_array_push_drop(ctx, array, stream);
         }
-        pdf_write_options options = pdf_default_write_options;
-        options.do_garbage = 1;
-        options.do_compress = 1;
-        out.reset(fz_new_buffer(ctx, 64 * 1024));
-        fz_output *output = fz_new_output_with_buffer(ctx, out.get());
-        fz_try(ctx)
-        {
-            pdf_write_document(ctx, doc, output, &options);
-            fz_close_output(ctx, output);
-        }
-        fz_always(ctx) { fz_drop_output(ctx, output); }
-        fz_catch(ctx) { fz_rethrow(ctx); }
     });
-    if (!ok || !out)
+    if (!ok)
         return std::nullopt;
-    return toByteArray(ctx, out.get());
+    return editedBytes(ctx, doc);
 }
 
 } // namespace qmd

@@ -16,37 +16,6 @@ struct PdfPageEdits::Data {
 
 namespace {
 
-constexpr int kMaxCopyDepth = 200;
-
-// As the page editors write: collected without renumbering, compressed.
-pdf_write_options editWriteOptions()
-{
-    pdf_write_options options = pdf_default_write_options;
-    options.do_garbage = 1;
-    options.do_compress = 1;
-    return options;
-}
-
-std::optional<QByteArray> serialise(fz_context *ctx, pdf_document *doc)
-{
-    PdfOwned<fz_buffer> out;
-    const pdf_write_options options = editWriteOptions();
-    const bool ok = pdfTry(ctx, [&] {
-        out.reset(fz_new_buffer(ctx, 64 * 1024));
-        fz_output *output = fz_new_output_with_buffer(ctx, out.get());
-        fz_try(ctx)
-        {
-            pdf_write_document(ctx, doc, output, &options);
-            fz_close_output(ctx, output);
-        }
-        fz_always(ctx) { fz_drop_output(ctx, output); }
-        fz_catch(ctx) { fz_rethrow(ctx); }
-    });
-    if (!ok || !out)
-        return std::nullopt;
-    return toByteArray(ctx, out.get());
-}
-
 bool isPageTreeNode(fz_context *ctx, pdf_obj *obj)
 {
     pdf_obj *type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
@@ -266,7 +235,7 @@ std::optional<QByteArray> PdfPageEdits::copyOut(int index)
     pdf_drop_obj(ctx, copiedLayers);
     if (!ok || (layers && !copiedLayers))
         return std::nullopt;
-    std::optional<QByteArray> bytes = serialise(ctx, copy.get());
+    std::optional<QByteArray> bytes = editedBytes(ctx, copy.get());
     if (!bytes)
         return std::nullopt;
     for (const auto &[own, copied] : graft.map) {
@@ -350,7 +319,7 @@ bool PdfPageEdits::takeBack(int index, const QByteArray &edited)
 
 std::optional<QByteArray> PdfPageEdits::write() const
 {
-    return serialise(pdfContext(), d_->doc.get());
+    return editedBytes(pdfContext(), d_->doc.get());
 }
 
 } // namespace qmd

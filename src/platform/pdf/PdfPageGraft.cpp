@@ -10,8 +10,6 @@ namespace qmd {
 
 namespace {
 
-constexpr int kMaxDepth = 200;
-
 struct GraftRun {
     fz_context *ctx;
     PdfGraft &g;
@@ -25,7 +23,7 @@ struct GraftRun {
     // (content and resources stay shared; annotations must be distinct objects).
     pdf_obj *copy(pdf_obj *obj, bool deep, int depth)
     {
-        if (!obj || depth > kMaxDepth)
+        if (!obj || depth > kMaxCopyDepth)
             return nullptr;
         if (pdf_is_indirect(ctx, obj))
             return copyIndirect(obj, deep, depth);
@@ -195,7 +193,7 @@ struct GraftRun {
         auto found = g.map.find(num);
         if (found != g.map.end())
             return found->second == other;
-        if (depth > kMaxDepth || other >= pdf_xref_len(ctx, g.dst))
+        if (depth > kMaxCopyDepth || other >= pdf_xref_len(ctx, g.dst))
             return false;
         pdf_obj *mine = pdf_load_object(ctx, g.src, num);
         pdf_obj *theirs = nullptr;

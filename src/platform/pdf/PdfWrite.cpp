@@ -10,10 +10,6 @@
 
 namespace qmd {
 
-namespace {
-
-
-// Writes a document into a buffer; null on failure.
 fz_buffer *serialise(fz_context *ctx, pdf_document *doc, const pdf_write_options &options)
 {
     fz_buffer *buffer = nullptr;
@@ -32,6 +28,19 @@ fz_buffer *serialise(fz_context *ctx, pdf_document *doc, const pdf_write_options
     }
     return buffer;
 }
+
+std::optional<QByteArray> editedBytes(fz_context *ctx, pdf_document *doc)
+{
+    pdf_write_options options = pdf_default_write_options;
+    options.do_garbage = 1;
+    options.do_compress = 1;
+    PdfOwned<fz_buffer> out(serialise(ctx, doc, options));
+    if (!out)
+        return std::nullopt;
+    return toByteArray(ctx, out.get());
+}
+
+namespace {
 
 // Some writers give a stream a /DecodeParms array shorter than its /Filter array (often an
 // empty one). MuPDF's writer stops on such a stream when it takes the text filters off, so
