@@ -46,7 +46,7 @@ void ContentMatrix::map(double &x, double &y) const
 
 QByteArray ContentMatrix::operands() const
 {
-    return contentNumber(a) + ' ' + contentNumber(b) + ' ' + contentNumber(c) + ' ' + contentNumber(d) + ' '
+    return contentFactor(a) + ' ' + contentFactor(b) + ' ' + contentFactor(c) + ' ' + contentFactor(d) + ' '
         + contentNumber(e) + ' ' + contentNumber(f);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/ContentTokens.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qmd {
@@ -282,6 +283,21 @@ QByteArray contentNumber(double value)
     if (text.endsWith('.'))
         text.chop(1);
     return text;
+}
+
+QByteArray contentFactor(double value)
+{
+    const double size = std::isfinite(value) ? std::abs(value) : 0;
+    if (size >= 1 || size == 0)
+        return contentNumber(value);
+    // Below 1e-12 a factor draws nothing anyone could see; it is written as 0.
+    const int decimals = std::clamp(5 - int(std::floor(std::log10(size))), 4, 12);
+    QByteArray text = QByteArray::number(value, 'f', decimals);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text == "-0" ? QByteArray("0") : text;
 }
 
 QByteArray contentHexString(const QByteArray &bytes)

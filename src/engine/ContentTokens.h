@@ -32,6 +32,11 @@ std::optional<QList<ContentOperation>> contentOperations(const QByteArray &strea
 // A number as content streams write it: at most four decimals, no exponent, no "-0".
 QByteArray contentNumber(double value);
 
+// A number others are multiplied by (a matrix's scale, a font size), written with at least six
+// significant digits: producers that draw in tiny units keep a line's whole size in a factor
+// far below 1, which four decimals would change by percents.
+QByteArray contentFactor(double value);
+
 // A hex string of the given bytes.
 QByteArray contentHexString(const QByteArray &bytes);
 

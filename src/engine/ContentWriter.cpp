@@ -37,7 +37,7 @@ bool kindMatches(ContentDrawing::Kind kind, int engineType)
 // The font is left as it is when a graphics state may have set it.
 QByteArray textStateOperators(const ContentTextState &t)
 {
-    const QByteArray font = t.fontFromGraphicsState ? QByteArray() : '/' + t.font + ' ' + contentNumber(t.size) + " Tf ";
+    const QByteArray font = t.fontFromGraphicsState ? QByteArray() : '/' + t.font + ' ' + contentFactor(t.size) + " Tf ";
     return font + contentNumber(t.charSpacing) + " Tc "
         + contentNumber(t.wordSpacing) + " Tw " + contentNumber(t.scale) + " Tz " + contentNumber(t.leading)
         + " TL " + contentNumber(t.rise) + " Ts " + QByteArray::number(t.render) + " Tr\n";

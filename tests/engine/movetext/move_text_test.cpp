@@ -7,6 +7,7 @@
 #include "engine/PDFiumTextMove.h"
 #include "engine/PDFiumTextRewrite.h"
 #include "support/FixturePdfs.h"
+#include "support/OutsideJudge.h"
 
 #include <QRegularExpression>
 
@@ -119,6 +120,49 @@ TEST(ResizeText, FailuresGiveNothing)
     if (works) {
         // The block has moved: its old references no longer find it.
         EXPECT_FALSE(resizeText(refs, 0, *works, 1, 10, 0));
+    }
+}
+
+// Producers that draw in tiny units put the size of a line in a factor far below 1 (a
+// matrix's scale, a font size). Moved 24 points, the line must look exactly as before, shifted,
+// as an outside reader draws it, and the line beside it must stay.
+TEST(ResizeText, TextDrawnInTinyUnitsKeepsItsSizeWhenMoved)
+{
+    QMD_REQUIRE_ENGINE();
+    struct Case {
+        const char *name;
+        QByteArray content; // "Tiny units" about 16 points tall at (72, 700)
+    };
+    const Case cases[] = {
+        {"page space scaled down to 1/3528 point",
+         "q 0.000283465 0 0 0.000283465 0 0 cm BT /F1 56234 Tf 1 0 0 1 254000 2469440 Tm (Tiny units) Tj ET Q\n"},
+        {"a text matrix of tiny scale", "BT /F1 56234 Tf 0.000283465 0 0 0.000283465 72 700 Tm (Tiny units) Tj ET\n"},
+        {"a tiny font size in a large text matrix",
+         "BT /F1 0.00283465 Tf 5623.4 0 0 5623.4 72 700 Tm (Tiny units) Tj ET\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray pdf = test::enginePdf({c.content + test::showText("F1", 12, 72, 600, QStringLiteral("Stays here"))});
+        const PDFiumTextRef ref = refOf(pdf, QStringLiteral("Tiny units"));
+        ASSERT_GT(ref.bounds.height(), 10);
+        const std::optional<QByteArray> out = resizeText({ref}, 0, pdf, 1, 24, 0);
+        ASSERT_TRUE(out);
+        const test::EngineTextObject *moved = objectWithText(test::engineTextObjects(*out, 0), QStringLiteral("Tiny units"));
+        ASSERT_TRUE(moved);
+        EXPECT_NEAR(moved->left, ref.bounds.minX() + 24, 0.02);
+        EXPECT_NEAR(moved->right, ref.bounds.maxX() + 24, 0.02);
+        EXPECT_NEAR(moved->top, ref.bounds.maxY(), 0.02);
+
+        // 24 points are 24 pixels at 72 dpi: the old place's pixels, shifted, are the new ones.
+        const QImage before = test::outsideRender(pdf, 0), after = test::outsideRender(*out, 0);
+        ASSERT_FALSE(before.isNull());
+        const Rect from = ref.bounds.insetBy(-4, -4), to = from.offsetBy(24, 0);
+        EXPECT_EQ(test::changedPixelsOutside(before, after, {from, to}), 0);
+        const int top = int(792 - from.maxY());
+        EXPECT_EQ(test::changedPixelsOutside(before.copy(int(from.minX()), top, int(from.width()), int(from.height())),
+                                             after.copy(int(from.minX()) + 24, top, int(from.width()), int(from.height())),
+                                             {}),
+                  0);
     }
 }
 
