@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <functional>
+
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -122,6 +124,15 @@ double procStatusMb(const char *key)
             return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024;
     }
     return -1;
+}
+
+// Processor time of the whole process so far (every thread), in seconds.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 void resetPeakMemory()
@@ -278,7 +289,7 @@ BENCHMARK(BM_PdfViewScroll200PagesLongestStall)->Unit(benchmark::kMillisecond)->
 void BM_PdfViewScrollPictures2000PagesPeakMemory(benchmark::State &state)
 {
     const QString path = viewFixture(QStringLiteral("view-distinct-pictures-2000.pdf"), distinctPicturesPdf, 2000);
-    double peakMb = 0, startMb = 0;
+    double peakMb = 0, startMb = 0, cpuSeconds = 0;
     StallReport report;
     for (auto _ : state) {
         const PdfOpenResult opened = PdfDocument::open(path);
@@ -288,6 +299,7 @@ void BM_PdfViewScrollPictures2000PagesPeakMemory(benchmark::State &state)
         }
         resetPeakMemory();
         startMb = procStatusMb("VmRSS:");
+        const double cpuAtStart = processCpuSeconds();
         PdfView view;
         view.resize(1000, 800);
         view.setDocument(opened.document);
@@ -305,9 +317,12 @@ void BM_PdfViewScrollPictures2000PagesPeakMemory(benchmark::State &state)
             },
             8);
         peakMb = procStatusMb("VmHWM:");
+        cpuSeconds = processCpuSeconds() - cpuAtStart;
     }
     state.counters["rss_at_start_MB"] = startMb;
     state.counters["peak_rss_MB"] = peakMb;
+    // All threads' processor time for the scroll, so that memory saved at the cost of work shows.
+    state.counters["process_cpu_s"] = cpuSeconds;
     state.counters["frames"] = report.frames;
 }
 BENCHMARK(BM_PdfViewScrollPictures2000PagesPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -65,6 +65,14 @@ constexpr size_t kStoreBytes = size_t(32) << 20;
 // Nothing is logged: MuPDF's warnings and error messages are dropped.
 void silently(void *, const char *) {}
 
+// glibc gives each thread that allocates at the same time as another an arena of its own,
+// and memory freed in one arena serves only that arena: the render threads' decoded pictures
+// and page pictures, freed and made again on several threads, would each keep a heap's worth
+// of freed blocks. Two arenas keep that in bounds at little cost, as these threads allocate
+// few, large blocks. Set as the library loads, before any thread has an arena.
+constexpr int kMallocArenas = 2;
+[[maybe_unused]] const bool arenasLimited = mallopt(M_ARENA_MAX, kMallocArenas) == 1;
+
 fz_context *baseContext()
 {
     // Never dropped: clones on other threads may outlive any static destructor order.

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <map>
+
 using namespace qmd;
 using namespace qmd::test;
 
@@ -244,6 +246,88 @@ TEST_F(ManyMatchesTest, ClearingOrANewTextDropsTheSearchUnderWay)
     performSearch(state());
     state().setSearchText(QStringLiteral("match 9"));
     EXPECT_FALSE(isSearching(state())) << "a new text makes the running search stale";
+}
+
+// 60 pages in a page tree of three levels, their objects in the reverse order; page k shows
+// the word "mark" k % 7 + 1 times. The search finds pages by number through a table of the
+// tree made for each stretch of reading, so it must read the page now at each number, also
+// after pages moved (more pages than keep their reading between searches).
+constexpr int kTreePages = 60;
+
+int marksOnPage(int k) { return k % 7 + 1; }
+
+QByteArray nestedTreePdf()
+{
+    std::map<int, QByteArray> objects;
+    const auto pageObject = [](int k) { return 100 + (kTreePages - 1 - k); };
+    const auto refs = [&](int from, int to) {
+        QByteArray out;
+        for (int k = from; k < to; ++k)
+            out += QByteArray::number(pageObject(k)) + " 0 R ";
+        return out;
+    };
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    objects[2] = "<< /Type /Pages /Kids [3 0 R " + refs(20, 21) + "4 0 R] /Count 60 >>";
+    objects[3] = "<< /Type /Pages /Parent 2 0 R /Kids [" + refs(0, 20) + "] /Count 20 >>";
+    objects[4] = "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 39 >>";
+    objects[5] = "<< /Type /Pages /Parent 4 0 R /Kids [" + refs(21, kTreePages) + "] /Count 39 >>";
+    objects[6] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    for (int k = 0; k < kTreePages; ++k) {
+        const int parent = k < 20 ? 3 : k == 20 ? 2 : 5;
+        const QByteArray content = "BT /F1 12 Tf 72 700 Td (" + QByteArray("mark ").repeated(marksOnPage(k)) + ") Tj ET";
+        objects[200 + k] = "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+        objects[pageObject(k)] = "<< /Type /Page /Parent " + QByteArray::number(parent)
+            + " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> >> /Contents "
+            + QByteArray::number(200 + k) + " 0 R >>";
+    }
+    QByteArray pdf = "%PDF-1.7\n";
+    const int size = objects.rbegin()->first + 1;
+    std::vector<qsizetype> offsets(size_t(size), -1);
+    for (const auto &[number, body] : objects) {
+        offsets[size_t(number)] = pdf.size();
+        pdf += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(size) + "\n";
+    for (int n = 0; n < size; ++n)
+        pdf += offsets[size_t(n)] < 0 ? QByteArray("0000000000 65535 f \n")
+                                      : QByteArray::number(offsets[size_t(n)]).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(size) + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref)
+        + "\n%%EOF\n";
+    return pdf;
+}
+
+class NestedTreeSearchTest : public SearchTest {
+protected:
+    NestedTreeSearchTest() : SearchTest(nestedTreePdf()) {}
+
+    // How many matches each page has, by page number.
+    std::vector<int> matchesPerPage()
+    {
+        std::vector<int> counts(size_t(window.document()->pageCount()), 0);
+        for (const Match &match : matchesOf(state().searchResults()))
+            if (match.page >= 0 && match.page < int(counts.size()))
+                ++counts[size_t(match.page)];
+        return counts;
+    }
+};
+
+TEST_F(NestedTreeSearchTest, ReadsEachPageAtItsNumberAlsoAfterPagesMoved)
+{
+    ASSERT_EQ(window.document()->pageCount(), kTreePages);
+    std::vector<int> expected;
+    for (int k = 0; k < kTreePages; ++k)
+        expected.push_back(marksOnPage(k));
+    search(QStringLiteral("mark"));
+    EXPECT_EQ(matchesPerPage(), expected);
+
+    // The last page to the front, and two pages from the two subtrees exchanged.
+    ASSERT_TRUE(window.document()->movePage(kTreePages - 1, 0));
+    std::rotate(expected.rbegin(), expected.rbegin() + 1, expected.rend());
+    ASSERT_TRUE(window.document()->exchangePage(3, 45));
+    std::swap(expected[3], expected[45]);
+    search(QStringLiteral("mark"));
+    EXPECT_EQ(matchesPerPage(), expected);
 }
 
 // As a user would: a 300-page document, a word typed into the search, the pause, then the
