@@ -1,11 +1,13 @@
 // The installed program started as the desktop starts it, offscreen, with its start-up
 // moments printed (QMD_STARTUP_TIMES: it quits once a page is painted): the file given on
-// the command line is opened and painted, and a second launch hands its file to the first.
+// the command line is opened and painted, a second launch hands its file to the first, and the
+// libraries of features used later are not loaded on the way to the first paint.
 #include "support/SharedFixtures.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,9 +30,11 @@ QStringList moments(const QByteArray &errorOutput)
 class ProgramStart : public ::testing::Test {
 protected:
     // A launch of the staged program in a home and a runtime folder of this test's own.
-    void launch(QProcess &process, const QStringList &arguments, bool printMoments)
+    void launch(QProcess &process, const QStringList &arguments, bool printMoments,
+                const QProcessEnvironment &extra = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(extra);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("HOME"), home.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
@@ -83,4 +87,24 @@ TEST_F(ProgramStart, ASecondLaunchHandsItsFileToTheFirst)
     EXPECT_EQ(moments(second.readAllStandardError()), QStringList{"main"}) << "the second launch opened nothing itself";
     expectQuitAlone(first);
     EXPECT_EQ(moments(first.readAllStandardError()), (QStringList{"main", "opened", "painted"}));
+}
+
+TEST_F(ProgramStart, TheFirstPaintLoadsNoLibraryOfAFeatureUsedLater)
+{
+    ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    QProcess program;
+    // The dynamic loader names each library it maps ("file=NAME [0];  needed by…" or
+    // "…dynamically loaded by…") on the same standard error as the program's moments.
+    QProcessEnvironment loaderReport;
+    loaderReport.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    launch(program, {file}, true, loaderReport);
+    expectQuitAlone(program);
+    const QString output = QString::fromLocal8Bit(program.readAllStandardError());
+    const qsizetype painted = output.indexOf(QRegularExpression(QStringLiteral("^painted \\d+$"), QRegularExpression::MultilineOption));
+    ASSERT_GT(painted, 0) << "the program did not report its first paint";
+    const QString untilPainted = output.left(painted);
+    ASSERT_TRUE(untilPainted.contains(QStringLiteral("file=libQt6Core.so.6"))) << "the loader did not report its libraries";
+    for (const char *library : {"libtesseract.so", "libheif.so", "libflite", "libpulse-simple.so", "libpulse.so"})
+        EXPECT_FALSE(untilPainted.contains(QStringLiteral("file=") + QString::fromLatin1(library)))
+            << library << " was loaded before the first page was painted";
 }

@@ -1,5 +1,7 @@
 #include "platform/images/ImageDecoding.h"
 
+#include "platform/loader/OnDemandLibrary.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace qmd {
@@ -68,15 +71,55 @@ ImageDecodeResult finished(QImage image, int maxSide)
     return result;
 }
 
-struct HeifContextFree {
-    void operator()(heif_context *ctx) const { heif_context_free(ctx); }
+// libheif and the codecs it brings are opened on the first HEIC picture, not at start.
+struct Heif {
+    QMD_ON_DEMAND_FUNCTION(heif_check_filetype);
+    QMD_ON_DEMAND_FUNCTION(heif_context_alloc);
+    QMD_ON_DEMAND_FUNCTION(heif_context_free);
+    QMD_ON_DEMAND_FUNCTION(heif_context_set_maximum_image_size_limit);
+    QMD_ON_DEMAND_FUNCTION(heif_context_read_from_memory_without_copy);
+    QMD_ON_DEMAND_FUNCTION(heif_context_get_primary_image_handle);
+    QMD_ON_DEMAND_FUNCTION(heif_image_handle_release);
+    QMD_ON_DEMAND_FUNCTION(heif_image_handle_get_width);
+    QMD_ON_DEMAND_FUNCTION(heif_image_handle_get_height);
+    QMD_ON_DEMAND_FUNCTION(heif_image_handle_has_alpha_channel);
+    QMD_ON_DEMAND_FUNCTION(heif_decode_image);
+    QMD_ON_DEMAND_FUNCTION(heif_image_release);
+    QMD_ON_DEMAND_FUNCTION(heif_image_get_width);
+    QMD_ON_DEMAND_FUNCTION(heif_image_get_height);
+    QMD_ON_DEMAND_FUNCTION(heif_image_get_plane_readonly);
 };
-struct HeifHandleRelease {
-    void operator()(heif_image_handle *handle) const { heif_image_handle_release(handle); }
-};
-struct HeifImageRelease {
-    void operator()(heif_image *image) const { heif_image_release(image); }
-};
+
+std::optional<Heif> bindHeif()
+{
+    DynamicLibrary::OpenResult opened = openOnDemandLibrary(QStringLiteral("libheif.so.1"));
+    if (!opened.library)
+        return std::nullopt;
+    const DynamicLibrary &library = *opened.library;
+    Heif h;
+    const bool bound = QMD_BIND_ON_DEMAND(library, h, heif_check_filetype)
+        && QMD_BIND_ON_DEMAND(library, h, heif_context_alloc) && QMD_BIND_ON_DEMAND(library, h, heif_context_free)
+        && QMD_BIND_ON_DEMAND(library, h, heif_context_set_maximum_image_size_limit)
+        && QMD_BIND_ON_DEMAND(library, h, heif_context_read_from_memory_without_copy)
+        && QMD_BIND_ON_DEMAND(library, h, heif_context_get_primary_image_handle)
+        && QMD_BIND_ON_DEMAND(library, h, heif_image_handle_release)
+        && QMD_BIND_ON_DEMAND(library, h, heif_image_handle_get_width)
+        && QMD_BIND_ON_DEMAND(library, h, heif_image_handle_get_height)
+        && QMD_BIND_ON_DEMAND(library, h, heif_image_handle_has_alpha_channel)
+        && QMD_BIND_ON_DEMAND(library, h, heif_decode_image) && QMD_BIND_ON_DEMAND(library, h, heif_image_release)
+        && QMD_BIND_ON_DEMAND(library, h, heif_image_get_width) && QMD_BIND_ON_DEMAND(library, h, heif_image_get_height)
+        && QMD_BIND_ON_DEMAND(library, h, heif_image_get_plane_readonly);
+    if (!bound)
+        return std::nullopt;
+    return h;
+}
+
+// Null when libheif is missing: HEIC files are then not pictures the program can open.
+const Heif *heif()
+{
+    static const std::optional<Heif> bound = bindHeif();
+    return bound ? &*bound : nullptr;
+}
 
 bool overLibraryLimit(const heif_error &error)
 {
@@ -84,51 +127,60 @@ bool overLibraryLimit(const heif_error &error)
 }
 
 // HEIC: a HEIF file of the HEVC brands or of the generic ones HEIC writers use. Other HEIF
-// codings (AV1 and later) are not pictures the program takes.
+// codings (AV1 and later) are not pictures the program takes. The brand is read first, so
+// other pictures never open the library.
 bool looksLikeHeic(const QByteArray &bytes)
 {
     if (bytes.size() < 12)
         return false;
-    const heif_filetype_result kind =
-        heif_check_filetype(reinterpret_cast<const uint8_t *>(bytes.constData()), int(std::min<qsizetype>(bytes.size(), 64)));
-    if (kind != heif_filetype_yes_supported && kind != heif_filetype_yes_unsupported)
-        return false;
     static const QByteArrayList kBrands = {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1", "msf1"};
-    return kBrands.contains(bytes.mid(8, 4)); // the main brand of the leading file type box
+    if (!kBrands.contains(bytes.mid(8, 4))) // the main brand of the leading file type box
+        return false;
+    const Heif *h = heif();
+    if (!h)
+        return false;
+    const heif_filetype_result kind =
+        h->heif_check_filetype(reinterpret_cast<const uint8_t *>(bytes.constData()), int(std::min<qsizetype>(bytes.size(), 64)));
+    return kind == heif_filetype_yes_supported || kind == heif_filetype_yes_unsupported;
 }
 
+// Only after looksLikeHeic, so the library is open.
 ImageDecodeResult decodeHeif(const QByteArray &bytes, int maxSide)
 {
-    std::unique_ptr<heif_context, HeifContextFree> ctx(heif_context_alloc());
+    const Heif &h = *heif();
+    const auto freeContext = [&h](heif_context *ctx) { h.heif_context_free(ctx); };
+    const auto releaseHandle = [&h](heif_image_handle *handle) { h.heif_image_handle_release(handle); };
+    const auto releaseImage = [&h](heif_image *image) { h.heif_image_release(image); };
+    std::unique_ptr<heif_context, decltype(freeContext)> ctx(h.heif_context_alloc(), freeContext);
     if (!ctx)
         return damaged();
     // The library refuses a side of this length or more before it allocates.
-    heif_context_set_maximum_image_size_limit(ctx.get(), kMaxHeifSide + 1);
+    h.heif_context_set_maximum_image_size_limit(ctx.get(), kMaxHeifSide + 1);
     const heif_error read =
-        heif_context_read_from_memory_without_copy(ctx.get(), bytes.constData(), size_t(bytes.size()), nullptr);
+        h.heif_context_read_from_memory_without_copy(ctx.get(), bytes.constData(), size_t(bytes.size()), nullptr);
     if (read.code != heif_error_Ok)
         return overLibraryLimit(read) ? tooLarge() : damaged();
     heif_image_handle *rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(ctx.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
+    if (h.heif_context_get_primary_image_handle(ctx.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
         return damaged();
-    std::unique_ptr<heif_image_handle, HeifHandleRelease> handle(rawHandle);
-    if (!declaredSizeAllowed(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get())))
+    std::unique_ptr<heif_image_handle, decltype(releaseHandle)> handle(rawHandle, releaseHandle);
+    if (!declaredSizeAllowed(h.heif_image_handle_get_width(handle.get()), h.heif_image_handle_get_height(handle.get())))
         return tooLarge();
 
-    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+    const bool alpha = h.heif_image_handle_has_alpha_channel(handle.get());
     heif_image *rawImage = nullptr;
     // Decoding applies the stored rotation and mirroring.
-    const heif_error decoded = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-                                                 alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+    const heif_error decoded = h.heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+                                                   alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
     if (decoded.code != heif_error_Ok || !rawImage) {
-        heif_image_release(rawImage);
+        h.heif_image_release(rawImage);
         return overLibraryLimit(decoded) ? tooLarge() : damaged();
     }
-    std::unique_ptr<heif_image, HeifImageRelease> image(rawImage);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    std::unique_ptr<heif_image, decltype(releaseImage)> image(rawImage, releaseImage);
+    const int width = h.heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = h.heif_image_get_height(image.get(), heif_channel_interleaved);
     int stride = 0;
-    const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const uint8_t *plane = h.heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int channels = alpha ? 4 : 3;
     if (!plane || !declaredSizeAllowed(width, height) || stride < width * channels)
         return damaged();

@@ -1,6 +1,7 @@
 #pragma once
 // Picture files read into bitmaps: PNG, JPEG, TIFF, GIF, BMP and WebP through Qt's readers,
-// HEIC through libheif; the format is told from the bytes, and anything else (whatever its
+// HEIC through libheif (opened on the first HEIC file; without it HEIC is not a picture
+// that can be opened); the format is told from the bytes, and anything else (whatever its
 // name, and whatever other readers are installed) is not a picture. The first picture of a
 // file is read, its stored orientation applied, and it is reduced to a largest side.
 // Everything is checked before memory is taken for it, so a damaged or hostile file is a

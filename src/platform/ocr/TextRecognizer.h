@@ -1,7 +1,8 @@
 #pragma once
 // Text recognition of pictures of pages: the lines of text found in a picture, each with its
 // text, its confidence and its box. English, the thorough recognition mode, with dictionary
-// correction. Built on Tesseract; nothing outside this folder sees it.
+// correction. Built on Tesseract, opened on the first recognition; nothing outside this folder
+// sees it.
 //
 // Threads: a call blocks until recognition is done and is meant for a background thread;
 // calls from several threads take turns on one recogniser.
@@ -27,7 +28,7 @@ enum class RecognitionUnit { line, word };
 
 // The recognised lines (or words) in reading order. `pixelsPerInch` tells the recogniser how
 // large the print is (0: unknown). Nothing when recognition cannot run: an empty picture, or
-// the language data is missing.
+// Tesseract or its language data is missing.
 std::optional<std::vector<RecognizedText>> recognizeTextLines(const QImage &image, double pixelsPerInch = 0,
                                                               RecognitionUnit unit = RecognitionUnit::line);
 

@@ -1,7 +1,7 @@
 #pragma once
 // HEIC fixtures encoded with the HEIF library's own HEVC encoder. The library is reached
-// at run time because only the platform library links it; a build without an HEVC
-// encoder gives no fixture and the HEIC tests say so when they skip.
+// at run time because nothing links it (the program opens it on first use); a build
+// without an HEVC encoder gives no fixture and the HEIC tests say so when they skip.
 
 #include <QByteArray>
 #include <QImage>

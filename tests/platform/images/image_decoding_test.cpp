@@ -4,6 +4,7 @@
 #include "support/TestPaths.h"
 
 #include "platform/images/ImageDecoding.h"
+#include "platform/loader/OnDemandLibrary.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace qmd;
 
@@ -364,4 +367,29 @@ TEST(ImageDecoding, HeicDecodesWithItsStoredRotation)
 
     // A cut file is refused.
     EXPECT_EQ(decodeImage(heic->left(heic->size() / 2)).failure, ImageDecodeFailure::damaged);
+}
+
+// libheif is opened on the first HEIC file; without it a HEIC file is refused as a file that
+// is not a picture the program can open, and other pictures still decode. In a process of
+// its own, where nothing opened the decoder yet.
+TEST(ImageDecoding, WithoutTheHeifLibraryHeicIsRefusedAndOtherPicturesStillRead)
+{
+    QString whyNot;
+    const std::optional<QByteArray> heic = test::encodeHeic(twoHalves(64, 32), &whyNot);
+    if (!heic)
+        GTEST_SKIP() << "no HEIC fixture: " << whyNot.toStdString();
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && twoHalves(64, 32).save(&buffer, "PNG"));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            redirectOnDemandLibraryForTesting(QStringLiteral("libheif.so.1"), QStringLiteral("libqmd-absent.so.0"));
+            const ImageDecodeResult refused = decodeImage(*heic);
+            const bool asNotAPicture = refused.failure == ImageDecodeFailure::notAPicture;
+            std::fprintf(stderr, "%s|%s|%s", asNotAPicture ? "not a picture" : "other",
+                         qPrintable(refused.message), decodeImage(png).ok() ? "png read" : "png refused");
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^not a picture\\|The file is not a picture that can be opened\\.\\|png read$");
 }

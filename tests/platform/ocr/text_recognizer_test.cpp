@@ -1,12 +1,16 @@
 // Text recognition of page pictures: lines read from a picture made in code, their boxes
 // normalised with the origin at the lower left, and refusals.
 
+#include "platform/loader/OnDemandLibrary.h"
 #include "platform/ocr/TextRecognizer.h"
 
 #include <QFont>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace qmd {
 namespace {
@@ -56,6 +60,20 @@ TEST(OcrRecognizer, BlankPicturesGiveNoLinesAndEmptyOnesNoResult)
     ASSERT_TRUE(lines);
     EXPECT_TRUE(lines->empty());
     EXPECT_FALSE(recognizeTextLines(QImage()));
+}
+
+// Tesseract is opened on the first recognition; when it is missing, recognition gives nothing,
+// as when its language data is missing. In a process of its own, where nothing opened it yet.
+TEST(OcrRecognizer, WithoutTesseractRecognitionGivesNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            redirectOnDemandLibraryForTesting(QStringLiteral("libtesseract.so.5"), QStringLiteral("libqmd-absent.so.0"));
+            std::fputs(recognizeTextLines(twoLinePicture(), 150) ? "recognised" : "no result", stderr);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^no result$");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "workspace/documents/ScriptedWorkspace.h"
 
+#include "platform/loader/OnDemandLibrary.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfView.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -491,6 +493,31 @@ TEST_F(PlatformSpeech, TheReaderReadsPagesOutlivesItsWindowAndSaysWhenThereIsNoS
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.alerts.empty(); }, 60000));
     EXPECT_EQ(ui.alerts[0].messageText, QStringLiteral("Can't Read Aloud"));
     EXPECT_FALSE(state->isReadingAloud());
+}
+
+// The voice and the sound server's client are opened on the first utterance; without the
+// voice the reading ends with the message given when nothing can be spoken. In a process of
+// its own, where nothing opened them yet.
+TEST(SpeechLibraries, WithoutTheVoiceTheReaderSaysItCannotReadAloud)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            redirectOnDemandLibraryForTesting(QStringLiteral("libflite_cmu_us_awb.so.1"), QStringLiteral("libqmd-absent.so.0"));
+            WorkspaceFiles files;
+            ScriptedUi ui;
+            QList<PageSpec> pages(1);
+            pages[0].lines = {QStringLiteral("One.")};
+            const QString path = files.write(QStringLiteral("Read.pdf"), textPdf(pages));
+            SpeechReader reader(SpeechSynthesizer::makePlatformSynthesizer());
+            const std::shared_ptr<AppState> state = AppState::create();
+            state->open(path);
+            toggleReadAloud(*state, reader);
+            const bool told = QTest::qWaitFor([&] { return !ui.alerts.empty(); }, 30000);
+            std::fputs(told ? qPrintable(ui.alerts[0].messageText) : "no message", stderr);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^Can't Read Aloud$");
 }
 
 // What the user can do to a reading, over and over on one busy core: start and stop at once,
