@@ -7,9 +7,6 @@ namespace qmd {
 
 namespace {
 
-// Deeper than any real field tree.
-constexpr int kMaxFieldDepth = 32;
-
 bool isWidget(fz_context *ctx, pdf_obj *annot)
 {
     return pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget));

@@ -10,8 +10,7 @@ namespace qmd {
 
 namespace {
 
-// Deeper than any real field tree; longer than any real full name.
-constexpr int kMaxFieldDepth = 32;
+// Longer than any real full name.
 constexpr size_t kMaxNameBytes = 1024;
 
 PdfFormFieldKind kindOf(int type)

@@ -319,6 +319,8 @@ fz_buffer *serialise(fz_context *ctx, pdf_document *doc, const pdf_write_options
 std::optional<QByteArray> editedBytes(fz_context *ctx, pdf_document *doc);
 // Objects nested deeper than this are taken as a loop a copy must not follow.
 constexpr int kMaxCopyDepth = 200;
+// Deeper than any real form field tree.
+constexpr int kMaxFieldDepth = 32;
 // For copies drawn from pages (any thread, the caller's own document): the page's text as
 // extracted (empty when it has none), and the page as displayed on white at `scale` pixels
 // per point, `origin` getting the picture's top left in MuPDF's page space.
