@@ -22,6 +22,9 @@ constexpr double kSpaceGap = 333;
 // gap between words, not kerning.
 constexpr double kWordGapNumber = 150;
 
+// Spacing numbers this close (thousandths of the size) are one tracking, written with rounding.
+constexpr double kTrackingSlack = 0.05;
+
 bool kindMatches(ContentDrawing::Kind kind, int engineType)
 {
     switch (kind) {
@@ -400,7 +403,7 @@ bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignmen
         return true; // nothing changed
     // The spacing before the first changed glyph stays before the new words (a gap between
     // words, or kerning against the glyph before); the rest of the changed glyphs' goes after.
-    const double leadSpacing = head < glyphs.size() - tail ? glyphs[head].before : 0;
+    double leadSpacing = head < glyphs.size() - tail ? glyphs[head].before : 0;
     double middleSpacing = -leadSpacing;
     for (qsizetype i = head; i < glyphs.size() - tail; ++i)
         middleSpacing += glyphs[i].before;
@@ -412,6 +415,34 @@ bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignmen
         encodedMiddle = encode(*f, middle);
         if (!encodedMiddle)
             return false;
+    }
+    // Letters spaced by one number between every two glyphs (tracking), at the change and on
+    // either side of it, keep that spacing around and between the new glyphs, rather than
+    // having it gathered into a gap after them.
+    const qsizetype trackFrom = std::max<qsizetype>(head - 1, 1);
+    const qsizetype trackTo = std::min(glyphs.size() - tail + 1, glyphs.size() - 1);
+    if (encodedMiddle && trackTo > trackFrom) {
+        const double track = glyphs[trackFrom].before;
+        bool tracked = track != 0 && std::abs(track) < kWordGapNumber;
+        for (qsizetype i = trackFrom; tracked && i <= trackTo; ++i)
+            tracked = std::abs(glyphs[i].before - track) < kTrackingSlack;
+        const std::optional<QList<ContentOperation>> parsed =
+            tracked ? contentOperations(*encodedMiddle + " TJ", 0) : std::nullopt;
+        if (parsed && parsed->size() == 1 && !parsed->front().operands.isEmpty()) {
+            QByteArray spaced;
+            for (const ContentOperand &item : parsed->front().operands.back().items) {
+                if (item.kind == ContentOperand::Kind::number) {
+                    spaced += ' ' + contentNumber(item.number) + ' ';
+                    continue;
+                }
+                for (qsizetype i = 0; i + bytesPerCode <= item.text.size(); i += bytesPerCode)
+                    spaced += (spaced.isEmpty() ? QByteArray() : ' ' + contentNumber(track) + ' ')
+                        + contentHexString(item.text.mid(i, bytesPerCode));
+            }
+            encodedMiddle = '[' + spaced + ']';
+            leadSpacing = head > 0 ? track : leadSpacing;
+            middleSpacing = tail > 0 ? track : 0;
+        }
     }
     const auto advanceOf = [&](const QByteArray &array) -> std::optional<double> {
         const std::optional<QList<ContentOperation>> edited = contentOperations('[' + array + "] TJ", 0);

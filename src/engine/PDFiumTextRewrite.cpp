@@ -231,20 +231,54 @@ std::optional<QByteArray> composeInNewFont(const QByteArray &bytes, const PDFium
 
 } // namespace
 
-std::optional<QList<int>> matchedDrawings(const QByteArray &bytes, int pageIndex, const QList<PDFiumTextRef> &refs,
-                                          bool *vertical)
+namespace {
+
+// A document read from bytes with one of its pages loaded (the page closes first).
+struct LoadedPage {
+    std::unique_ptr<PDFiumDocument> document;
+    EnginePageOwner page;
+};
+
+std::optional<LoadedPage> loadPage(const QByteArray &bytes, int pageIndex)
 {
-    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
+    std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
     if (!document)
         return std::nullopt;
     EnginePageOwner page = document->loadPage(pageIndex);
     if (!page)
         return std::nullopt;
-    const std::optional<std::vector<MatchedObject>> matched = matchTextObjects(refs, page.get(), document->fn());
+    return LoadedPage{std::move(document), std::move(page)};
+}
+
+// The boxes of the page's objects, by object index (nothing for an object without one).
+QList<std::optional<Rect>> objectBoxes(const LoadedPage &loaded)
+{
+    const PDFiumLibrary::Functions &fn = loaded.document->fn();
+    QList<std::optional<Rect>> boxes;
+    for (int i = 0, count = std::max(fn.countObjects(loaded.page.get()), 0); i < count; ++i) {
+        EnginePageObject object = fn.getObject(loaded.page.get(), i);
+        boxes.append(object ? objectBounds(fn, object) : std::nullopt);
+    }
+    return boxes;
+}
+
+std::optional<QList<std::optional<Rect>>> objectBoxes(const QByteArray &bytes, int pageIndex)
+{
+    const std::optional<LoadedPage> loaded = loadPage(bytes, pageIndex);
+    if (!loaded)
+        return std::nullopt;
+    return objectBoxes(*loaded);
+}
+
+std::optional<QList<int>> matchedDrawings(const LoadedPage &loaded, const QByteArray &bytes, int pageIndex,
+                                          const QList<PDFiumTextRef> &refs, bool *vertical)
+{
+    const std::optional<std::vector<MatchedObject>> matched =
+        matchTextObjects(refs, loaded.page.get(), loaded.document->fn());
     if (!matched)
         return std::nullopt;
     const std::unique_ptr<ContentWriter> check = ContentWriter::open(bytes, pageIndex);
-    if (!check || !check->matchesEngine(page.get(), document->fn()))
+    if (!check || !check->matchesEngine(loaded.page.get(), loaded.document->fn()))
         return std::nullopt;
     QList<int> indices;
     for (const MatchedObject &m : *matched)
@@ -252,6 +286,17 @@ std::optional<QList<int>> matchedDrawings(const QByteArray &bytes, int pageIndex
     if (vertical)
         *vertical = std::any_of(matched->begin(), matched->end(), [](const MatchedObject &m) { return m.vertical; });
     return indices;
+}
+
+} // namespace
+
+std::optional<QList<int>> matchedDrawings(const QByteArray &bytes, int pageIndex, const QList<PDFiumTextRef> &refs,
+                                          bool *vertical)
+{
+    const std::optional<LoadedPage> loaded = loadPage(bytes, pageIndex);
+    if (!loaded)
+        return std::nullopt;
+    return matchedDrawings(*loaded, bytes, pageIndex, refs, vertical);
 }
 
 namespace {
@@ -577,24 +622,6 @@ std::optional<QByteArray> rewriteChangedLines(const QByteArray &bytes, const QLi
     return writer->write();
 }
 
-// The boxes of the page's objects, by object index (nothing for an object without one).
-std::optional<QList<std::optional<Rect>>> objectBoxes(const QByteArray &bytes, int pageIndex)
-{
-    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
-    if (!document)
-        return std::nullopt;
-    EnginePageOwner page = document->loadPage(pageIndex);
-    if (!page)
-        return std::nullopt;
-    const PDFiumLibrary::Functions &fn = document->fn();
-    QList<std::optional<Rect>> boxes;
-    for (int i = 0, count = std::max(fn.countObjects(page.get()), 0); i < count; ++i) {
-        EnginePageObject object = fn.getObject(page.get(), i);
-        boxes.append(object ? objectBounds(fn, object) : std::nullopt);
-    }
-    return boxes;
-}
-
 // Where the matches of `find` start in `text`, left to right, none overlapping.
 QList<qsizetype> matchStarts(const QString &text, const PDFiumEditRequest::Matches &m)
 {
@@ -614,25 +641,12 @@ QString withMatchesReplaced(const QString &text, const PDFiumEditRequest::Matche
     return out;
 }
 
-// True when what ends at `end` on the line of `box` may grow by `growth`: text set upright
-// from left to right whose new room stays on the page and reaches into nothing but the
-// drawings of `own` and what lies behind the whole of `box` (a fill or a frame).
-bool landsOnNothing(const QList<std::optional<Rect>> &boxes, const Rect &box, bool upright, double end, double growth,
-                    const QList<int> &own, const Rect &page)
-{
-    if (growth <= 0.25)
-        return true;
-    if (!upright || (!page.isEmpty() && end + growth > page.maxX()))
-        return false;
-    const Rect inner = Rect(end, box.minY(), growth, box.height()).insetBy(0.25, 0.25);
-    for (qsizetype i = 0; i < boxes.size(); ++i) {
-        if (own.contains(int(i)) || !boxes[i] || boxes[i]->insetBy(-0.5, -0.5).contains(box))
-            continue;
-        if (boxes[i]->intersects(inner))
-            return false;
-    }
-    return true;
-}
+// After a longer word, at least this much room (× the size shown) stays between its drawing
+// and whatever follows on the line, so the two still read as separate words.
+constexpr double kWordGapKept = 0.2;
+
+// Moves smaller than this (page space) change no reading and no picture that matters.
+constexpr double kNegligibleMove = 0.25;
 
 bool isUpright(const ContentDrawing &d)
 {
@@ -640,67 +654,130 @@ bool isUpright(const ContentDrawing &d)
     return std::abs(tm.b) < 1e-6 && std::abs(tm.c) < 1e-6 && tm.a > 0 && tm.d > 0;
 }
 
-// One match of drawing `drawing` (shown as `was`, with `growth` its change of width) edited in
-// place to `now`: a shorter run leaves its room after the word; a longer one lets the words
-// after it in the drawing move where they land on nothing and stay within the block, else
-// takes its room from the spacing behind it, else moves them anyway where that lands on
-// nothing.
-bool editMatchInPlace(ContentWriter &writer, const QList<std::optional<Rect>> &boxes, int drawing, const Rect &box,
-                      const QString &was, const QString &now, double growth, double rightX, const Rect &page)
+// The size the drawing's text shows at on the page.
+double shownSize(const ContentDrawing &d)
 {
-    const QList<ContentDrawing> &drawings = writer.page().drawings;
+    const ContentMatrix tm = d.textMatrix * d.ctm;
+    return std::abs(d.text.size) * std::hypot(tm.c, tm.d);
+}
+
+// True when nothing reaches into `area` (page space) but the drawings of `own` and what lies
+// behind the whole of `box` (a fill or a frame).
+bool nothingIn(const QList<std::optional<Rect>> &boxes, const Rect &box, const Rect &area, const QList<int> &own)
+{
+    const Rect inner = area.insetBy(kNegligibleMove, kNegligibleMove);
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        if (own.contains(int(i)) || !boxes[i] || boxes[i]->insetBy(-0.5, -0.5).contains(box))
+            continue;
+        // A glyph the engine can't measure has a box of no size at its origin (a hairline one
+        // of no width): in the way wherever it touches the area.
+        const Rect &other = *boxes[i];
+        const bool flat = other.width() < 1e-6 || other.height() < 1e-6;
+        if (flat ? other.minX() <= area.maxX() && other.maxX() >= area.minX() && other.minY() <= area.maxY()
+                    && other.maxY() >= area.minY()
+                 : other.intersects(inner))
+            return false;
+    }
+    return true;
+}
+
+// Where the glyphs of drawing `drawing` (its box `box`) from `from` (page space) to its end
+// may move along the line by `shift`: true when nothing else lies over them (it would stay
+// behind, over other letters) and, for a move right, when their new room stays on the page
+// and reaches into nothing, keeping a word gap before whatever follows. Text not set upright
+// from left to right has its whole box kept clear instead, and may not grow.
+bool mayMove(const QList<std::optional<Rect>> &boxes, const ContentDrawing &d, int drawing, const Rect &box,
+             double from, double shift, const Rect &page)
+{
+    if (std::abs(shift) <= kNegligibleMove)
+        return true;
+    const bool upright = isUpright(d);
+    const double start = upright ? std::clamp(from, box.minX(), box.maxX()) : box.minX();
+    if (!nothingIn(boxes, box, Rect(start, box.minY(), box.maxX() - start, box.height()), {drawing}))
+        return false;
+    if (shift < 0)
+        return true;
+    if (!upright || (!page.isEmpty() && box.maxX() + shift > page.maxX()))
+        return false;
+    return nothingIn(boxes, box, Rect(box.maxX(), box.minY(), shift + kWordGapKept * shownSize(d), box.height()),
+                     {drawing});
+}
+
+// One match of drawing `drawing` (shown as `was`, the match starting at `from` on the page,
+// with `growth` its change of width) edited in place to `now`, where what moves lands on
+// nothing (mayMove): a shorter run leaves its room after the word; a longer one lets the words
+// after it in the drawing move where they stay within the block, else takes its room from the
+// spacing behind it, else moves them anyway.
+bool editMatchInPlace(ContentWriter &writer, const QList<std::optional<Rect>> &boxes, int drawing, const Rect &box,
+                      const QString &was, const QString &now, double from, double growth, double rightX,
+                      const Rect &page)
+{
+    const ContentDrawing &d = writer.page().drawings[drawing];
+    // Even where the drawing keeps its end, the glyphs after the match shift within it.
+    if (!mayMove(boxes, d, drawing, box, from, -std::abs(growth), page))
+        return false;
     if (growth <= 1e-6)
         return writer.editShownText(drawing, now, Qt::AlignLeft, was, true)
             || writer.editShownText(drawing, now, Qt::AlignLeft, was, false, true);
     // Room right behind the drawing must be free: a later drawing of the line there, even
     // one that starts where this one ends, is taken as in the way.
-    const bool free = landsOnNothing(boxes, box, isUpright(drawings[drawing]), box.maxX(), growth, {drawing}, page);
+    const bool free = mayMove(boxes, d, drawing, box, from, growth, page);
     const bool withinBlock = box.maxX() + growth <= rightX + 0.5;
     return (free && withinBlock && writer.editShownText(drawing, now, Qt::AlignLeft, was, false, true))
         || writer.editShownText(drawing, now, Qt::AlignLeft, was, true)
         || (free && writer.editShownText(drawing, now, Qt::AlignLeft, was, false, true));
 }
 
-// True when, on the page of `edited` against `original` (the same objects), every object but
-// those of `indices` keeps its box and none of those reaches into an object it didn't reach
-// into before: the check of what the edits' measures may have missed.
-bool overlapsNothingNew(const QByteArray &original, const QByteArray &edited, int pageIndex, const QList<int> &indices)
+// True when, on the page with the boxes `now` against the boxes `was` (the same objects),
+// every object but those of `indices` keeps its box and none of those reaches into an object
+// it didn't reach into before: the check of what the edits' measures may have missed.
+bool overlapsNothingNew(const QList<std::optional<Rect>> &was, const QList<std::optional<Rect>> &now,
+                        const QList<int> &indices)
 {
-    const std::optional<QList<std::optional<Rect>>> was = objectBoxes(original, pageIndex);
-    const std::optional<QList<std::optional<Rect>>> now = objectBoxes(edited, pageIndex);
-    if (!was || !now || was->size() != now->size())
+    if (was.size() != now.size())
         return false;
     const auto same = [](const std::optional<Rect> &a, const std::optional<Rect> &b) {
         return a.has_value() == b.has_value()
             && (!a || (std::abs(a->minX() - b->minX()) < 0.01 && std::abs(a->maxX() - b->maxX()) < 0.01
                        && std::abs(a->minY() - b->minY()) < 0.01 && std::abs(a->maxY() - b->maxY()) < 0.01));
     };
-    for (qsizetype i = 0; i < was->size(); ++i) {
-        if (!indices.contains(int(i)) && !same((*was)[i], (*now)[i]))
+    for (qsizetype i = 0; i < was.size(); ++i) {
+        if (!indices.contains(int(i)) && !same(was[i], now[i]))
             return false;
     }
     for (const int k : indices) {
-        if (k >= now->size() || !(*now)[k] || same((*was)[k], (*now)[k]))
+        if (k >= now.size() || !now[k] || same(was[k], now[k]))
             continue;
-        const Rect grown = (*now)[k]->insetBy(0.25, 0.25);
-        for (qsizetype i = 0; i < now->size(); ++i) {
-            if (i == k || !(*now)[i] || !(*now)[i]->intersects(grown))
+        const Rect grown = now[k]->insetBy(kNegligibleMove, kNegligibleMove);
+        for (qsizetype i = 0; i < now.size(); ++i) {
+            if (i == k || !now[i] || !now[i]->intersects(grown))
                 continue;
-            if (!(*was)[k] || !(*was)[i] || !(*was)[i]->intersects((*was)[k]->insetBy(0.25, 0.25)))
+            if (!was[k] || !was[i] || !was[i]->intersects(was[k]->insetBy(kNegligibleMove, kNegligibleMove)))
                 return false;
         }
     }
     return true;
 }
 
+// The edited page when the engine's boxes find nothing the edits' measures missed.
+std::optional<QByteArray> checkedEdit(const std::optional<QByteArray> &edited, const QList<std::optional<Rect>> &was,
+                                      int pageIndex, const QList<int> &indices)
+{
+    const std::optional<QList<std::optional<Rect>>> now = edited ? objectBoxes(*edited, pageIndex) : std::nullopt;
+    if (!now || !overlapsNothingNew(was, *now, indices))
+        return std::nullopt;
+    return edited;
+}
+
 // Replace All's rewrite: only the operations holding a match are written. Each match is
 // edited in place, one match of each operation per round (so the glyphs between two matches
 // stay as written); an operation that can't take a match so is set again on its own from
 // where it starts, when its glyphs stood as its font sets them (no kerning or gaps to lose),
-// its font has every new letter and its new end lands on nothing. Nothing when a match
-// reaches across two operations or can't be replaced so.
-std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const QList<int> &indices,
-                                                const PDFiumEditRequest &request)
+// its font has every new letter and what it moves lands on nothing. Nothing when a match
+// reaches across two operations or can't be replaced so. `boxes` are the boxes of the page's
+// objects in `bytes`.
+std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const QList<std::optional<Rect>> &boxes,
+                                                const QList<int> &indices, const PDFiumEditRequest &request)
 {
     const PDFiumEditRequest::Matches &m = *request.onlyMatches;
     if (m.find.isEmpty())
@@ -713,52 +790,59 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
     if (withoutSpace(replacedPieces) != withoutSpace(request.lines.join(QString())))
         return std::nullopt;
     QByteArray current = bytes;
+    QList<std::optional<Rect>> currentBoxes = boxes;
     const qsizetype pieces = request.refs.size();
+    const qsizetype lengthChange = m.replacement.size() - m.find.size();
     QList<qsizetype> done(pieces, 0);
     QList<bool> stuck(pieces, false);
     for (bool more = true; more;) {
         more = false;
         std::unique_ptr<ContentWriter> writer = ContentWriter::open(current, request.pageIndex);
-        const std::optional<QList<std::optional<Rect>>> boxes = objectBoxes(current, request.pageIndex);
-        if (!writer || !boxes)
+        if (!writer)
             return std::nullopt;
         bool edited = false;
         for (qsizetype r = 0; r < pieces; ++r) {
             const QString &old = request.refs[r].text;
-            const qsizetype count = matchStarts(old, m).size();
-            if (stuck[r] || done[r] >= count)
+            const QList<qsizetype> starts = matchStarts(old, m);
+            if (stuck[r] || done[r] >= starts.size())
                 continue;
             const int drawing = indices[r];
             const QString was = withMatchesReplaced(old, m, done[r]);
             const QString now = withMatchesReplaced(old, m, done[r] + 1);
-            const std::optional<double> wasWidth =
-                writer->widthInOwnFont(drawing, old.mid(matchStarts(old, m)[done[r]], m.find.size()));
+            const std::optional<double> wasWidth = writer->widthInOwnFont(drawing, old.mid(starts[done[r]], m.find.size()));
             const std::optional<double> nowWidth = writer->widthInOwnFont(drawing, m.replacement);
-            const Rect box = drawing < boxes->size() && (*boxes)[drawing] ? *(*boxes)[drawing] : request.refs[r].bounds;
+            const Rect box =
+                drawing < currentBoxes.size() && currentBoxes[drawing] ? *currentBoxes[drawing] : request.refs[r].bounds;
+            // Where the match starts: its own width and that of the rest of the drawing back
+            // from the drawing's end (its start when they can't be measured).
+            const std::optional<double> fromMatch =
+                writer->widthInOwnFont(drawing, was.mid(starts[done[r]] + done[r] * lengthChange));
+            const double from = fromMatch ? box.maxX() - *fromMatch : box.minX();
             if (wasWidth && nowWidth
-                && editMatchInPlace(*writer, *boxes, drawing, box, was, now, *nowWidth - *wasWidth, request.rightX,
-                                m.page)) {
+                && editMatchInPlace(*writer, currentBoxes, drawing, box, was, now, from, *nowWidth - *wasWidth,
+                                    request.rightX, m.page)) {
                 ++done[r];
                 edited = true;
-                more = more || done[r] < count;
+                more = more || done[r] < starts.size();
             } else {
                 stuck[r] = true;
             }
         }
         if (edited) {
             const std::optional<QByteArray> written = writer->write();
-            if (!written)
+            std::optional<QList<std::optional<Rect>>> writtenBoxes =
+                written ? objectBoxes(*written, request.pageIndex) : std::nullopt;
+            if (!writtenBoxes)
                 return std::nullopt;
             current = *written;
+            currentBoxes = std::move(*writtenBoxes);
         }
     }
     if (std::none_of(stuck.begin(), stuck.end(), [](bool s) { return s; }))
-        return overlapsNothingNew(bytes, current, request.pageIndex, indices) ? std::optional<QByteArray>(current)
-                                                                                : std::nullopt;
+        return overlapsNothingNew(boxes, currentBoxes, indices) ? std::optional<QByteArray>(current) : std::nullopt;
 
     std::unique_ptr<ContentWriter> writer = ContentWriter::open(current, request.pageIndex);
-    const std::optional<QList<std::optional<Rect>>> boxes = objectBoxes(current, request.pageIndex);
-    if (!writer || !boxes)
+    if (!writer)
         return std::nullopt;
     QList<ChangedLine> setAgain;
     for (qsizetype r = 0; r < pieces; ++r) {
@@ -774,12 +858,14 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
         const ContentMatrix tm = d.textMatrix * d.ctm;
         if (!start || !asSet || std::abs(*asSet - d.advance * std::hypot(tm.a, tm.b)) > 0.1)
             return std::nullopt;
-        const Rect box = drawing < boxes->size() && (*boxes)[drawing] ? *(*boxes)[drawing] : request.refs[r].bounds;
+        const Rect box =
+            drawing < currentBoxes.size() && currentBoxes[drawing] ? *currentBoxes[drawing] : request.refs[r].bounds;
         QList<ContentWriter::Line> own, lacking;
         const std::optional<double> end =
             splitByFont(*writer, drawing, now, start->first, start->second, request, own, lacking);
-        // Letters its font lacks would go to another font: the match is left instead.
-        if (!end || !lacking.isEmpty() || !landsOnNothing(*boxes, box, isUpright(d), box.maxX(), *end - box.maxX(), {drawing}, m.page))
+        // Letters its font lacks would go to another font: the match is left instead. The
+        // whole drawing is written again, so nothing may lie over any of it.
+        if (!end || !lacking.isEmpty() || !mayMove(currentBoxes, d, drawing, box, box.minX(), *end - box.maxX(), m.page))
             return std::nullopt;
         ChangedLine change;
         change.drawings = {drawing};
@@ -798,7 +884,7 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
             return std::nullopt;
         writer->insertAfter(change.drawings.front(), *written, ContentMatrix());
     }
-    return writer->write();
+    return checkedEdit(writer->write(), boxes, request.pageIndex, indices);
 }
 
 } // namespace
@@ -815,11 +901,13 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
         return std::nullopt;
     // Letters written downward would come back as one line across the page; they can still go.
     bool vertical = false;
-    const std::optional<QList<int>> indices = matchedDrawings(bytes, request.pageIndex, request.refs, &vertical);
+    const std::optional<LoadedPage> loaded = loadPage(bytes, request.pageIndex);
+    const std::optional<QList<int>> indices =
+        loaded ? matchedDrawings(*loaded, bytes, request.pageIndex, request.refs, &vertical) : std::nullopt;
     if (!indices || indices->isEmpty() || (vertical && hasText(request.lines)))
         return std::nullopt;
     if (request.onlyMatches)
-        return replaceMatchesInPlace(bytes, *indices, request);
+        return replaceMatchesInPlace(bytes, objectBoxes(*loaded), *indices, request);
     const int first = *std::min_element(indices->begin(), indices->end());
 
     if (request.keepOwnFont && hasText(request.lines)) {

@@ -234,35 +234,44 @@ int matchesLeftInPlace(const std::vector<ReplaceJob> &jobs, const std::vector<co
     return left;
 }
 
+// What the report says beyond the count of what was replaced: the matches left, each kind in
+// a paragraph of its own.
+QStringList leftParagraphs(int otherMatches, int leftForSecondRun, int leftInPlace)
+{
+    QStringList paragraphs;
+    if (otherMatches > 0)
+        paragraphs << QStringLiteral("%1 other match%2 could not be replaced automatically (scanned or rotated pages, "
+                                     "paragraphs that wrap across lines, or pages where replacing would have damaged "
+                                     "other text). Use the Edit Text tool for those.")
+                          .arg(otherMatches)
+                          .arg(plural(otherMatches, QStringLiteral("es")));
+    if (leftInPlace > 0)
+        paragraphs << QStringLiteral("%1 match%2 %3 not replaced because the new text would not fit on %4 line "
+                                     "without moving other words onto other content or changing them. Use the Edit "
+                                     "Text tool for those.")
+                          .arg(leftInPlace)
+                          .arg(plural(leftInPlace, QStringLiteral("es")))
+                          .arg(leftInPlace == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+                          .arg(leftInPlace == 1 ? QStringLiteral("its") : QStringLiteral("their"));
+    if (leftForSecondRun > 0)
+        paragraphs << QStringLiteral("Replace All stopped early, after more than %1 blocks of text. %2 match%3 on "
+                                     "later pages %4 left for a second run: choose Replace All again to replace them.")
+                          .arg(kMaxReplaceJobs)
+                          .arg(leftForSecondRun)
+                          .arg(plural(leftForSecondRun, QStringLiteral("es")))
+                          .arg(leftForSecondRun == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    return paragraphs;
+}
+
 QString reportText(int replaced, int pages, int otherMatches, int leftForSecondRun, int leftInPlace)
 {
-    QString text = QStringLiteral("Replaced %1 occurrence%2 on %3 page%4.")
-                       .arg(replaced)
-                       .arg(plural(replaced, QStringLiteral("s")))
-                       .arg(pages)
-                       .arg(plural(pages, QStringLiteral("s")));
-    if (otherMatches > 0)
-        text += QStringLiteral("\n\n%1 other match%2 could not be replaced automatically (scanned or rotated pages, "
-                               "paragraphs that wrap across lines, or pages where replacing would have damaged other "
-                               "text). Use the Edit Text tool for those.")
-                    .arg(otherMatches)
-                    .arg(plural(otherMatches, QStringLiteral("es")));
-    if (leftInPlace > 0)
-        text += QStringLiteral("\n\n%1 match%2 %3 not replaced because the new text would not fit on %4 line "
-                               "without moving other words onto other content or changing them. Use the Edit Text "
-                               "tool for those.")
-                    .arg(leftInPlace)
-                    .arg(plural(leftInPlace, QStringLiteral("es")))
-                    .arg(leftInPlace == 1 ? QStringLiteral("was") : QStringLiteral("were"))
-                    .arg(leftInPlace == 1 ? QStringLiteral("its") : QStringLiteral("their"));
-    if (leftForSecondRun > 0)
-        text += QStringLiteral("\n\nReplace All stopped early, after more than %1 blocks of text. %2 match%3 on later "
-                               "pages %4 left for a second run: choose Replace All again to replace them.")
-                    .arg(kMaxReplaceJobs)
-                    .arg(leftForSecondRun)
-                    .arg(plural(leftForSecondRun, QStringLiteral("es")))
-                    .arg(leftForSecondRun == 1 ? QStringLiteral("was") : QStringLiteral("were"));
-    return text;
+    QStringList paragraphs = leftParagraphs(otherMatches, leftForSecondRun, leftInPlace);
+    paragraphs.prepend(QStringLiteral("Replaced %1 occurrence%2 on %3 page%4.")
+                           .arg(replaced)
+                           .arg(plural(replaced, QStringLiteral("s")))
+                           .arg(pages)
+                           .arg(plural(pages, QStringLiteral("s"))));
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 // Matches of the platform search on pages after `page`.
@@ -378,8 +387,18 @@ void runReplaceJobs(AppState &state, const std::shared_ptr<PDFTabDocument> &tab,
 
     std::vector<const ReplaceJob *> applied;
     const std::optional<QByteArray> rewritten = applyJobs(*bytes, collection.jobs, applied);
-    const std::shared_ptr<PdfDocument> result =
-        rewritten && !applied.empty() ? PdfDocument::fromData(*rewritten).document : nullptr;
+    const int leftForSecondRun =
+        collection.stoppedAfterPage ? matchesAfterPage(matches, *collection.stoppedAfterPage) : 0;
+    const int leftInPlace = matchesLeftInPlace(collection.jobs, applied);
+    if (rewritten && applied.empty()) {
+        // Every match was left where it was: the report says why, as it does for some.
+        showAlert(kNothingReplaced,
+                  leftParagraphs(std::max(0, total - leftForSecondRun - leftInPlace), leftForSecondRun, leftInPlace)
+                      .join(QStringLiteral("\n\n")),
+                  AlertStyle::informational);
+        return;
+    }
+    const std::shared_ptr<PdfDocument> result = rewritten ? PdfDocument::fromData(*rewritten).document : nullptr;
     if (!result) {
         showAlert(kNothingReplaced,
                   QStringLiteral("PDFium couldn't rewrite the text in this document, so nothing was changed."));
@@ -426,9 +445,6 @@ void runReplaceJobs(AppState &state, const std::shared_ptr<PDFTabDocument> &tab,
     registerPageSwaps(state, tab, QStringLiteral("Replace All"), std::move(swaps), true);
     // Matches on pages never searched are reported as left for another run, not as
     // matches that cannot be replaced.
-    const int leftForSecondRun =
-        collection.stoppedAfterPage ? matchesAfterPage(matches, *collection.stoppedAfterPage) : 0;
-    const int leftInPlace = matchesLeftInPlace(collection.jobs, applied);
     const int otherMatches = std::max(0, total - replaced - leftForSecondRun - leftInPlace);
     showAlert(QStringLiteral("Find and Replace"),
               reportText(replaced, pagesPassed, otherMatches, leftForSecondRun, leftInPlace),

@@ -142,7 +142,9 @@ TEST_F(FindReplace, AReplacementThatWouldDisturbOtherTextIsRefused)
     const QByteArray before = w.bytes();
     const RunResult run = runCommand(w, replaceAll(QStringLiteral("AB"), QStringLiteral("Pear"), false));
     EXPECT_EQ(run.reportTitle, QStringLiteral("Nothing Replaced"));
-    EXPECT_EQ(run.reportText, QStringLiteral("PDFium couldn't rewrite the text in this document, so nothing was changed."));
+    EXPECT_EQ(run.reportText,
+              QStringLiteral("1 match was not replaced because the new text would not fit on its line without moving "
+                             "other words onto other content or changing them. Use the Edit Text tool for those."));
     EXPECT_EQ(w.bytes(), before);
     EXPECT_FALSE(w.tab->isDirty());
     ASSERT_EQ(run.pages.size(), 1);
@@ -207,6 +209,95 @@ TEST_F(FindReplace, ReplaceAllWritesOnlyTheMatchedGlyphs)
             const auto now = std::find_if(after.words.begin(), after.words.end(), [&](const OutsideWord &word) {
                 return word.text == was.text && std::abs(word.box.center().y() - was.box.center().y()) < 1;
             });
+            if (now == after.words.end())
+                continue; // a replaced word
+            const auto moved = c.movedBy.find(was.text);
+            EXPECT_NEAR(now->box.left() - was.box.left(), moved == c.movedBy.end() ? 0.0 : moved->second, 0.1)
+                << was.text.toStdString();
+        }
+        EXPECT_EQ(outsideFonts(w.bytes()), outsideFonts(pdf));
+    }
+}
+
+// `text` shown glyph by glyph with `spacing` (thousandths of the size) between every two.
+QByteArray trackedArray(const QByteArray &text, int spacing)
+{
+    QByteArray array = "[";
+    for (qsizetype i = 0; i < text.size(); ++i)
+        array += (i > 0 ? ' ' + QByteArray::number(spacing) + ' ' : QByteArray()) + '(' + text.at(i) + ')';
+    return array + "] TJ";
+}
+
+// What lies next to or over a match's glyphs in Helvetica at 12 pt ("beta" 23.352 wide,
+// "atebat" 33.36, "i" 2.664, "." and "!" 3.336). A replaced match keeps the tracking of its
+// letters, so what follows in its piece moves by exactly the new letters' width, tracking
+// included; a longer word that would leave less than a word gap before the next piece (the
+// words would read as one) or move glyphs that another piece is drawn over is left and
+// reported, and nothing moves.
+TEST_F(FindReplace, ReplaceAllLeavesAMatchThatWouldCloseAGapOrSlideFromUnderOtherText)
+{
+    const QString leftAlone = QStringLiteral(
+        "1 match was not replaced because the new text would not fit on its line without moving other words onto "
+        "other content or changing them. Use the Edit Text tool for those.");
+    const struct {
+        const char *name;
+        QByteArray content;
+        const char *find, *replacement;
+        QString report;                      // empty: nothing replaced, the document as it was
+        QStringList words;                   // pdftotext's words of a replacement, in reading order
+        std::map<QString, double> movedBy;   // words that move right, by how much; others stay
+    } cases[] = {
+        {"tracked letters", "BT /F1 12 Tf 72 700 Td " + trackedArray("Alpha beta: gamma", -50) + " ET", "beta",
+         "atebat", QStringLiteral("Replaced 1 occurrence on 1 page."), {"Alpha", "atebat:", "gamma"},
+         {{QStringLiteral("gamma"), 33.36 - 23.352 + 2 * 0.6}}},
+        {"a word gap kept", "BT /F1 12 Tf 72 700 Td (beta) Tj ET BT /F1 12 Tf 101.352 700 Td (gamma) Tj ET", "beta",
+         "betai", QStringLiteral("Replaced 1 occurrence on 1 page."), {"betai", "gamma"}, {}},
+        {"a word gap closed", "BT /F1 12 Tf 72 700 Td (beta) Tj ET BT /F1 12 Tf 98.352 700 Td (gamma) Tj ET", "beta",
+         "betai", {}, {}, {}},
+        {"a longer word under other text", "BT /F1 12 Tf 72 700 Td (beta!) Tj ET BT /F1 12 Tf 95.352 700 Td (.) Tj ET",
+         "beta", "betabeta", {}, {}, {}},
+        {"a shorter word under other text", "BT /F1 12 Tf 72 700 Td (beta!) Tj ET BT /F1 12 Tf 95.352 700 Td (.) Tj ET",
+         "beta", "be", {}, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray pdf = pdfFromObjects({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+            "/Resources << /Font << /F1 5 0 R >> >> >>",
+            "<< /Length " + QByteArray::number(c.content.size()) + " >>\nstream\n" + c.content + "\nendstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        });
+        QTemporaryDir folder;
+        QFile original(folder.filePath(QStringLiteral("original.pdf")));
+        ASSERT_TRUE(original.open(QIODevice::WriteOnly) && original.write(pdf) == pdf.size());
+        original.close();
+        const OutsidePage before = readOutside(original.fileName(), 0);
+        ASSERT_TRUE(before.read);
+        ToolWorkspace w(pdf);
+        ASSERT_TRUE(w.document);
+        const QByteArray opened = w.bytes();
+        const RunResult run = runCommand(w, replaceAll(QString::fromUtf8(c.find), QString::fromUtf8(c.replacement), true));
+        QStringList wordsBefore, words;
+        for (const OutsideWord &word : before.words)
+            wordsBefore << word.text;
+        if (c.report.isEmpty()) {
+            EXPECT_EQ(run.reportTitle.toStdString(), "Nothing Replaced");
+            EXPECT_EQ(run.reportText.toStdString(), leftAlone.toStdString());
+            EXPECT_TRUE(w.bytes() == opened) << "the document was changed";
+        } else {
+            EXPECT_EQ(run.reportText.toStdString(), c.report.toStdString());
+        }
+        const OutsidePage after = readOutside(w.files.path(QStringLiteral("replaced.pdf")), 0);
+        ASSERT_TRUE(after.read);
+        for (const OutsideWord &word : after.words)
+            words << word.text;
+        EXPECT_EQ(words.join(QLatin1Char(' ')).toStdString(),
+                  (c.report.isEmpty() ? wordsBefore : c.words).join(QLatin1Char(' ')).toStdString());
+        for (const OutsideWord &was : before.words) {
+            const auto now = std::find_if(after.words.begin(), after.words.end(),
+                                          [&](const OutsideWord &word) { return word.text == was.text; });
             if (now == after.words.end())
                 continue; // a replaced word
             const auto moved = c.movedBy.find(was.text);
@@ -566,7 +657,7 @@ TEST_F(FindReplace, ProducersPagesReplaceEveryMatchAndKeepEveryOtherLine)
 // Real files whose lines read oddly: a font mapping a zero-width marker to a space as well as
 // its real space, and glyphs whose text can't be read at all. A match is replaced with every
 // other word of its line where it was, or, where the line can't be written again as the page
-// drew it, left alone (and the run says nothing was changed): set again from their starts,
+// drew it, left alone (and the run says why nothing was changed): set again from their starts,
 // the first two lines' other words would move by 20 and 29 points.
 TEST_F(FindReplace, RealFilesKeepEveryOtherWordOfTheLine)
 {
@@ -594,8 +685,9 @@ TEST_F(FindReplace, RealFilesKeepEveryOtherWordOfTheLine)
             EXPECT_TRUE(run.reportText.startsWith(QStringLiteral("Replaced %1 occurrence").arg(c.replaced)))
                 << run.reportText.toStdString();
         else
-            EXPECT_EQ(run.reportText,
-                      QStringLiteral("PDFium couldn't rewrite the text in this document, so nothing was changed."));
+            EXPECT_TRUE(run.reportTitle == QStringLiteral("Nothing Replaced")
+                        && run.reportText.contains(QStringLiteral(" not replaced because the new text would not fit")))
+                << run.reportText.toStdString();
         const QStringList oldLines = outsideLayoutText(before, 0).split(QLatin1Char('\n'));
         const QStringList newLines = outsideLayoutText(w.bytes(), 0).split(QLatin1Char('\n'));
         ASSERT_EQ(newLines.size(), oldLines.size());
