@@ -945,8 +945,10 @@ std::optional<QByteArray> rewrite(const QByteArray &bytes, const PDFiumEditReque
 
 } // namespace
 
-std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request)
+std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request, bool *drawnOver)
 {
+    if (drawnOver)
+        *drawnOver = false;
     // A control code in the words stands for a glyph whose text couldn't be read: no font
     // draws it as the page did, so such lines are left as they are.
     const auto readable = [](const QString &line) {
@@ -972,8 +974,11 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
             return std::nullopt;
     }
     const std::optional<QByteArray> edited = rewrite(bytes, request, *indices);
-    if (edited && !drawsOverNoText(bytes, *edited, request.pageIndex))
+    if (edited && !drawsOverNoText(bytes, *edited, request.pageIndex)) {
+        if (drawnOver)
+            *drawnOver = true;
         return std::nullopt;
+    }
     return edited;
 }
 
