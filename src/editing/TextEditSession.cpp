@@ -690,8 +690,11 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
                                                                     int index) -> std::optional<QByteArray> {
                         PDFiumEditRequest atIndex = request;
                         atIndex.pageIndex = index;
-                        std::optional<QByteArray> edited = PDFiumTextEngine::apply(bytes, atIndex);
-                        if (edited && landing) {
+                        bool drawnOver = false;
+                        std::optional<QByteArray> edited = PDFiumTextEngine::apply(bytes, atIndex, &drawnOver);
+                        // Words the engine won't draw over others are refused as those the
+                        // editor sees landing: a cover box would hide what they land on.
+                        if ((edited || drawnOver) && landing) {
                             landed = true;
                             return std::nullopt;
                         }

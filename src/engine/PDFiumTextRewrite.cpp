@@ -6,6 +6,7 @@
 #include "engine/PDFiumNewTextFont.h"
 #include "engine/PDFiumTextRuns.h"
 #include "engine/StandardFontFamily.h"
+#include "platform/pdf/PdfPageContent.h"
 
 #include <QTextBoundaryFinder>
 
@@ -175,6 +176,32 @@ std::optional<QList<ContentWriter::Line>> ownFontLines(const ContentWriter &writ
     return placed;
 }
 
+// `composed` (the engine's page with new objects) with the font resources of the page in
+// `original` that the engine dropped as unused put back: what the page names stays listed.
+std::optional<QByteArray> keepingFontResources(const QByteArray &original, const QByteArray &composed, int pageIndex)
+{
+    const std::unique_ptr<PdfPageContent> was = PdfPageContent::open(original, pageIndex);
+    const std::unique_ptr<PdfPageContent> now = PdfPageContent::open(composed, pageIndex);
+    const std::optional<QList<QByteArray>> wasNames = was ? was->fontNames() : std::nullopt;
+    const std::optional<QList<QByteArray>> nowNames = now ? now->fontNames() : std::nullopt;
+    const std::optional<QList<QByteArray>> streams = now ? now->streams() : std::nullopt;
+    if (!wasNames || !nowNames || !streams)
+        return std::nullopt;
+    QList<PdfResourceName> dropped;
+    for (const QByteArray &name : *wasNames) {
+        if (!nowNames->contains(name))
+            dropped.append({"Font", name});
+    }
+    if (dropped.isEmpty())
+        return composed;
+    QList<PdfContentStreamEdit> kept;
+    for (int s = 0; s < streams->size(); ++s)
+        kept.append(PdfContentStreamEdit{s, {}});
+    if (!now->adoptResources(*was, dropped))
+        return std::nullopt;
+    return now->writeWithStreams(kept);
+}
+
 // The new lines composed by the engine in a new font: inserted as new objects only, so the
 // engine appends them as a stream of their own and keeps every existing stream as it was.
 // `placed`, when given, are the texts to compose instead, each with its origin.
@@ -226,7 +253,8 @@ std::optional<QByteArray> composeInNewFont(const QByteArray &bytes, const PDFium
     if (!fn.generateContent(page.get()))
         return std::nullopt;
     page.reset();
-    return document->savedData();
+    const std::optional<QByteArray> saved = document->savedData();
+    return saved ? keepingFontResources(bytes, *saved, request.pageIndex) : std::nullopt;
 }
 
 } // namespace
@@ -887,10 +915,123 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
     return checkedEdit(writer->write(), boxes, request.pageIndex, indices);
 }
 
+// The boxes of the page's text objects.
+std::optional<QList<Rect>> textBoxes(const QByteArray &bytes, int pageIndex)
+{
+    const std::optional<LoadedPage> loaded = loadPage(bytes, pageIndex);
+    if (!loaded)
+        return std::nullopt;
+    const PDFiumLibrary::Functions &fn = loaded->document->fn();
+    QList<Rect> boxes;
+    for (int i = 0, count = std::max(fn.countObjects(loaded->page.get()), 0); i < count; ++i) {
+        EnginePageObject object = fn.getObject(loaded->page.get(), i);
+        if (!object || fn.objGetType(object) != kEngineObjectText)
+            continue;
+        if (const std::optional<Rect> box = objectBounds(fn, object))
+            boxes.append(*box);
+    }
+    return boxes;
+}
+
+// The share of a text box's height at its top and bottom that may touch another line's box.
+constexpr double kGrazingShare = 0.15;
+
+// True when the text a rewrite drew (boxes the page didn't have) reaches into no text it left
+// as it was, unless text it took away reached into that too: new words are never drawn over
+// other words, whichever way the edit was set.
+bool drawsOverNoText(const QByteArray &original, const QByteArray &edited, int pageIndex)
+{
+    const std::optional<QList<Rect>> was = textBoxes(original, pageIndex);
+    std::optional<QList<Rect>> drawn = textBoxes(edited, pageIndex);
+    if (!was || !drawn)
+        return false;
+    const auto same = [](const Rect &a, const Rect &b) {
+        return std::abs(a.minX() - b.minX()) < 0.01 && std::abs(a.maxX() - b.maxX()) < 0.01
+            && std::abs(a.minY() - b.minY()) < 0.01 && std::abs(a.maxY() - b.maxY()) < 0.01;
+    };
+    QList<Rect> kept, removed;
+    for (const Rect &box : *was) {
+        const auto at = std::find_if(drawn->begin(), drawn->end(), [&](const Rect &d) { return same(box, d); });
+        if (at == drawn->end()) {
+            removed.append(box);
+        } else {
+            kept.append(box);
+            drawn->erase(at);
+        }
+    }
+    for (const Rect &box : *drawn) {
+        // Boxes of stacked lines may graze (a descender's room, an accent's); words drawn
+        // over words overlap far more than that.
+        const Rect inner = box.insetBy(0.25, kGrazingShare * box.height());
+        for (const Rect &other : kept) {
+            if (!other.intersects(inner))
+                continue;
+            const bool before = std::any_of(removed.begin(), removed.end(), [&](const Rect &r) {
+                return other.intersects(r.insetBy(0.25, 0.25));
+            });
+            if (!before)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The block's words set again as the request asks, not yet checked against the page.
+std::optional<QByteArray> rewrite(const QByteArray &bytes, const PDFiumEditRequest &request,
+                                  const QList<int> &indices)
+{
+    const int first = *std::min_element(indices.begin(), indices.end());
+
+    if (request.keepOwnFont && hasText(request.lines)) {
+        if (std::optional<QByteArray> edited = rewriteChangedLines(bytes, indices, request))
+            return edited;
+    }
+    std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
+    if (!writer)
+        return std::nullopt;
+    // A block whose lines are in fonts of their own would have them all set in one font
+    // below; rather, the lines the user left stay as they are and the changed ones alone go
+    // to the new-text font.
+    const QByteArray leadFont = writer->fontName(indices.front());
+    const bool ownFonts = std::any_of(indices.begin(), indices.end(),
+                                      [&](int index) { return writer->fontName(index) != leadFont; });
+    if (request.keepOwnFont && hasText(request.lines) && ownFonts) {
+        if (std::optional<QByteArray> edited = rewriteChangedLines(bytes, indices, request, true))
+            return edited;
+    }
+    std::optional<QByteArray> content;
+    ContentMatrix contentCtm;
+    if (hasText(request.lines) && request.keepOwnFont) {
+        // The words take the font and state of the block's first text in reading order.
+        const int lead = indices.front();
+        if (const std::optional<QList<ContentWriter::Line>> lines = ownFontLines(*writer, lead, request))
+            content = writer->textInOwnFont(lead, *lines);
+    }
+    if (hasText(request.lines) && !content) {
+        const std::optional<QByteArray> composed = composeInNewFont(bytes, request);
+        if (!composed)
+            return std::nullopt;
+        writer = ContentWriter::open(*composed, request.pageIndex, writer->streamCount());
+        if (!writer)
+            return std::nullopt;
+        content = writer->composedContent();
+        contentCtm = writer->page().finalCtm;
+    }
+    for (const int index : indices) {
+        if (!writer->removeText(index))
+            return std::nullopt;
+    }
+    if (content)
+        writer->insertAfter(first, *content, contentCtm);
+    return writer->write();
+}
+
 } // namespace
 
-std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request)
+std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request, bool *drawnOver)
 {
+    if (drawnOver)
+        *drawnOver = false;
     // A control code in the words stands for a glyph whose text couldn't be read: no font
     // draws it as the page did, so such lines are left as they are.
     const auto readable = [](const QString &line) {
@@ -908,50 +1049,22 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
         return std::nullopt;
     if (request.onlyMatches)
         return replaceMatchesInPlace(bytes, objectBoxes(*loaded), *indices, request);
-    const int first = *std::min_element(indices->begin(), indices->end());
-
-    if (request.keepOwnFont && hasText(request.lines)) {
-        if (std::optional<QByteArray> edited = rewriteChangedLines(bytes, *indices, request))
-            return edited;
+    if (hasText(request.lines)) {
+        // A font set by a graphics state is drawn by readers in different fonts and sizes:
+        // where the words stand can't be told, so they aren't set again (they can still go).
+        const std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
+        if (!writer || std::any_of(indices->begin(), indices->end(), [&](int index) {
+                return writer->page().drawings[index].text.fontFromGraphicsState;
+            }))
+            return std::nullopt;
     }
-    std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
-    if (!writer)
+    const std::optional<QByteArray> edited = rewrite(bytes, request, *indices);
+    if (edited && !drawsOverNoText(bytes, *edited, request.pageIndex)) {
+        if (drawnOver)
+            *drawnOver = true;
         return std::nullopt;
-    // A block whose lines are in fonts of their own would have them all set in one font
-    // below; rather, the lines the user left stay as they are and the changed ones alone go
-    // to the new-text font.
-    const QByteArray leadFont = writer->fontName(indices->front());
-    const bool ownFonts = std::any_of(indices->begin(), indices->end(),
-                                      [&](int index) { return writer->fontName(index) != leadFont; });
-    if (request.keepOwnFont && hasText(request.lines) && ownFonts) {
-        if (std::optional<QByteArray> edited = rewriteChangedLines(bytes, *indices, request, true))
-            return edited;
     }
-    std::optional<QByteArray> content;
-    ContentMatrix contentCtm;
-    if (hasText(request.lines) && request.keepOwnFont) {
-        // The words take the font and state of the block's first text in reading order.
-        const int lead = indices->front();
-        if (const std::optional<QList<ContentWriter::Line>> lines = ownFontLines(*writer, lead, request))
-            content = writer->textInOwnFont(lead, *lines);
-    }
-    if (hasText(request.lines) && !content) {
-        const std::optional<QByteArray> composed = composeInNewFont(bytes, request);
-        if (!composed)
-            return std::nullopt;
-        writer = ContentWriter::open(*composed, request.pageIndex, writer->streamCount());
-        if (!writer)
-            return std::nullopt;
-        content = writer->composedContent();
-        contentCtm = writer->page().finalCtm;
-    }
-    for (const int index : *indices) {
-        if (!writer->removeText(index))
-            return std::nullopt;
-    }
-    if (content)
-        writer->insertAfter(first, *content, contentCtm);
-    return writer->write();
+    return edited;
 }
 
 } // namespace qmd::PDFiumTextEngine

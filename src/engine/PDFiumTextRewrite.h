@@ -61,8 +61,11 @@ namespace PDFiumTextEngine {
 // open, the page is out of range or does not load, or the rewrite fails. Only the block's own
 // operators change in the page content: the new lines go where the block's first text object
 // stood, and every other byte of the page's content stays as it was.
-// Text written downward (a vertical font) is not set again (nothing), only removed.
-std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request);
+// Text written downward (a vertical font) is not set again (nothing), only removed; nor is
+// text in a font a graphics state sets. Nothing, too, when the new words would be drawn over
+// words the rewrite leaves; `drawnOver`, when given, then tells so.
+std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request,
+                                bool *drawnOver = nullptr);
 
 // The indices of the references' objects among the page's objects, in reference order, when
 // the content writer reads the page's content as the engine does, object for object; nothing

@@ -308,6 +308,20 @@ std::optional<PdfPageFont> PdfPageContent::loadFont(const QByteArray &name) cons
     return result;
 }
 
+std::optional<QList<QByteArray>> PdfPageContent::fontNames() const
+{
+    fz_context *ctx = pdfContext();
+    QList<QByteArray> names;
+    const bool ok = pdfTry(ctx, [&] {
+        pdf_obj *fonts = pdf_dict_get(ctx, pdf_dict_get_inheritable(ctx, d_->page, PDF_NAME(Resources)), PDF_NAME(Font));
+        for (int i = 0, count = pdf_dict_len(ctx, fonts); i < count; ++i) {
+            if (const char *name = pdf_to_name(ctx, pdf_dict_get_key(ctx, fonts, i)); name && *name)
+                names.append(QByteArray(name));
+        }
+    });
+    return ok ? std::optional<QList<QByteArray>>(names) : std::nullopt;
+}
+
 bool PdfPageContent::graphicsStateSetsFont(const QByteArray &name) const
 {
     fz_context *ctx = pdfContext();

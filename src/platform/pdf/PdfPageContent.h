@@ -60,6 +60,9 @@ public:
     // can't be loaded.
     std::optional<PdfPageFont> font(const QByteArray &name) const;
 
+    // The names of the page's font resources; nothing when they can't be read.
+    std::optional<QList<QByteArray>> fontNames() const;
+
     // Whether the page's graphics state resource `name` sets a font (or can't be read).
     bool graphicsStateSetsFont(const QByteArray &name) const;
 

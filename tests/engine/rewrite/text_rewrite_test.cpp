@@ -7,6 +7,8 @@
 #include "engine/PDFiumTextRewrite.h"
 #include "engine/PDFiumTextRuns.h"
 #include "support/FixturePdfs.h"
+#include "support/HandWrittenPdf.h"
+#include "support/OutsideJudge.h"
 #include "support/SharedFixtures.h"
 
 #include <QFile>
@@ -306,8 +308,9 @@ TEST(TextRewrite, ReferencesMatchByTextAndEdgesWithinOnePoint)
         if (objects) {
             EXPECT_EQ(objects->size(), c.refs.size());
         }
-        // The rewrite fails exactly when the references are not all found, or there are none.
-        const std::optional<QByteArray> out = apply(pdf, requestFor(c.refs, {QStringLiteral("New")}, 72, 700));
+        // The rewrite fails exactly when the references are not all found, or there are none
+        // (the new word goes between the lines, over neither).
+        const std::optional<QByteArray> out = apply(pdf, requestFor(c.refs, {QStringLiteral("New")}, 72, 650));
         EXPECT_EQ(out.has_value(), c.found && !c.refs.isEmpty());
     }
 }
@@ -457,6 +460,105 @@ TEST(TextRewrite, OnlyWhatTheOwnFontLacksGoesToTheNewTextFont)
 // A word written downward in a vertical font is not set again, which would turn its stacked
 // letters into one line across the page; the horizontal line beside it still is, and the word
 // can still be deleted.
+// A one-page file drawn by `content`, whose resources hold Helvetica (F1), Times (F2), Courier
+// (F3) and a graphics state GS1 that sets Courier at 36 points.
+QByteArray handWrittenPage(const QByteArray &content)
+{
+    return test::pdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+        "/F2 6 0 R /F3 7 0 R >> /ExtGState << /GS1 << /Font [7 0 R 36] >> >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+    });
+}
+
+// Whatever way a line is set again, its new words are never drawn over words the edit left:
+// "Here" and "'s an old logo" are two pieces of one line that meet, so a longer first word
+// can't grow into the second. A word that fits, or one with room behind it, goes through.
+TEST(TextRewrite, NewWordsAreNeverDrawnOverWordsTheEditLeft)
+{
+    QMD_REQUIRE_ENGINE();
+    // "Here" is 26.004 points wide in Helvetica at 12.
+    const QByteArray pdf = handWrittenPage("BT /F1 12 Tf 72 100 Td (Here) Tj ET\n"
+                                           "BT /F1 12 Tf 98.004 100 Td ('s an old logo) Tj ET\n"
+                                           "BT /F1 12 Tf 72 150 Td (Heading) Tj ET");
+    const PDFiumTextRef first = refOf(pdf, QStringLiteral("Here"));
+    const PDFiumTextRef alone = refOf(pdf, QStringLiteral("Heading"));
+    struct Case {
+        const char *name;
+        PDFiumTextRef ref;
+        double baseline;
+        QString line;
+        bool done;
+    };
+    const Case cases[] = {
+        {"a longer first word would run into the second piece", first, 100, QStringLiteral("Hereabouts"), false},
+        {"the same length stays in its piece", first, 100, QStringLiteral("Hare"), true},
+        {"a shorter word leaves room", first, 100, QStringLiteral("He"), true},
+        {"a line of one piece grows into free room", alone, 150, QStringLiteral("Heading of the page"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool keepOwnFont : {true, false}) {
+            SCOPED_TRACE(keepOwnFont ? "own font" : "new font");
+            PDFiumEditRequest request = requestFor({c.ref}, {c.line}, 72, c.baseline);
+            request.keepOwnFont = keepOwnFont;
+            const std::optional<QByteArray> out = apply(pdf, request);
+            ASSERT_EQ(out.has_value(), c.done);
+            if (!out)
+                continue;
+            const QStringList lines = test::textLines(test::popplerPageText(*out, 0));
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(c.line); }))
+                << qPrintable(lines.join(QLatin1Char('|')));
+        }
+    }
+}
+
+// Text whose font a graphics state sets after its Tf is drawn by readers in different faces
+// and sizes, so where its words stand can't be told: it isn't set again, in either font, but
+// it can still be deleted.
+TEST(TextRewrite, WordsInAFontSetByAGraphicsStateAreNotSetAgain)
+{
+    QMD_REQUIRE_ENGINE();
+    const QByteArray pdf = handWrittenPage("BT /F1 12 Tf /GS1 gs 72 100 Td (Set in Courier) Tj ET\n"
+                                           "BT /F1 12 Tf 72 150 Td (Plain words) Tj ET");
+    const PDFiumTextRef statefont = refOf(pdf, QStringLiteral("Set in Courier"));
+    const PDFiumTextRef plain = refOf(pdf, QStringLiteral("Plain words"));
+    for (const bool keepOwnFont : {true, false}) {
+        SCOPED_TRACE(keepOwnFont ? "own font" : "new font");
+        PDFiumEditRequest request = requestFor({statefont}, {QStringLiteral("Set in Courier again")}, 72, 100);
+        request.keepOwnFont = keepOwnFont;
+        EXPECT_FALSE(apply(pdf, request));
+        request = requestFor({plain}, {QStringLiteral("Plain words again")}, 72, 150);
+        request.keepOwnFont = keepOwnFont;
+        EXPECT_TRUE(apply(pdf, request));
+    }
+    const std::optional<QByteArray> deleted = apply(pdf, requestFor({statefont}, {}, 72, 100));
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(test::textLines(test::popplerPageText(*deleted, 0)), QStringList{QStringLiteral("Plain words")});
+}
+
+// The engine drops the page's font resources no text of the page uses when it composes words
+// in a new font; they are put back, so the page still lists every font it had.
+TEST(TextRewrite, WordsSetInANewFontLeaveThePagesOtherFontsListed)
+{
+    QMD_REQUIRE_ENGINE();
+    const QByteArray pdf = handWrittenPage("BT /F1 12 Tf 72 100 Td (Only Helvetica is drawn) Tj ET");
+    PDFiumEditRequest request =
+        requestFor({refOf(pdf, QStringLiteral("Only Helvetica is drawn"))}, {QStringLiteral("Only one font is drawn")}, 72, 100);
+    request.keepOwnFont = false;
+    const std::optional<QByteArray> out = apply(pdf, request);
+    ASSERT_TRUE(out);
+    const QStringList before = test::outsideFonts(pdf);
+    ASSERT_EQ(before.size(), 3);
+    EXPECT_EQ(test::fontsLost(before, test::outsideFonts(*out)), QStringList());
+    EXPECT_EQ(test::textLines(test::popplerPageText(*out, 0)), QStringList{QStringLiteral("Only one font is drawn")});
+}
+
 TEST(TextRewrite, WordsWrittenDownwardAreNotSetAgain)
 {
     QMD_REQUIRE_ENGINE();
