@@ -188,6 +188,7 @@ PageList::PageList(std::shared_ptr<AppState> appState, std::shared_ptr<PDFTabDoc
         connect(document.get(), &PdfDocument::pageInserted, this, &PageList::relayout);
         connect(document.get(), &PdfDocument::pageRemoved, this, &PageList::relayout);
         connect(document.get(), &PdfDocument::pageChanged, this, &PageList::relayout);
+        connect(document.get(), &PdfDocument::pagesReread, this, &PageList::relayout);
     }
     connect(&ThumbnailCache::shared(), &ThumbnailCache::thumbnailReady, viewport(), qOverload<>(&QWidget::update));
     relayout();

@@ -104,19 +104,22 @@ void adoptLonePage(fz_context *ctx, pdf_document *doc)
     pdf_drop_obj(ctx, page);
 }
 
-// The document's page count; -1 when MuPDF cannot tell. MuPDF takes the page tree's /Count
-// on trust, and some files lie there: no number at all (no pages, although the tree has
-// kids), more pages than the file has objects (one made-up count asked for room for
-// billions of pages), or a last page that isn't there. Such a tree is counted by walking it and mended in memory, so that
-// finding a page by its number works too.
 } // namespace
 
-int trustedPageCount(fz_context *ctx, pdf_document *doc)
+// The page count the document's page tree states; -1 when MuPDF cannot tell. MuPDF takes
+// the tree's /Count on trust, and some files lie there: no number at all (no pages, although
+// the tree has kids), more pages than the file has objects (one made-up count asked for room
+// for billions of pages), or a last page that isn't there. The first two are seen at once, and
+// such a tree is counted by walking it and mended in memory, so that finding a page by its
+// number works too. The last takes a walk over every page dictionary of a flat tree, so it is
+// left to the caller: `checked` tells whether the count needs no more checking.
+int statedPageCount(fz_context *ctx, pdf_document *doc, bool *checked)
 {
     adoptLonePage(ctx, doc);
     int count = -1;
     bool lies = false;
     pdf_obj *tree = nullptr;
+    *checked = true;
     if (!pdfTry(ctx, [&] {
             count = pdf_count_pages(ctx, doc);
             tree = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
@@ -126,11 +129,27 @@ int trustedPageCount(fz_context *ctx, pdf_document *doc)
                     || count <= 0);
         }))
         return -1;
-    // A count within bounds can still claim a page the tree doesn't hold.
-    if (!lies && count > 0)
-        lies = !pdfTry(ctx, [&] { pdf_lookup_page_obj(ctx, doc, count - 1); });
-    if (!lies)
+    if (!lies) {
+        *checked = count <= 0;
         return count;
+    }
+    std::unordered_set<int> seen;
+    return recountPageTree(ctx, tree, seen, 0);
+}
+
+bool lastPageIsThere(fz_context *ctx, pdf_document *doc, int count)
+{
+    return count <= 0 || pdfTry(ctx, [&] { pdf_lookup_page_obj(ctx, doc, count - 1); });
+}
+
+int trustedPageCount(fz_context *ctx, pdf_document *doc)
+{
+    bool checked = true;
+    const int count = statedPageCount(ctx, doc, &checked);
+    if (checked || lastPageIsThere(ctx, doc, count))
+        return count;
+    pdf_obj *tree = nullptr;
+    pdfTry(ctx, [&] { tree = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"); });
     std::unordered_set<int> seen;
     return recountPageTree(ctx, tree, seen, 0);
 }
@@ -154,8 +173,11 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc, std::shared_ptr<Pdf
         return result;
     }
     int count = -1;
+    bool countChecked = true;
     if (!locked) {
-        count = trustedPageCount(ctx, doc);
+        // Opening reads no page dictionary beyond what the first page needs: whether the last
+        // page is there is found with the check for damage (or when the count is asked first).
+        count = statedPageCount(ctx, doc, &countChecked);
         bool ok = count >= 0;
         if (ok && count == 0 && !pdf_was_repaired(ctx, doc)) {
             // No pages: a genuinely empty document has a page tree; otherwise the
@@ -171,7 +193,7 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc, std::shared_ptr<Pdf
                     pdf_repair_obj_stms(ctx, doc);
                 });
                 if (ok)
-                    count = trustedPageCount(ctx, doc);
+                    count = statedPageCount(ctx, doc, &countChecked);
                 if (ok && count == 0)
                     ok = false;
             }
@@ -185,6 +207,7 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc, std::shared_ptr<Pdf
     PdfDocumentData &d = document->data();
     d.wasEncrypted = doc->crypt != nullptr;
     d.locked = locked;
+    d.countChecked = countChecked;
     d.pages.assign(size_t(std::max(count, 0)), nullptr);
     if (locked)
         d.reopen = std::move(source);
@@ -323,6 +346,7 @@ bool PdfDocument::unlock(const QString &password)
     if (count < 0)
         return false;
     data_->locked = false;
+    data_->countChecked = true;
     data_->password = password;
     data_->pages.assign(size_t(count), nullptr);
     data_->geometry.clear();
@@ -348,6 +372,12 @@ bool PdfDocument::allowsCopying() const
 
 int PdfDocument::pageCount() const
 {
+    data_->checkPageCount();
+    return statedPageCount();
+}
+
+int PdfDocument::statedPageCount() const
+{
     return isLocked() ? 0 : int(data_->pages.size());
 }
 
@@ -364,7 +394,8 @@ std::shared_ptr<PdfPage> PdfDocumentData::makePage(int num, bool isDetached) con
 
 std::shared_ptr<PdfPage> PdfDocument::page(int index) const
 {
-    if (index < 0 || index >= pageCount())
+    // A page past the tree's end is not found by the lookup below.
+    if (index < 0 || index >= statedPageCount())
         return nullptr;
     auto &slot = data_->pages[size_t(index)];
     if (slot)

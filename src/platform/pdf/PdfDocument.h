@@ -59,6 +59,10 @@ public:
 
     // Pages. `page` creates page objects on first use; the same object comes back every time.
     int pageCount() const;
+    // The page count as the file states it, without the walk over the page tree that finds a
+    // count claiming pages that aren't there (pageCount makes it when no check has yet): for
+    // laying out a long document at once. A count found wrong later sends pagesReread.
+    int statedPageCount() const;
     std::shared_ptr<PdfPage> page(int index) const;
     std::optional<int> index(const PdfPage &page) const;
     // The boxes and rotation of the page at `index` read from the file without making its page
@@ -122,6 +126,9 @@ signals:
     // The content, annotations, boxes or rotation of a page changed.
     void pageChanged(qmd::PdfPage *page);
     void unlocked();
+    // The page list was read again (a page tree whose count lied, or a damaged file mended):
+    // the count, the pages' geometry and which page object is where may all differ.
+    void pagesReread();
 
 private:
     PdfDocument();

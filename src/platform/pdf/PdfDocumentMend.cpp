@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <functional>
 #include <utility>
 
 #include <fcntl.h>
@@ -20,6 +21,8 @@ namespace qmd {
 struct PdfDamageCheck {
     std::atomic<bool> cancelled{false};
     std::atomic<int> verdict{-1}; // -1 not known yet, 0 sound, 1 needs a mend
+    // Whether the last page the tree's count promises is there: -1 not known yet (or not asked).
+    std::atomic<int> countHolds{-1};
 };
 
 PdfReopen::~PdfReopen()
@@ -75,12 +78,16 @@ void readEveryObject(fz_context *ctx, pdf_document *doc, const std::atomic<bool>
 }
 
 // Whether reading every object of the file mends it; a copy that does not open, or a check
-// given up, counts as needing it.
-bool needsMend(PdfReopen &source, const QByteArray &password, const std::atomic<bool> &cancelled)
+// given up, counts as needing it. With `checkCount`, first whether the count the page tree
+// states holds, answered as soon as it is known (`posted` tells the main thread).
+void runDamageCheck(PdfReopen &source, const QByteArray &password, PdfDamageCheck &check, bool checkCount,
+                    const std::function<void()> &posted)
 {
     fz_context *ctx = pdfContext();
-    if (!ctx)
-        return true;
+    if (!ctx) {
+        check.verdict = 1;
+        return;
+    }
     fz_stream *stream = nullptr;
     pdf_document *doc = nullptr;
     bool opened = pdfTry(ctx, [&] {
@@ -91,14 +98,26 @@ bool needsMend(PdfReopen &source, const QByteArray &password, const std::atomic<
     });
     if (stream)
         fz_drop_stream(ctx, stream);
+    if (opened && doc && checkCount) {
+        bool checked = true;
+        const int count = statedPageCount(ctx, doc, &checked);
+        // A lookup that had to mend the copy says nothing of the live document.
+        const bool holds = checked || (lastPageIsThere(ctx, doc, count) && !pdf_was_repaired(ctx, doc));
+        check.countHolds = holds ? 1 : 0;
+        if (!holds)
+            posted();
+    }
     bool needed = true;
     if (opened && doc) {
-        readEveryObject(ctx, doc, &cancelled);
-        needed = cancelled.load() || pdf_was_repaired(ctx, doc);
+        readEveryObject(ctx, doc, &check.cancelled);
+        needed = check.cancelled.load() || pdf_was_repaired(ctx, doc);
     }
     if (doc)
         pdf_drop_document(ctx, doc);
-    return needed;
+    check.verdict = needed ? 1 : 0;
+    // A file that needs it is mended as soon as the main thread is free, not at the first edit.
+    if (needed)
+        posted();
 }
 
 } // namespace
@@ -111,29 +130,36 @@ void PdfDocumentData::checkForDamage(std::shared_ptr<PdfReopen> source)
         damageCheck->cancelled = true;
     damageCheck.reset();
     // A file mended as it opened is never mended again.
+    // Without a worker the page count is checked here.
     if (!raw || !ctx || pdf_was_repaired(ctx, raw->doc)) {
         mended = true;
+        checkPageCount();
         return;
     }
-    if (!source)
+    if (!source) {
+        checkPageCount();
         return;
+    }
     auto check = std::make_shared<PdfDamageCheck>();
     damageCheck = check;
     std::weak_ptr<PdfDocument> owner = self->weak_from_this();
-    QThreadPool::globalInstance()->start([check, source = std::move(source), password = password.toUtf8(), owner] {
-        check->verdict = needsMend(*source, password, check->cancelled) ? 1 : 0;
-        // A file that needs it is mended as soon as the main thread is free, not at the
-        // first edit.
-        QCoreApplication *app = QCoreApplication::instance();
-        if (check->verdict == 1 && !check->cancelled && app) {
+    QThreadPool::globalInstance()->start([check, source = std::move(source), password = password.toUtf8(), owner,
+                                          checkCount = !countChecked] {
+        runDamageCheck(*source, password, *check, checkCount, [&] {
+            QCoreApplication *app = QCoreApplication::instance();
+            if (check->cancelled || !app)
+                return;
             QMetaObject::invokeMethod(
                 app,
                 [owner] {
-                    if (std::shared_ptr<PdfDocument> document = owner.lock())
-                        document->data().mendBeforeEditing();
+                    if (std::shared_ptr<PdfDocument> document = owner.lock()) {
+                        document->data().checkPageCount();
+                        if (document->data().damageKnown())
+                            document->data().mendBeforeEditing();
+                    }
                 },
                 Qt::QueuedConnection);
-        }
+        });
     });
 }
 
@@ -150,6 +176,7 @@ bool PdfDocumentData::damageKnown() const
 
 void PdfDocumentData::mendBeforeEditing()
 {
+    checkPageCount();
     if (mended || locked || !raw)
         return;
     mended = true;
@@ -166,16 +193,67 @@ void PdfDocumentData::mendBeforeEditing()
     if (!pdf_was_repaired(ctx, doc))
         return;
     // The mend forgot what opening mended of the page tree in memory, and what pages had read.
-    const int count = trustedPageCount(ctx, doc);
+    countChecked = true;
+    pagesReread(trustedPageCount(ctx, doc), true);
+}
+
+void PdfDocumentData::checkPageCount()
+{
+    if (countChecked || locked || !raw)
+        return;
+    countChecked = true;
+    if (damageCheck && damageCheck->countHolds == 1)
+        return;
+    fz_context *ctx = pdfContext();
+    if (!ctx)
+        return;
+    pdf_document *doc = raw->doc;
+    const bool mendedBefore = pdf_was_repaired(ctx, doc);
+    bool checked = true;
+    const int stated = statedPageCount(ctx, doc, &checked);
+    const bool there = checked || lastPageIsThere(ctx, doc, stated);
+    const bool mendedNow = !mendedBefore && pdf_was_repaired(ctx, doc);
+    if (there && !mendedNow) {
+        if (stated >= 0 && size_t(stated) != pages.size())
+            pagesReread(stated, false);
+        return;
+    }
+    if (mendedNow) {
+        // The lookup had MuPDF mend the file: nothing was edited yet, so nothing is lost.
+        mended = true;
+        stopDamageCheck();
+    }
+    pagesReread(trustedPageCount(ctx, doc), mendedNow);
+}
+
+void PdfDocumentData::pagesReread(int count, bool mendedNow)
+{
+    fz_context *ctx = pdfContext();
+    if (!ctx || !raw || count < 0)
+        return;
     geometry.clear();
-    for (const std::shared_ptr<PdfPage> &page : pages) {
-        if (page)
+    // Page objects made so far go where the lookup finds their dictionaries now.
+    std::vector<std::shared_ptr<PdfPage>> before = std::exchange(pages, std::vector<std::shared_ptr<PdfPage>>(size_t(count)));
+    for (std::shared_ptr<PdfPage> &page : before) {
+        if (!page)
+            continue;
+        if (mendedNow)
             page->data().dropCaches();
+        int index = -1;
+        pdf_obj *ref = nullptr;
+        pdfTry(ctx, [&] {
+            ref = pdf_new_indirect(ctx, raw->doc, page->data().objectNumber, 0);
+            index = pdf_lookup_page_number(ctx, raw->doc, ref);
+        });
+        pdf_drop_obj(ctx, ref);
+        if (index >= 0 && index < count && !pages[size_t(index)])
+            pages[size_t(index)] = std::move(page);
+        else
+            page->data().owner.reset();
     }
-    if (count >= 0 && size_t(count) != pages.size()) {
-        pages.resize(size_t(count));
-        ++pageListVersion;
-    }
+    ++pageListVersion;
+    // Told once the caller is done: a view reads the pages again from scratch.
+    QMetaObject::invokeMethod(self, &PdfDocument::pagesReread, Qt::QueuedConnection);
 }
 
 void mendBeforeEditing(const PdfPage &page)

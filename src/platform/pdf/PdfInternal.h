@@ -144,12 +144,17 @@ struct PdfPageData {
     void dropCaches();
 };
 
-// Page geometry by page index, read from the page dictionaries without page objects: first
-// in one walk of the page tree, or page by page through MuPDF's lookup when the tree is not
-// sound enough for the walk to be sure to meet the pages in the lookup's order. The document
-// keeps it current when pages change, come or go (main thread).
+// Page geometry by page index, read from the page dictionaries without page objects: in a
+// walk of the page tree taken as far as the pages asked for, or page by page through MuPDF's
+// lookup when the tree is not sound enough for the walk to be sure to meet the pages in the
+// lookup's order. The document keeps it current when pages change, come or go (main thread).
 class PdfPageGeometryCache {
 public:
+    PdfPageGeometryCache() = default;
+    PdfPageGeometryCache(const PdfPageGeometryCache &) = delete;
+    PdfPageGeometryCache &operator=(const PdfPageGeometryCache &) = delete;
+    ~PdfPageGeometryCache();
+
     PdfPageGeometry geometry(pdf_document *doc, int index, int count);
     // The page dictionary's object number when it is already known (0: not a page object).
     std::optional<int> knownObjectNumber(pdf_document *doc, int index) const;
@@ -168,16 +173,35 @@ private:
         bool read = false;
     };
     enum class Source { none, tree, lookup };
+    // A page tree node on the walk's path, kept alive in case MuPDF repairs the file meanwhile.
+    struct TreeLevel {
+        pdf_obj *node = nullptr;  // kept
+        pdf_obj *kids = nullptr;  // kept
+        int next = 0;
+        int length = 0;
+        int declaredCount = 0;    // the node's /Count
+        int pagesBefore = 0;      // pages met before the node
+        bool checksCount = true;  // the root's /Count is the document's page count, checked apart
+    };
 
     bool stale(pdf_document *doc) const;
-    void build(pdf_document *doc, int count);
-    bool walkTree(fz_context *ctx, pdf_document *doc, int count);
+    void startWalk(fz_context *ctx, pdf_document *doc, int count);
+    bool walkStep(fz_context *ctx);
+    void walkThrough(pdf_document *doc, int index);
+    void giveUpWalk(fz_context *ctx);
+    void dropPath(fz_context *ctx);
+    bool walkedWhole() const;
     static void readEntry(fz_context *ctx, pdf_obj *pageObj, Entry &entry);
     static void readEntry(fz_context *ctx, pdf_document *doc, int objectNumber, Entry &entry);
 
     std::vector<Entry> entries_;
     Source source_ = Source::none;
     bool builtAfterRepair_ = false;
+    bool repairedAtStart_ = false;
+    std::vector<TreeLevel> path_; // the walk's place; empty once it is over
+    int count_ = 0;               // pages the walk expects
+    int walked_ = 0;              // pages it met
+    int settled_ = 0;             // entries before this one are what the lookup gives
 };
 
 struct PdfGraft;
@@ -186,6 +210,10 @@ struct PdfDamageCheck;
 // The document's page count, its page tree mended in memory where the tree lies; -1 when
 // MuPDF cannot tell.
 int trustedPageCount(fz_context *ctx, pdf_document *doc);
+// The same without looking the last page up: `checked` false when that is still to be done
+// (lastPageIsThere) before the count can be trusted.
+int statedPageCount(fz_context *ctx, pdf_document *doc, bool *checked);
+bool lastPageIsThere(fz_context *ctx, pdf_document *doc, int count);
 
 struct PdfDocumentData {
     PdfDocument *self = nullptr;
@@ -210,6 +238,9 @@ struct PdfDocumentData {
     std::shared_ptr<PdfDamageCheck> damageCheck;
     bool mended = true;
     std::shared_ptr<PdfReopen> reopen; // kept while locked, for the check after unlocking
+    // Whether the page count is known to be right (see statedPageCount): the check for damage
+    // answers it, or checkPageCount does.
+    bool countChecked = true;
 
     static std::shared_ptr<PdfDocument> adopt(PdfDocRef raw);
     std::shared_ptr<PdfPage> makePage(int num, bool detached) const;
@@ -233,6 +264,12 @@ struct PdfDocumentData {
     // Mends the file now if it needs it (or when that is not known yet, reading every object
     // as the check would); called before anything changes the document or reads all of it.
     void mendBeforeEditing();
+    // Makes the page count right if it is not known to be: from the check's answer, else by
+    // looking the last page up here.
+    void checkPageCount();
+    // After the page tree was counted again or the file mended: page objects go to where
+    // their dictionaries are now, their caches dropped after a mend, and views are told.
+    void pagesReread(int count, bool mendedNow);
 };
 
 // The same for the document the page belongs to, if any.

@@ -6,20 +6,6 @@
 
 namespace qmd {
 
-namespace {
-
-// A page tree node on the walk's path, kept alive in case MuPDF repairs the file meanwhile.
-struct TreeLevel {
-    pdf_obj *node = nullptr;
-    pdf_obj *kids = nullptr;
-    int next = 0;
-    int length = 0;
-    int declaredCount = 0;   // the node's /Count
-    int pagesBefore = 0;     // pages met before the node
-    bool checksCount = true; // the root's /Count is the document's page count, checked apart
-};
-
-} // namespace
 
 bool PdfPageGeometryCache::stale(pdf_document *doc) const
 {
@@ -49,67 +35,119 @@ void PdfPageGeometryCache::readEntry(fz_context *ctx, pdf_document *doc, int obj
     pdf_drop_obj(ctx, ref);
 }
 
-// Succeeds only where MuPDF's lookup of page n gives the n-th page of the walk: every node
-// below the root is a /Pages node whose /Count is the number of pages under it, every other
-// kid is a /Page, there is no loop, and the pages add up to `count`.
-bool PdfPageGeometryCache::walkTree(fz_context *ctx, pdf_document *doc, int count)
+// The walk goes only as far as a page asked for, so that the first page of a long document
+// costs no more than that page. An entry it read is handed out once MuPDF's lookup of that
+// number is sure to give the same page: every node on the way whose count is not yet checked
+// claims the page (the nodes before it were checked as the walk left them). A walk that finds
+// the tree unsound (a /Pages node whose /Count is not the pages under it, a kid that is
+// neither a page nor a node, a loop, or another number of pages than `count`) keeps what it
+// had handed out and leaves the rest to MuPDF's lookup.
+void PdfPageGeometryCache::startWalk(fz_context *ctx, pdf_document *doc, int count)
 {
+    dropPath(ctx);
     entries_.assign(size_t(count), Entry{});
-    std::vector<TreeLevel> path;
-    int pages = 0;
-    bool sound = true;
-    const bool walked = pdfTry(ctx, [&] {
+    source_ = Source::tree;
+    walked_ = 0;
+    settled_ = 0;
+    repairedAtStart_ = pdf_was_repaired(ctx, doc);
+    builtAfterRepair_ = repairedAtStart_;
+    count_ = count;
+    bool ok = false;
+    pdfTry(ctx, [&] {
         pdf_obj *root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
-        if (!pdf_is_dict(ctx, root)) {
-            sound = false;
+        if (!pdf_is_dict(ctx, root))
             return;
-        }
         pdf_obj *kids = pdf_dict_get(ctx, root, PDF_NAME(Kids));
-        path.push_back({pdf_keep_obj(ctx, root), kids, 0, pdf_array_len(ctx, kids), 0, 0, false});
-        while (sound && !path.empty()) {
-            TreeLevel &level = path.back();
-            if (level.next == level.length) {
-                if (level.checksCount && pages - level.pagesBefore != level.declaredCount)
-                    sound = false;
-                pdf_drop_obj(ctx, level.node);
-                path.pop_back();
-                continue;
-            }
-            pdf_obj *kid = pdf_array_get(ctx, level.kids, level.next++);
-            pdf_obj *type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
-            if (pdf_name_eq(ctx, type, PDF_NAME(Pages))) {
-                pdf_obj *node = pdf_resolve_indirect(ctx, kid);
-                for (const TreeLevel &above : path) {
-                    if (above.node == node)
-                        sound = false;
-                }
-                pdf_obj *nodeKids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-                path.push_back({pdf_keep_obj(ctx, node), nodeKids, 0, pdf_array_len(ctx, nodeKids),
-                                pdf_dict_get_int(ctx, node, PDF_NAME(Count)), pages, true});
-            } else if (pdf_name_eq(ctx, type, PDF_NAME(Page)) && pages < count) {
-                Entry &entry = entries_[size_t(pages++)];
-                entry.objectNumber = pdf_to_num(ctx, kid);
-                readEntry(ctx, pdf_resolve_indirect(ctx, kid), entry);
-            } else {
-                sound = false;
-            }
-        }
+        path_.push_back({pdf_keep_obj(ctx, root), pdf_keep_obj(ctx, kids), 0, pdf_array_len(ctx, kids), 0, 0, false});
+        ok = true;
     });
-    for (const TreeLevel &level : path)
-        pdf_drop_obj(ctx, level.node);
-    return walked && sound && pages == count;
+    if (!ok)
+        giveUpWalk(ctx);
 }
 
-void PdfPageGeometryCache::build(pdf_document *doc, int count)
+void PdfPageGeometryCache::dropPath(fz_context *ctx)
+{
+    for (const TreeLevel &level : path_) {
+        pdf_drop_obj(ctx, level.node);
+        pdf_drop_obj(ctx, level.kids);
+    }
+    path_.clear();
+}
+
+void PdfPageGeometryCache::giveUpWalk(fz_context *ctx)
+{
+    dropPath(ctx);
+    source_ = Source::lookup;
+    for (size_t i = size_t(settled_); i < entries_.size(); ++i)
+        entries_[i] = Entry{};
+}
+
+// One step of the walk: a kid met, or a node left. False once the walk is over.
+bool PdfPageGeometryCache::walkStep(fz_context *ctx)
+{
+    if (path_.empty())
+        return false;
+    bool sound = true;
+    bool finished = false;
+    const bool stepped = pdfTry(ctx, [&] {
+        TreeLevel &level = path_.back();
+        if (level.next == level.length) {
+            if (level.checksCount && walked_ - level.pagesBefore != level.declaredCount)
+                sound = false;
+            pdf_drop_obj(ctx, level.node);
+            pdf_drop_obj(ctx, level.kids);
+            path_.pop_back();
+            if (path_.empty())
+                finished = true;
+            return;
+        }
+        pdf_obj *kid = pdf_array_get(ctx, level.kids, level.next++);
+        pdf_obj *type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+        if (pdf_name_eq(ctx, type, PDF_NAME(Pages))) {
+            pdf_obj *node = pdf_resolve_indirect(ctx, kid);
+            for (const TreeLevel &above : path_) {
+                if (above.node == node)
+                    sound = false;
+            }
+            pdf_obj *nodeKids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+            path_.push_back({pdf_keep_obj(ctx, node), pdf_keep_obj(ctx, nodeKids), 0, pdf_array_len(ctx, nodeKids),
+                             pdf_dict_get_int(ctx, node, PDF_NAME(Count)), walked_, true});
+        } else if (pdf_name_eq(ctx, type, PDF_NAME(Page)) && walked_ < count_) {
+            Entry &entry = entries_[size_t(walked_++)];
+            entry.objectNumber = pdf_to_num(ctx, kid);
+            readEntry(ctx, pdf_resolve_indirect(ctx, kid), entry);
+        } else {
+            sound = false;
+        }
+    });
+    if (!stepped || !sound || (finished && walked_ != count_)) {
+        giveUpWalk(ctx);
+        return false;
+    }
+    // What the nodes still open claim decides how far the lookup is sure to agree.
+    int sure = walked_;
+    for (const TreeLevel &level : path_) {
+        if (level.checksCount)
+            sure = std::min(sure, level.pagesBefore + std::max(level.declaredCount, 0));
+    }
+    settled_ = std::max(settled_, sure);
+    return !finished;
+}
+
+void PdfPageGeometryCache::walkThrough(pdf_document *doc, int index)
 {
     fz_context *ctx = pdfContext();
-    const bool repairedBefore = pdf_was_repaired(ctx, doc);
-    source_ = Source::tree;
-    if (!walkTree(ctx, doc, count) || pdf_was_repaired(ctx, doc) != repairedBefore) {
-        source_ = Source::lookup;
-        entries_.assign(size_t(count), Entry{});
+    while (source_ == Source::tree && settled_ <= index && walkStep(ctx)) {
     }
-    builtAfterRepair_ = pdf_was_repaired(ctx, doc);
+    // Reading a page dictionary had MuPDF mend the file: nothing read before can be trusted.
+    if (source_ != Source::none && pdf_was_repaired(ctx, doc) != repairedAtStart_) {
+        dropPath(ctx);
+        entries_.assign(entries_.size(), Entry{});
+        source_ = Source::lookup;
+        settled_ = 0;
+        builtAfterRepair_ = true;
+        repairedAtStart_ = true;
+    }
 }
 
 PdfPageGeometry PdfPageGeometryCache::geometry(pdf_document *doc, int index, int count)
@@ -118,10 +156,12 @@ PdfPageGeometry PdfPageGeometryCache::geometry(pdf_document *doc, int index, int
     if (!doc || index < 0 || index >= count)
         return result;
     if (source_ == Source::none || stale(doc) || int(entries_.size()) != count)
-        build(doc, count);
+        startWalk(pdfContext(), doc, count);
+    if (source_ == Source::tree && index >= settled_)
+        walkThrough(doc, index);
     Entry &entry = entries_[size_t(index)];
-    if (!entry.read) {
-        // Looked up the way the page object is (the walk either read every page or none).
+    if (!entry.read || (source_ == Source::tree && index >= settled_)) {
+        // Looked up the way the page object is.
         fz_context *ctx = pdfContext();
         pdf_obj *pageObj = nullptr;
         pdfTry(ctx, [&] { pageObj = pdf_lookup_page_obj(ctx, doc, index); });
@@ -141,14 +181,15 @@ PdfPageGeometry PdfPageGeometryCache::geometry(pdf_document *doc, int index, int
 
 std::optional<int> PdfPageGeometryCache::knownObjectNumber(pdf_document *doc, int index) const
 {
-    if (index < 0 || index >= int(entries_.size()) || stale(doc) || !entries_[size_t(index)].read)
+    if (index < 0 || index >= int(entries_.size()) || stale(doc) || !entries_[size_t(index)].read
+        || (source_ == Source::tree && index >= settled_))
         return std::nullopt;
     return entries_[size_t(index)].objectNumber;
 }
 
 void PdfPageGeometryCache::pageInserted(pdf_document *doc, int index, int objectNumber)
 {
-    if (source_ != Source::tree || index < 0 || index > int(entries_.size())) {
+    if (!walkedWhole() || index < 0 || index > int(entries_.size())) {
         // The lookup of other pages may change in a tree that was not sound: read them again.
         clear();
         return;
@@ -160,7 +201,7 @@ void PdfPageGeometryCache::pageInserted(pdf_document *doc, int index, int object
 
 void PdfPageGeometryCache::pageRemoved(int index)
 {
-    if (source_ != Source::tree || index < 0 || index >= int(entries_.size())) {
+    if (!walkedWhole() || index < 0 || index >= int(entries_.size())) {
         clear();
         return;
     }
@@ -169,7 +210,7 @@ void PdfPageGeometryCache::pageRemoved(int index)
 
 void PdfPageGeometryCache::pageMoved(int from, int to)
 {
-    if (source_ != Source::tree || from < 0 || from >= int(entries_.size()) || to < 0
+    if (!walkedWhole() || from < 0 || from >= int(entries_.size()) || to < 0
         || to >= int(entries_.size())) {
         clear();
         return;
@@ -190,8 +231,19 @@ void PdfPageGeometryCache::pageChanged(pdf_document *doc, int objectNumber)
     }
 }
 
+bool PdfPageGeometryCache::walkedWhole() const
+{
+    return source_ == Source::tree && path_.empty();
+}
+
+PdfPageGeometryCache::~PdfPageGeometryCache()
+{
+    dropPath(pdfContext());
+}
+
 void PdfPageGeometryCache::clear()
 {
+    dropPath(pdfContext());
     entries_.clear();
     source_ = Source::none;
     builtAfterRepair_ = false;
@@ -203,7 +255,7 @@ PdfPageGeometry PdfDocument::pageGeometry(int index) const
 {
     if (!data_->raw || isLocked())
         return {};
-    return data_->geometry.geometry(data_->raw->doc, index, pageCount());
+    return data_->geometry.geometry(data_->raw->doc, index, statedPageCount());
 }
 
 } // namespace qmd

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -33,6 +34,10 @@ constexpr int kPageOverlap = 40;
 constexpr double kZoomStep = 1.4142135623730951;
 // Main-thread time the render pump may spend taking page snapshots per event-loop turn.
 constexpr int kSnapshotBudgetMs = 6;
+// Main-thread time one slice of reading the geometry of pages not yet shown may take, and the
+// pages read between looks at the clock.
+constexpr int kGeometryBudgetMs = 3;
+constexpr int kGeometryStep = 32;
 
 bool sameScale(double a, double b)
 {
@@ -107,6 +112,10 @@ PdfView::PdfView(QWidget *parent) : QAbstractScrollArea(parent), renderer_(PdfVi
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     // Finished pictures come from worker threads, so this connection is queued.
     connect(renderer_.get(), &PdfViewRenderer::rendered, this, &PdfView::onRendered);
+    geometryTimer_ = new QTimer(this);
+    geometryTimer_->setSingleShot(true);
+    geometryTimer_->setInterval(0);
+    connect(geometryTimer_, &QTimer::timeout, this, &PdfView::readMoreGeometry);
     linkTimer_ = new QTimer(this);
     linkTimer_->setSingleShot(true);
     connect(linkTimer_, &QTimer::timeout, this, [this] {
@@ -162,6 +171,7 @@ void PdfView::setDocument(const std::shared_ptr<PdfDocument> &document)
         connect(doc, &PdfDocument::pageChanged, this, &PdfView::onPageChanged);
         connect(doc, &PdfDocument::pageInserted, this, &PdfView::onPageInserted);
         connect(doc, &PdfDocument::pageRemoved, this, &PdfView::onPageRemoved);
+        connect(doc, &PdfDocument::pagesReread, this, &PdfView::reloadKeepingPosition);
         connect(doc, &PdfDocument::unlocked, this, [this] {
             loadPages();
             origin_ = {};
@@ -181,14 +191,22 @@ void PdfView::loadPages()
 {
     pages_.clear();
     formWidgets_.clear();
+    geometryTimer_->stop();
+    readThrough_ = 0;
     std::vector<QSizeF> sizes;
     if (document_ && !document_->isLocked()) {
-        const int count = document_->pageCount();
-        pages_.reserve(size_t(count));
-        sizes.reserve(size_t(count));
-        for (int i = 0; i < count; ++i) {
-            pages_.push_back(readPage(i));
-            sizes.push_back(displayedSize(pages_.back()));
+        const int count = document_->statedPageCount();
+        if (count > 0) {
+            PageEntry first = readPage(0);
+            PageEntry standIn;
+            standIn.exists = true;
+            standIn.box = first.box.isEmpty() ? Rect(0, 0, 612, 792) : first.box;
+            standIn.rotation = first.box.isEmpty() ? 0 : first.rotation;
+            pages_.assign(size_t(count), standIn);
+            sizes.assign(size_t(count), displayedSize(standIn));
+            pages_[0] = std::move(first);
+            sizes[0] = displayedSize(pages_[0]);
+            readThrough_ = 1;
         }
     }
     seenPageListVersion_ = document_ ? document_->data().pageListVersion : 0;
@@ -201,6 +219,7 @@ PdfView::PageEntry PdfView::readPage(int index) const
     const PdfPageGeometry geometry = document_->pageGeometry(index);
     PageEntry entry;
     entry.exists = geometry.exists;
+    entry.read = true;
     if (geometry.exists) {
         entry.box = geometry.bounds(box_).standardized();
         entry.rotation = geometry.rotation;
@@ -208,6 +227,100 @@ PdfView::PageEntry PdfView::readPage(int index) const
     if (entry.box.isNull())
         entry.box = Rect(0, 0, 0, 0);
     return entry;
+}
+
+bool PdfView::readGeometryThrough(int last)
+{
+    last = std::min(last, int(pages_.size()) - 1);
+    if (!document_ || !inStep() || last < readThrough_)
+        return false;
+    bool resized = false;
+    for (int i = readThrough_; i <= last; ++i) {
+        PageEntry &entry = pages_[size_t(i)];
+        if (entry.read)
+            continue;
+        const QSizeF before = displayedSize(entry);
+        PageEntry fresh = readPage(i);
+        fresh.page = std::move(entry.page);
+        fresh.exists = fresh.exists || fresh.page;
+        fresh.generation = entry.generation;
+        entry = std::move(fresh);
+        const QSizeF after = displayedSize(entry);
+        if (after.width() != before.width() || after.height() != before.height()) {
+            layout_.setPageSize(i, after);
+            resized = true;
+        }
+    }
+    readThrough_ = last + 1;
+    return resized;
+}
+
+PdfView::TopAnchor PdfView::captureTop() const
+{
+    TopAnchor anchor;
+    const QPointF corner(origin_);
+    anchor.page = layout_.pageAt(corner, true);
+    if (anchor.page >= 0)
+        anchor.offset = (corner - layout_.pageRect(anchor.page).topLeft()) / (scale_ > 0 ? scale_ : 1);
+    anchor.atEnd = layout_.isContinuous() && origin_.y() > 0 && origin_.y() >= verticalScrollBar()->maximum();
+    return anchor;
+}
+
+void PdfView::restoreTop(const TopAnchor &anchor)
+{
+    if (anchor.page < 0)
+        return;
+    QPointF at = layout_.pageRect(anchor.page).topLeft() + anchor.offset * scale_;
+    // A view scrolled to the end stays there.
+    if (anchor.atEnd)
+        at.setY(layout_.documentSize().height());
+    setOrigin(at, false);
+}
+
+void PdfView::settleGeometry(int last)
+{
+    if (last < readThrough_ || !inStep())
+        return;
+    const TopAnchor anchor = captureTop();
+    if (!readGeometryThrough(last))
+        return;
+    performLayout();
+    restoreTop(anchor);
+}
+
+void PdfView::settleShownGeometry()
+{
+    // What is on screen and the screenful below, rendered ahead; reading may bring more pages
+    // into view (when they are smaller than the size they stood in with).
+    while (!pages_.empty() && readThrough_ < int(pages_.size()) && inStep()) {
+        const QRectF clip = clipBounds();
+        const std::vector<int> shown = layout_.pagesIn(clip.adjusted(0, 0, 0, clip.height()));
+        if (shown.empty())
+            return;
+        const int last = *std::max_element(shown.begin(), shown.end());
+        if (last < readThrough_)
+            return;
+        settleGeometry(last);
+    }
+}
+
+void PdfView::readMoreGeometry()
+{
+    if (!document_ || !inStep() || readThrough_ >= int(pages_.size()))
+        return;
+    QElapsedTimer budget;
+    budget.start();
+    const TopAnchor anchor = captureTop();
+    bool resized = false;
+    while (readThrough_ < int(pages_.size()) && budget.elapsed() < kGeometryBudgetMs)
+        resized = readGeometryThrough(readThrough_ + kGeometryStep - 1) || resized;
+    if (resized) {
+        performLayout();
+        restoreTop(anchor);
+        noteViewChanged();
+    }
+    if (readThrough_ < int(pages_.size()))
+        geometryTimer_->start();
 }
 
 bool PdfView::rereadPage(int index)
@@ -322,6 +435,8 @@ void PdfView::onPageInserted(PdfPage *page, int index)
     entry.page = std::move(shared);
     entry.exists = true;
     pages_.insert(pages_.begin() + index, std::move(entry));
+    if (index <= readThrough_)
+        ++readThrough_;
     reindex();
     layout_.insertPage(index, displayedSize(pages_[size_t(index)]));
     performLayout();
@@ -358,6 +473,8 @@ void PdfView::onPageRemoved(PdfPage *page, int index)
     }
     ++seenPageListVersion_;
     pages_.erase(pages_.begin() + at);
+    if (at < readThrough_)
+        --readThrough_;
     reindex();
     layout_.removePage(at);
     performLayout();
@@ -420,6 +537,7 @@ void PdfView::setDisplayBox(PdfDisplayBox box)
         rereadPage(int(i));
         sizes.push_back(displayedSize(pages_[i]));
     }
+    readThrough_ = int(pages_.size());
     layout_.setPageSizes(std::move(sizes));
     cancelAllRenders();
     cache_.clear();
@@ -739,6 +857,7 @@ int PdfView::currentPageIndex() const
 
 void PdfView::noteViewChanged()
 {
+    settleShownGeometry();
     std::vector<const PdfPage *> visible;
     for (int index : layout_.pagesIn(clipBounds()))
         visible.push_back(pageObject(index).get());
@@ -776,6 +895,7 @@ void PdfView::goToPage(const std::shared_ptr<PdfPage> &page)
     const int index = indexOf(page.get());
     if (index < 0)
         return;
+    settleGeometry(index);
     showRow(layout_.rowOfPage(index));
     const QRectF rect = layout_.pageRect(index);
     setOrigin(QPointF(origin_.x(), std::floor(rect.top() - layout_.gap())));
@@ -787,6 +907,7 @@ void PdfView::goToDestination(const PdfDestination &destination)
     const int index = indexOf(page.get());
     if (index < 0)
         return;
+    settleGeometry(index);
     showRow(layout_.rowOfPage(index));
     const PageEntry &entry = pages_[size_t(index)];
     const Point topLeft = pageFromDisplayed(entry.box, entry.rotation, QPointF(0, 0));
@@ -804,6 +925,7 @@ void PdfView::goToRect(const Rect &rect, const std::shared_ptr<PdfPage> &page)
     const int index = indexOf(page.get());
     if (index < 0 || rect.isNull())
         return;
+    settleGeometry(index);
     showRow(layout_.rowOfPage(index));
     const QRectF target = convertRectFromPage(rect, *page).translated(origin_);
     const QRectF clip = clipBounds();
@@ -832,6 +954,7 @@ void PdfView::goToSelection(const PdfSelection &selection)
         // A match out of view comes to the middle of it, not to its edge, so that what
         // surrounds it shows too.
         const int index = indexOf(span.page.get());
+        settleGeometry(index);
         showRow(layout_.rowOfPage(index));
         const QRectF target = convertRectFromPage(bounds, *span.page).translated(origin_);
         const QRectF clip = clipBounds();
@@ -899,15 +1022,24 @@ std::shared_ptr<PdfPage> PdfView::pageForPoint(QPointF viewPoint, bool nearest) 
     return index >= 0 ? pageObject(index) : nullptr;
 }
 
+int PdfView::placedIndexOf(const PdfPage *page) const
+{
+    const int index = indexOf(page);
+    // Asking where a page is reads it (and the pages before it) first; what is shown stays.
+    if (index >= readThrough_)
+        const_cast<PdfView *>(this)->settleGeometry(index);
+    return index;
+}
+
 Point PdfView::convertPointToPage(QPointF viewPoint, const PdfPage &page) const
 {
-    const int index = indexOf(&page);
+    const int index = placedIndexOf(&page);
     return index >= 0 ? pagePointFromView(index, viewPoint) : Point{};
 }
 
 Rect PdfView::convertRectToPage(const QRectF &viewRect, const PdfPage &page) const
 {
-    const int index = indexOf(&page);
+    const int index = placedIndexOf(&page);
     if (index < 0)
         return Rect::null();
     const QRectF r = viewRect.normalized();
@@ -918,13 +1050,13 @@ Rect PdfView::convertRectToPage(const QRectF &viewRect, const PdfPage &page) con
 
 QPointF PdfView::convertPointFromPage(Point pagePoint, const PdfPage &page) const
 {
-    const int index = indexOf(&page);
+    const int index = placedIndexOf(&page);
     return index >= 0 ? viewPointFromPage(index, pagePoint) : QPointF();
 }
 
 QRectF PdfView::convertRectFromPage(const Rect &pageRect, const PdfPage &page) const
 {
-    const int index = indexOf(&page);
+    const int index = placedIndexOf(&page);
     if (index < 0 || pageRect.isNull())
         return {};
     const Rect r = pageRect.standardized();
@@ -1311,6 +1443,9 @@ void PdfView::paintEvent(QPaintEvent *event)
             continue;
         paintPage(painter, index, viewRectOfPage(index));
     }
+    // The first screen is up: the pages not yet read are read in the time left over.
+    if (readThrough_ < int(pages_.size()) && !geometryTimer_->isActive())
+        geometryTimer_->start();
 }
 
 // A faint line just outside the page. Over an opaque background it is drawn as four opaque

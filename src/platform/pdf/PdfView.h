@@ -225,6 +225,7 @@ private:
         Rect box;                        // display box, page space
         int rotation = 0;
         quint64 generation = 0;
+        bool read = false;               // else box and rotation stand in until it is read
     };
     struct Anchor {
         const PdfPage *page = nullptr;
@@ -245,6 +246,26 @@ private:
     // Reads the page's geometry again, keeping its object; true when its displayed size changed.
     bool rereadPage(int index);
     static QSizeF displayedSize(const PageEntry &entry);
+    // A long document is laid out at once with every page not yet read taking the first
+    // page's size; a page's own geometry is read before it is shown (and, for a page to go to,
+    // that of every page before it), and the rest in small slices once the first screen is
+    // painted. When what is read changes sizes the page at the top of the view stays put.
+    // Reading: true when a displayed size changed (the layout's sizes are updated).
+    bool readGeometryThrough(int last);
+    // The page at the view's top left and the point of it there (in points), kept through a
+    // change of page sizes; or the end, for a view scrolled to the end.
+    struct TopAnchor {
+        int page = -1;
+        QPointF offset;
+        bool atEnd = false;
+    };
+    TopAnchor captureTop() const;
+    void restoreTop(const TopAnchor &anchor);
+    void settleGeometry(int last);
+    void settleShownGeometry();
+    void readMoreGeometry();
+    // indexOf for a page whose place is asked: its geometry read first.
+    int placedIndexOf(const PdfPage *page) const;
     void reindex();
     void reloadKeepingPosition();
     // The page object at `index`, made on first use: only pages painted, hit or asked for
@@ -331,6 +352,8 @@ private:
     // Page objects are filled in lazily by const queries too.
     mutable std::vector<PageEntry> pages_;
     mutable std::unordered_map<const PdfPage *, int> indexOf_;   // pages that have their object
+    int readThrough_ = 0;        // every page before this one has its geometry read
+    QTimer *geometryTimer_ = nullptr;
     quint64 seenPageListVersion_ = 0;
 
     PdfViewLayout layout_;

@@ -96,11 +96,9 @@ void PdfViewLayout::setPageSize(int index, QSizeF size)
 
 void PdfViewLayout::sizesChanged()
 {
+    // Sizes arriving one by one are looked over once, at the next update.
     rowsDirty_ = true;
-    // Exactly the same (QSizeF's == forgives small differences).
-    oneSize_ = std::all_of(sizes_.begin(), sizes_.end(), [&](const QSizeF &s) {
-        return s.width() == sizes_.front().width() && s.height() == sizes_.front().height();
-    });
+    oneSizeDirty_ = true;
 }
 
 bool PdfViewLayout::isContinuous() const
@@ -156,6 +154,13 @@ void PdfViewLayout::update(const PdfViewLayoutParams &params)
 {
     const bool twoUp = isTwoUp(params.mode);
     const bool book = twoUp && params.asBook;
+    if (oneSizeDirty_) {
+        // Exactly the same (QSizeF's == forgives small differences).
+        oneSize_ = std::all_of(sizes_.begin(), sizes_.end(), [&](const QSizeF &s) {
+            return s.width() == sizes_.front().width() && s.height() == sizes_.front().height();
+        });
+        oneSizeDirty_ = false;
+    }
     if (rowsDirty_ || twoUp != twoUpRows_ || book != bookRows_) {
         twoUpRows_ = twoUp;
         bookRows_ = book;

@@ -93,6 +93,7 @@ private:
     // Every page has the same size (the usual case): rows and columns take it without a look
     // at each page.
     bool oneSize_ = true;
+    bool oneSizeDirty_ = false;
     std::vector<Row> rows_;
     std::vector<int> rowOfPage_;
     bool rowsDirty_ = true;

@@ -7,6 +7,8 @@
 #include "support/SharedFixtures.h"
 
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace qmd;
 using namespace qmd::test;
@@ -248,6 +250,80 @@ TEST(PdfHostileInline, PageTreeCountsThatLieAreCountedFromTheTree)
         ASSERT_TRUE(again);
         EXPECT_EQ(again->pageCount(), 2);
     }
+}
+
+// Opening takes the count the page tree states; whether its last page is there is found on a
+// worker. A count found wrong there is put right without anyone asking for it, the page
+// objects already made follow their pages, and the document says its pages were read again.
+TEST(PdfHostileInline, ACountClaimingAMissingPageIsPutRightInTheBackground)
+{
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 3 0 R /Contents ";
+    const QByteArray font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+    const struct {
+        const char *what;
+        QList<QByteArray> objects;
+        QStringList texts;     // the pages, in order
+        int madeEarly;         // a page object made before the check answers
+        QString madeEarlyText; // what that object shows
+    } cases[] = {
+        {"one page too many claimed",
+         {"<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 3 >>", font, page + "6 0 R >>", page + "7 0 R >>",
+          rawStream("", "BT /F1 24 Tf 72 700 Td (One) Tj ET"), rawStream("", "BT /F1 24 Tf 72 700 Td (Two) Tj ET")},
+         {"One", "Two"}, 1, "Two"},
+        // A node claiming one page of its two: before the count is mended, the third page is
+        // found second.
+        {"a node claiming too few",
+         {"<< /Type /Pages /Kids [4 0 R 7 0 R] /Count 3 >>", font,
+          "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 1 >>",
+          "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 612 792] /Resources 3 0 R /Contents 8 0 R >>",
+          "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 612 792] /Resources 3 0 R /Contents 9 0 R >>",
+          page + "10 0 R >>", rawStream("", "BT /F1 24 Tf 72 700 Td (One) Tj ET"),
+          rawStream("", "BT /F1 24 Tf 72 700 Td (Two) Tj ET"), rawStream("", "BT /F1 24 Tf 72 700 Td (Three) Tj ET")},
+         {"One", "Two", "Three"}, 1, "Three"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = openBytes(rawPdf(QList<QByteArray>{"<< /Type /Catalog /Pages 2 0 R >>"} + c.objects));
+        ASSERT_TRUE(doc);
+        QSignalSpy reread(doc.get(), &PdfDocument::pagesReread);
+        const std::shared_ptr<PdfPage> early = doc->page(c.madeEarly);
+        ASSERT_TRUE(early);
+        ASSERT_EQ(early->string().trimmed(), c.madeEarlyText);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reread.isEmpty(); }, 20000));
+        ASSERT_EQ(doc->statedPageCount(), int(c.texts.size()));
+        EXPECT_EQ(doc->pageCount(), int(c.texts.size()));
+        for (int i = 0; i < int(c.texts.size()); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(doc->page(i));
+            EXPECT_EQ(doc->page(i)->string().trimmed(), c.texts[i]);
+        }
+        EXPECT_EQ(doc->page(int(c.texts.indexOf(c.madeEarlyText))), early);
+        EXPECT_EQ(reread.size(), 1);
+    }
+}
+
+// An edit made before the check answers counts the pages the tree really holds.
+TEST(PdfHostileInline, AnEditBeforeTheCountIsCheckedSeesTheRealPages)
+{
+    auto doc = openBytes(rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R /Resources 7 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Resources 7 0 R >>",
+        rawStream("", "BT /F1 24 Tf 72 700 Td (One) Tj ET"),
+        rawStream("", "BT /F1 24 Tf 72 700 Td (Two) Tj ET"),
+        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+    }));
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->removePage(0));
+    EXPECT_EQ(doc->statedPageCount(), 1);
+    EXPECT_EQ(doc->page(0)->string().trimmed(), QStringLiteral("Two"));
+    const auto written = doc->dataRepresentation();
+    ASSERT_TRUE(written);
+    const QString path = writeTemp(*written, QStringLiteral("count-checked-before-edit.pdf"));
+    const ToolResult pages = runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path});
+    ASSERT_TRUE(pages.available);
+    EXPECT_EQ(pages.output.trimmed(), QByteArray("1"));
 }
 
 TEST(PdfHostileInline, ParametersShorterThanTheFilterListStillSave)

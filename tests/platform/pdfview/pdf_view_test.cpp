@@ -4,6 +4,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfView.h"
+#include "platform/pdf/PdfViewLayout.h"
 #include "support/FixturePdfs.h"
 
 #include <QApplication>
@@ -258,6 +259,154 @@ TEST(PdfViewScale, AutoScalingFitsThePageWidthAndFollowsTheViewSize)
     const QRectF whole = view->convertRectFromPage(first->bounds(PdfDisplayBox::Crop), *first);
     EXPECT_NEAR(whole.height(), view->viewport()->height() - gaps, 0.5);
     EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Long documents, laid out before every page is read
+
+// A small first page and larger pages after it of several sizes and turns: a page not yet
+// read stands in with the first page's size, far from its own.
+QByteArray smallFirstPagePdf(int pages)
+{
+    QList<PageSpec> specs{PageSpec{300, 200, 0, 0, 0, 0, 0, {"Small first page"}}};
+    for (int i = 1; i < pages; ++i)
+        specs.push_back(PageSpec{i % 2 ? 600.0 : 500.0, i % 3 ? 900.0 : 700.0, i % 4 == 3 ? 90 : 0, 0, 0, 0, 0,
+                                 {QStringLiteral("Page %1").arg(i + 1)}});
+    return textPdf(specs);
+}
+
+// Where every page belongs in the document view (scroll offsets added), from the page
+// objects' own sizes, and where the view has it.
+struct Placement {
+    std::vector<QRectF> expected;
+    PdfViewLayout layout;
+};
+
+Placement expectedPlacement(const PdfDocument &document, const PdfView &view)
+{
+    Placement placement;
+    std::vector<QSizeF> sizes;
+    for (int i = 0; i < document.pageCount(); ++i) {
+        const std::shared_ptr<PdfPage> page = document.page(i);
+        const Rect box = page->bounds(PdfDisplayBox::Crop);
+        const bool turned = page->rotation() % 180 != 0;
+        sizes.emplace_back(turned ? box.height() : box.width(), turned ? box.width() : box.height());
+    }
+    placement.layout.setPageSizes(std::move(sizes));
+    PdfViewLayoutParams params;
+    params.scale = view.scaleFactor();
+    params.viewport = QSizeF(view.viewport()->size());
+    placement.layout.update(params);
+    for (int i = 0; i < document.pageCount(); ++i)
+        placement.expected.push_back(placement.layout.pageRect(i));
+    return placement;
+}
+
+QRectF placedRect(const PdfView &view, const PdfPage &page)
+{
+    const QPointF scrolled(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
+    return view.convertRectFromPage(page.bounds(PdfDisplayBox::Crop), page).translated(scrolled);
+}
+
+bool isBackground(QRgb pixel)
+{
+    return std::abs(qGray(pixel) - 128) < 12;
+}
+
+bool isPaper(QRgb pixel)
+{
+    return qGray(pixel) > 240;
+}
+
+TEST(PdfViewLongDocuments, ScrolledToTheEndTheLastPagesShowAtTheirOwnSizes)
+{
+    auto document = load(smallFirstPagePdf(40));
+    ASSERT_TRUE(document);
+    auto view = shownView(document, QSize(700, 900));
+    view->setScaleFactor(0.5);
+    QTest::keyClick(view.get(), Qt::Key_End);
+    ASSERT_TRUE(settle(*view));
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+
+    // The last page, turned, 700 x 600 points: whole, just above the bottom margin, drawn at
+    // its size with the background right around it.
+    const std::shared_ptr<PdfPage> last = document->page(39);
+    const QRectF rect = view->convertRectFromPage(last->bounds(PdfDisplayBox::Crop), *last);
+    EXPECT_NEAR(rect.width(), 350, 0.5);
+    EXPECT_NEAR(rect.height(), 300, 0.5);
+    EXPECT_NEAR(rect.bottom(), view->viewport()->height() - PdfViewLayout::kPageBreakGap, 1);
+    const QImage shot = view->viewport()->grab().toImage();
+    const QPoint centre = rect.center().toPoint();
+    EXPECT_TRUE(isPaper(shot.pixel(centre)));
+    EXPECT_TRUE(isPaper(shot.pixel(int(rect.right()) - 3, centre.y())));
+    EXPECT_TRUE(isBackground(shot.pixel(int(rect.right()) + 4, centre.y())));
+    EXPECT_TRUE(isPaper(shot.pixel(centre.x(), int(rect.top()) + 3)));
+    EXPECT_TRUE(isBackground(shot.pixel(centre.x(), int(rect.top()) - 4)));
+    EXPECT_EQ(view->pageForPoint(QPointF(centre), false), last);
+
+    // Once every page is read, each is where its own size puts it.
+    const Placement placement = expectedPlacement(*document, *view);
+    const int expectedMax = int(placement.layout.documentSize().height()) - view->viewport()->height();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->verticalScrollBar()->maximum() == expectedMax; }, 20000))
+        << view->verticalScrollBar()->maximum() << " instead of " << expectedMax;
+    for (int i = 0; i < document->pageCount(); ++i) {
+        SCOPED_TRACE(i);
+        const QRectF placed = placedRect(*view, *document->page(i));
+        EXPECT_TRUE(near(placed.topLeft(), placement.expected[size_t(i)].topLeft(), 0.5));
+        EXPECT_TRUE(near(placed.bottomRight(), placement.expected[size_t(i)].bottomRight(), 0.5));
+    }
+}
+
+TEST(PdfViewLongDocuments, GoingToAPageNotYetReadLandsOnItAndItStaysThere)
+{
+    auto document = load(smallFirstPagePdf(40));
+    ASSERT_TRUE(document);
+    auto view = shownView(document, QSize(700, 900));
+    view->setScaleFactor(0.5);
+    const std::shared_ptr<PdfPage> target = document->page(27);
+    view->goToPage(target);
+    const auto top = [&] { return view->convertRectFromPage(target->bounds(PdfDisplayBox::Crop), *target).top(); };
+    EXPECT_NEAR(top(), PdfViewLayout::kPageBreakGap, 1);
+    EXPECT_EQ(view->pageForPoint(QPointF(350, PdfViewLayout::kPageBreakGap + 5), false), target);
+    ASSERT_TRUE(settle(*view));
+    const QImage shot = view->viewport()->grab().toImage();
+    EXPECT_TRUE(isBackground(shot.pixel(350, 3)));
+    EXPECT_TRUE(isPaper(shot.pixel(350, int(PdfViewLayout::kPageBreakGap) + 150)));
+
+    // The rest read later moves nothing on screen.
+    const Placement placement = expectedPlacement(*document, *view);
+    const int expectedMax = int(placement.layout.documentSize().height()) - view->viewport()->height();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->verticalScrollBar()->maximum() == expectedMax; }, 20000));
+    EXPECT_NEAR(top(), PdfViewLayout::kPageBreakGap, 1);
+    EXPECT_TRUE(near(placedRect(*view, *target).topLeft(), placement.expected[27].topLeft(), 0.5));
+}
+
+// Scrolled into pages not read yet, the page that came to the top of the view stays there,
+// to the point, when the pages above it are read and prove larger than they stood in.
+TEST(PdfViewLongDocuments, PagesReadAsTheyComeIntoViewMoveNothingShown)
+{
+    // Sixty pages of 300 x 200 points but for six of 600 x 900 (30 to 35).
+    QList<PageSpec> specs;
+    for (int i = 0; i < 60; ++i) {
+        const bool large = i >= 30 && i < 36;
+        specs.push_back(PageSpec{large ? 600.0 : 300.0, large ? 900.0 : 200.0, 0, 0, 0, 0, 0,
+                                 {QStringLiteral("Page %1").arg(i + 1)}});
+    }
+    auto document = load(textPdf(specs));
+    ASSERT_TRUE(document);
+    auto view = shownView(document, QSize(700, 900));
+    view->setScaleFactor(0.5);
+    // Standing in at 100 pixels, page 36 starts 8 + 36 * 108 down; the bar is dragged to 30
+    // pixels into it.
+    const double gap = PdfViewLayout::kPageBreakGap;
+    const int into = 30;
+    view->verticalScrollBar()->setValue(int(gap + 36 * (100 + gap)) + into);
+    const std::shared_ptr<PdfPage> page = document->page(36);
+    const QRectF rect = view->convertRectFromPage(page->bounds(PdfDisplayBox::Crop), *page);
+    EXPECT_NEAR(rect.top(), -into, 1);
+    EXPECT_NEAR(rect.height(), 100, 0.5);
+    const Placement placement = expectedPlacement(*document, *view);
+    EXPECT_TRUE(near(placedRect(*view, *page).topLeft(), placement.expected[36].topLeft(), 0.5));
 }
 
 // ---------------------------------------------------------------------------------------
