@@ -71,19 +71,6 @@ QString reversed(const QString &word)
     return result;
 }
 
-// The longest word of plain letters (four or more) in the text; the first of equal length.
-QString longestWord(const QString &text)
-{
-    QString best;
-    const QRegularExpression letters(QStringLiteral("\\b[A-Za-z]{4,}\\b"));
-    for (auto it = letters.globalMatch(text); it.hasNext();) {
-        const QString word = it.next().captured();
-        if (word.size() > best.size())
-            best = word;
-    }
-    return best;
-}
-
 struct Window : EditingWindow {
     explicit Window(const QByteArray &pdf, const QString &password) : EditingWindow(pdf)
     {

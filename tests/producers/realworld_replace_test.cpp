@@ -58,18 +58,6 @@ struct Record {
     QString why;
 };
 
-QString longestWord(const QString &text)
-{
-    QString best;
-    const QRegularExpression letters(QStringLiteral("\\b[A-Za-z]{4,}\\b"));
-    for (auto it = letters.globalMatch(text); it.hasNext();) {
-        const QString word = it.next().captured();
-        if (word.size() > best.size())
-            best = word;
-    }
-    return best;
-}
-
 QString newWordFor(const QString &word)
 {
     QString result;

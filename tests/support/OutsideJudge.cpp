@@ -330,4 +330,16 @@ QStringList wordsOf(const QString &text)
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
+QString longestWord(const QString &text)
+{
+    QString best;
+    const QRegularExpression letters(QStringLiteral("\\b[A-Za-z]{4,}\\b"));
+    for (auto it = letters.globalMatch(text); it.hasNext();) {
+        const QString word = it.next().captured();
+        if (word.size() > best.size())
+            best = word;
+    }
+    return best;
+}
+
 } // namespace qmd::test

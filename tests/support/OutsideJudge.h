@@ -80,5 +80,7 @@ QStringList outsideFonts(const QByteArray &pdf);
 
 // The words of a text as a list, runs of white space and line ends between them dropped.
 QStringList wordsOf(const QString &text);
+// The longest word of plain letters (four or more) in the text; the first of equal length.
+QString longestWord(const QString &text);
 
 } // namespace qmd::test
