@@ -4,7 +4,6 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
-#include "platform/pdf/PdfPageTreeMap.h"
 #include "platform/pdf/PdfTextPage.h"
 #include "platform/pdf/PdfView.h"
 #include "workspace/AppState.h"
@@ -163,9 +162,6 @@ private:
     void pump(SearchRun &run, const QElapsedTimer &clock)
     {
         const int count = run.document->pageCount();
-        std::optional<PdfPageTreeMap> lookups;
-        if (run.nextPage < count && run.dispatched - run.delivered < maxInFlight())
-            lookups.emplace(run.document);
         while (run.nextPage < count && run.dispatched - run.delivered < maxInFlight()
                && clock.nsecsElapsed() < kSnapshotBudgetNs) {
             std::vector<std::shared_ptr<const PdfPageSnapshot>> batch;

@@ -147,7 +147,8 @@ TEST(ResizeText, TextDrawnInTinyUnitsKeepsItsSizeWhenMoved)
         ASSERT_GT(ref.bounds.height(), 10);
         const std::optional<QByteArray> out = resizeText({ref}, 0, pdf, 1, 24, 0);
         ASSERT_TRUE(out);
-        const test::EngineTextObject *moved = objectWithText(test::engineTextObjects(*out, 0), QStringLiteral("Tiny units"));
+        const QList<test::EngineTextObject> objects = test::engineTextObjects(*out, 0);
+        const test::EngineTextObject *moved = objectWithText(objects, QStringLiteral("Tiny units"));
         ASSERT_TRUE(moved);
         EXPECT_NEAR(moved->left, ref.bounds.minX() + 24, 0.02);
         EXPECT_NEAR(moved->right, ref.bounds.maxX() + 24, 0.02);
