@@ -27,6 +27,24 @@ using namespace qmd::test;
 
 namespace {
 
+// Every word of `before` found again in `after` (on its own line when `sameLine`) stands where it
+// stood, or `movedBy` to the right; a word not found again was replaced.
+void expectWordsInPlace(const QList<OutsideWord> &before, const QList<OutsideWord> &after,
+                        const std::map<QString, double> &movedBy, bool sameLine)
+{
+    for (const OutsideWord &was : before) {
+        const auto now = std::find_if(after.begin(), after.end(), [&](const OutsideWord &word) {
+            return word.text == was.text
+                && (!sameLine || std::abs(word.box.center().y() - was.box.center().y()) < 1);
+        });
+        if (now == after.end())
+            continue;
+        const auto moved = movedBy.find(was.text);
+        EXPECT_NEAR(now->box.left() - was.box.left(), moved == movedBy.end() ? 0.0 : moved->second, 0.1)
+            << was.text.toStdString();
+    }
+}
+
 // The dialog answered with "Replace All" and these fields.
 AlertResponse replaceAll(const QString &find, const QString &replacement, bool matchCase)
 {
@@ -205,16 +223,7 @@ TEST_F(FindReplace, ReplaceAllWritesOnlyTheMatchedGlyphs)
         for (const OutsideWord &word : after.words)
             words << word.text;
         EXPECT_EQ(words.join(QLatin1Char(' ')).toStdString(), c.words.join(QLatin1Char(' ')).toStdString());
-        for (const OutsideWord &was : before.words) {
-            const auto now = std::find_if(after.words.begin(), after.words.end(), [&](const OutsideWord &word) {
-                return word.text == was.text && std::abs(word.box.center().y() - was.box.center().y()) < 1;
-            });
-            if (now == after.words.end())
-                continue; // a replaced word
-            const auto moved = c.movedBy.find(was.text);
-            EXPECT_NEAR(now->box.left() - was.box.left(), moved == c.movedBy.end() ? 0.0 : moved->second, 0.1)
-                << was.text.toStdString();
-        }
+        expectWordsInPlace(before.words, after.words, c.movedBy, true);
         EXPECT_EQ(outsideFonts(w.bytes()), outsideFonts(pdf));
     }
 }
@@ -295,15 +304,7 @@ TEST_F(FindReplace, ReplaceAllLeavesAMatchThatWouldCloseAGapOrSlideFromUnderOthe
             words << word.text;
         EXPECT_EQ(words.join(QLatin1Char(' ')).toStdString(),
                   (c.report.isEmpty() ? wordsBefore : c.words).join(QLatin1Char(' ')).toStdString());
-        for (const OutsideWord &was : before.words) {
-            const auto now = std::find_if(after.words.begin(), after.words.end(),
-                                          [&](const OutsideWord &word) { return word.text == was.text; });
-            if (now == after.words.end())
-                continue; // a replaced word
-            const auto moved = c.movedBy.find(was.text);
-            EXPECT_NEAR(now->box.left() - was.box.left(), moved == c.movedBy.end() ? 0.0 : moved->second, 0.1)
-                << was.text.toStdString();
-        }
+        expectWordsInPlace(before.words, after.words, c.movedBy, false);
         EXPECT_EQ(outsideFonts(w.bytes()), outsideFonts(pdf));
     }
 }
