@@ -213,6 +213,12 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc, std::shared_ptr<Pdf
         d.reopen = std::move(source);
     else
         d.checkForDamage(std::move(source));
+    // A file mended as it opened has its count checked at once; pages it claimed and doesn't
+    // hold leave nothing to show, as with a mended file that states no pages.
+    if (!locked && count > 0 && d.countChecked && d.pages.empty() && pdf_was_repaired(ctx, doc)) {
+        result.failureReason = QString::fromUtf8(kUnreadable);
+        return result;
+    }
     result.document = document;
     return result;
 }

@@ -282,6 +282,10 @@ std::optional<QByteArray> writeDocumentBytes(const PdfDocument &document, const 
     if (d.outlineEdited)
         d.writeOutline();
     const int pageCount = document.pageCount();
+    // A damaged file can turn out to hold none of the pages it claimed; a copy without pages
+    // is refused by other readers, so none is handed out.
+    if (pageCount <= 0)
+        return std::nullopt;
 
     pdf_write_options final = finalOptions();
     const bool keep = keepProtection && d.wasEncrypted && !options.setsPasswords();

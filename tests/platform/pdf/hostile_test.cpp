@@ -326,6 +326,29 @@ TEST(PdfHostileInline, AnEditBeforeTheCountIsCheckedSeesTheRealPages)
     EXPECT_EQ(pages.output.trimmed(), QByteArray("1"));
 }
 
+// A tree claiming a page that isn't there holds no page at all. Mended as it opens, such a
+// file is refused; read as it stands, it opens, and no copy without pages is handed out.
+TEST(PdfHostileInline, PagesClaimedAndNotThereLeaveNothingToSave)
+{
+    const QByteArray file = rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 2 >>",
+    });
+    // A cross-reference offset pointing into the header makes MuPDF mend the file as it opens.
+    QByteArray broken = file;
+    const qsizetype offset = broken.lastIndexOf("startxref\n") + 10;
+    broken.replace(offset, broken.indexOf('\n', offset) - offset, "7");
+    const PdfOpenResult mended = PdfDocument::fromData(broken);
+    EXPECT_FALSE(mended);
+    EXPECT_FALSE(mended.failureReason.isEmpty());
+
+    auto doc = openBytes(file);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->pageCount(), 0);
+    EXPECT_FALSE(doc->dataRepresentation());
+}
+
 TEST(PdfHostileInline, ParametersShorterThanTheFilterListStillSave)
 {
     // An empty /DecodeParms beside two filters, as some writers leave it.
