@@ -21,7 +21,7 @@ FUZZ_BUILD := build-fuzz
 SECONDS ?= 60
 FUZZ_TARGETS := fuzz_pdf_document fuzz_picture_decoding fuzz_clip_record fuzz_instance_message
 
-.PHONY: run test bench build bootstrap configure stage clean fuzz
+.PHONY: run test realworld-edits bench build bootstrap configure stage clean fuzz
 
 bootstrap:
 	@scripts/bootstrap
@@ -41,8 +41,14 @@ run: stage
 
 # A skip that scripts/skips-by-design does not list fails the run like a failure.
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --output-junit test-report.xml
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --output-junit test-report.xml -LE realworld-edits
 	@scripts/check-skips $(BUILD)/test-report.xml
+
+# Edits over the real-world corpus, each file's figure and the totals of each step.
+realworld-edits: build
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -V -j $(JOBS) -L realworld-edits > realworld-edits.log; \
+	grep -aoE '(longer|shorter|move): [a-z-]+ .*' realworld-edits.log | sort -k1,2 > realworld-edits.txt; \
+	cut -d' ' -f1,2 realworld-edits.txt | uniq -c; echo "each file: $(BUILD)/realworld-edits.txt"
 
 bench: stage
 	@cmake --build $(BUILD) -j $(JOBS) --target qmd_bench

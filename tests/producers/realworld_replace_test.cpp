@@ -16,6 +16,7 @@
 #include "support/EngineTestBasics.h"
 #include "support/FixturePdfs.h"
 #include "support/OutsideJudge.h"
+#include "support/RealWorldJudge.h"
 #include "support/SharedFixtures.h"
 #include "tools/FindReplace.h"
 #include "workspace/AppState.h"
@@ -34,22 +35,6 @@ using namespace qmd;
 using namespace qmd::test;
 
 namespace {
-
-constexpr int kShards = 24;
-
-// Files whose pages the outside readers can't be asked about.
-const std::map<QString, QString> kNotJudged = {
-    {QStringLiteral("bomb_giant.pdf"), QStringLiteral("its content inflates without end; pdftoppm runs past its time")},
-};
-
-QStringList shardFiles(int shard)
-{
-    const QStringList all = realWorldFixtures();
-    QStringList mine;
-    for (int i = shard; i < all.size(); i += kShards)
-        mine.append(all.at(i));
-    return mine;
-}
 
 enum class Result { replaced, refused, damaged, notEditable };
 
@@ -83,41 +68,6 @@ bool keptOrReplaced(const QString &old, const QString &now, const QString &word,
             && keptOrReplaced(rest, now.mid(at + replacement.size()), word, replacement));
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// mutool's picture of the page at 72 dpi, for pages pdftoppm doesn't draw the same twice.
-QImage mutoolPicture(const QString &path, int pageIndex, const QString &folder, const QString &name)
-{
-    const QString png = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    const ToolResult drawn = runTool(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"),
-                                                                QStringLiteral("-r"), QStringLiteral("72"),
-                                                                QStringLiteral("-o"), png, path,
-                                                                QString::number(pageIndex + 1)});
-    EXPECT_TRUE(drawn.available) << "mutool is needed";
-    EXPECT_EQ(drawn.exitCode, 0) << drawn.output.toStdString();
-    return QImage(png).convertToFormat(QImage::Format_RGB32);
-}
-
-// Pairs of words whose boxes share more than a third of the smaller one.
-int overlappingPairs(const QList<OutsideWord> &words)
-{
-    int pairs = 0;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        for (qsizetype j = i + 1; j < words.size(); ++j) {
-            const QRectF shared = words[i].box.intersected(words[j].box);
-            const double smaller = std::min(words[i].box.width() * words[i].box.height(),
-                                            words[j].box.width() * words[j].box.height());
-            if (!shared.isEmpty() && shared.width() * shared.height() > smaller / 3)
-                ++pairs;
-        }
-    }
-    return pairs;
-}
-
 // Where the first page may change: from each word where a match begins (as pdftotext reads
 // the line, ligatures as their letters, a match possibly split over words by wide spacing) to
 // the page's right edge on that word's line.
@@ -143,16 +93,9 @@ QList<QRectF> matchedStretches(const Rect &crop, const QString &word, const Outs
 
 Record replaceOnFile(const QString &path, const QString &folder)
 {
-    const QString fileName = QFileInfo(path).fileName();
-    if (const auto skipped = kNotJudged.find(fileName); skipped != kNotJudged.end())
-        return {Result::notEditable, skipped->second};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {Result::notEditable, QStringLiteral("does not read")};
-    const QByteArray original = file.readAll();
-    const PdfOpenResult opened = PdfDocument::fromData(original);
-    if (!opened || opened.document->isLocked())
-        return {Result::notEditable, QStringLiteral("does not open")};
+    QByteArray original;
+    if (const QString why = whyNotJudged(path, original); !why.isEmpty())
+        return {Result::notEditable, why};
     EditingWindow w(original, false);
     QStringList alerts;
     Alert::setResponderForTesting([&](const AlertRequest &request) {
@@ -170,9 +113,8 @@ Record replaceOnFile(const QString &path, const QString &folder)
     }
     if (word.isEmpty())
         return {Result::notEditable, QStringLiteral("no engine text with a word of four letters on page 1")};
-    constexpr double kLargestComparedSide = 14400; // points: a page drawn at 72 dpi in full
     const Rect crop = page->bounds(PdfDisplayBox::Crop);
-    if (crop.width() > kLargestComparedSide || crop.height() > kLargestComparedSide)
+    if (!comparableAt72Dpi(crop))
         return {Result::notEditable, QStringLiteral("page too large to compare at 72 dpi")};
 
     // The file as the window holds it, before the run, is what the result is judged against.
@@ -180,7 +122,7 @@ Record replaceOnFile(const QString &path, const QString &folder)
     const QString name = QFileInfo(path).completeBaseName();
     const QString before = folder + QLatin1Char('/') + name + QStringLiteral("-before.pdf");
     const QString after = folder + QLatin1Char('/') + name + QStringLiteral("-replaced.pdf");
-    if (!bytes || !writeFile(before, *bytes))
+    if (!bytes || !writeBytes(before, *bytes))
         return {Result::notEditable, QStringLiteral("not written")};
     const QString replacement = newWordFor(word);
     runReplaceJobs(*w.state, w.tab, word, replacement, PdfFindOption::CaseInsensitive);
@@ -197,29 +139,12 @@ Record replaceOnFile(const QString &path, const QString &folder)
         return {Result::refused, QStringLiteral("the save was refused: ") + error->localizedDescription()};
 
     // The original is read by the outside readers only where something was replaced.
-    OutsidePage was = readOutside(before, 0);
-    const OutsidePage again = readOutside(before, 0);
-    if (!was.read || !again.read)
-        return {Result::damaged, QStringLiteral("an outside reader failed on the original")};
-    const bool pdftoppmSteady = pixelsChangedOutside(was.picture, again.picture, {}) == 0;
-    if (!pdftoppmSteady)
-        was.picture = mutoolPicture(before, 0, folder, name + QStringLiteral("-before"));
+    const JudgedPages judged = judgeFirstPage(before, after, folder, name);
+    if (!judged.fault.isEmpty())
+        return {Result::damaged, judged.fault};
+    const OutsidePage &was = judged.before, &is = judged.after;
     const QList<QRectF> areas = matchedStretches(crop, word, was);
-    const QStringList fontsBefore = outsideFonts(before);
-
-    OutsidePage is = readOutside(after, 0);
-    if (!is.read)
-        return {Result::damaged, QStringLiteral("an outside reader failed on the result")};
-    if (!pdftoppmSteady)
-        is.picture = mutoolPicture(after, 0, folder, name + QStringLiteral("-after"));
-    QStringList faults;
-    const QStringList words = wordsChangedOutside(was, is, areas);
-    if (!words.isEmpty())
-        faults << QStringLiteral("%1 words changed outside the matches: %2").arg(words.size()).arg(words.mid(0, 6).join(' '));
-    if (const qsizetype pixels = pixelsChangedOutside(was.picture, is.picture, areas); pixels > 0)
-        faults << QStringLiteral("%1 pixels changed outside the matches (%2)")
-                      .arg(pixels)
-                      .arg(pdftoppmSteady ? QStringLiteral("pdftoppm") : QStringLiteral("mutool"));
+    QStringList faults = judged.changesOutside(areas);
     // Ligatures read as one character by pdftotext are compared as their letters.
     const auto letters = [](const QString &text) { return text.normalized(QString::NormalizationForm_KC); };
     for (const QRectF &area : areas) {
@@ -234,11 +159,6 @@ Record replaceOnFile(const QString &path, const QString &folder)
     }
     if (overlappingPairs(is.words) > overlappingPairs(was.words))
         faults << QStringLiteral("words printed over others");
-    const QStringList fontsAfter = outsideFonts(after);
-    if (const QStringList lost = fontsLost(fontsBefore, fontsAfter); !lost.isEmpty())
-        faults << QStringLiteral("fonts lost: ") + lost.join(QStringLiteral(", "));
-    if (const QStringList added = unembeddedFontsAdded(fontsBefore, fontsAfter); !added.isEmpty())
-        faults << QStringLiteral("words left their font: ") + added.join(QStringLiteral(", "));
     if (!faults.isEmpty())
         return {Result::damaged, what + QStringLiteral(" / ") + faults.join(QStringLiteral("; "))};
     return {Result::replaced, what};
@@ -257,7 +177,7 @@ protected:
 // didn't change is left, and the run says so.
 TEST_P(RealWorldReplaceAll, TheLongestWordOfPageOneChangesAndNothingElse)
 {
-    const QStringList files = shardFiles(GetParam());
+    const QStringList files = realWorldShard(GetParam());
     ASSERT_FALSE(files.isEmpty());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -274,6 +194,6 @@ TEST_P(RealWorldReplaceAll, TheLongestWordOfPageOneChangesAndNothingElse)
     EXPECT_EQ(damaged, QStringList()) << "Replace All changed what did not match";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, RealWorldReplaceAll, ::testing::Range(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Shards, RealWorldReplaceAll, ::testing::Range(0, kRealWorldShards));
 
 } // namespace

@@ -228,6 +228,14 @@ qsizetype pixelsChangedOutside(const QImage &before, const QImage &after, const 
     return countChanged(before, after, [&](int x, int y) { return touches(QRectF(x, y, 1, 1), areas, grow); });
 }
 
+qsizetype inkChangedOutside(const QImage &before, const QImage &after, const QList<QRectF> &areas, double grow)
+{
+    const QImage paper = before.convertToFormat(QImage::Format_RGB32);
+    return countChanged(before, after, [&](int x, int y) {
+        return paper.pixel(x, y) == qRgb(255, 255, 255) || touches(QRectF(x, y, 1, 1), areas, grow);
+    });
+}
+
 QStringList outsideFonts(const QString &path, const QString &password)
 {
     QStringList rows;

@@ -51,6 +51,10 @@ QString wordsInside(const OutsidePage &page, const QList<QRectF> &areas);
 qsizetype pixelsChangedOutside(const QImage &before, const QImage &after, const QList<QRectF> &areas,
                                double grow = 2);
 
+// The same, counting only pixels where `before` shows anything but white paper: new ink on
+// blank paper is not counted, ink changed or covered is.
+qsizetype inkChangedOutside(const QImage &before, const QImage &after, const QList<QRectF> &areas, double grow = 2);
+
 // pdffonts' rows of the whole file as "name type emb" (subset tag kept).
 QStringList outsideFonts(const QString &path, const QString &password = {});
 

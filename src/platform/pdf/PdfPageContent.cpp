@@ -167,6 +167,26 @@ FontCodesCache &fontCodesCache()
     return cache;
 }
 
+// A resource name as content writes it, #xx escapes and all, as the key the resource
+// dictionary holds: MuPDF's lexer decodes the escapes as it reads the dictionary.
+QByteArray resourceKey(const QByteArray &name)
+{
+    if (!name.contains('#'))
+        return name;
+    QByteArray key;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        bool hex = false;
+        const int value = i + 2 < name.size() && name.at(i) == '#' ? name.mid(i + 1, 2).toInt(&hex, 16) : 0;
+        if (hex && value > 0) {
+            key.append(char(value));
+            i += 2;
+        } else {
+            key.append(name.at(i));
+        }
+    }
+    return key;
+}
+
 } // namespace
 
 PdfPageContent::PdfPageContent(std::unique_ptr<Data> data) : d_(std::move(data)) {}
@@ -247,7 +267,7 @@ std::optional<PdfPageFont> PdfPageContent::font(const QByteArray &name) const
     std::unordered_map<int, int> met;
     const bool known = pdfTry(ctx, [&] {
         pdf_obj *resources = pdf_dict_get_inheritable(ctx, d_->page, PDF_NAME(Resources));
-        pdf_obj *dict = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)), name.constData());
+        pdf_obj *dict = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)), resourceKey(name).constData());
         if (!pdf_is_dict(ctx, dict))
             fz_throw(ctx, FZ_ERROR_GENERIC, "no font");
         fingerprint(ctx, d_->doc.get(), dict, hash, met, 0);
@@ -271,8 +291,8 @@ std::optional<PdfPageFont> PdfPageContent::loadFont(const QByteArray &name) cons
     bool identity = false;
     const bool ok = pdfTry(ctx, [&] {
         pdf_obj *resources = pdf_dict_get_inheritable(ctx, d_->page, PDF_NAME(Resources));
-        pdf_obj *dict = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)), name.constData());
-        if (!pdf_is_dict(ctx, dict) || pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Type3)))
+        pdf_obj *dict = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)), resourceKey(name).constData());
+        if (!pdf_is_dict(ctx, dict))
             fz_throw(ctx, FZ_ERROR_GENERIC, "no font to write into");
         result.composite = pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Type0));
         if (result.composite) {
@@ -301,7 +321,10 @@ std::optional<PdfPageFont> PdfPageContent::loadFont(const QByteArray &name) cons
         code.code.append(char(cid & 0xFF));
         code.text = spelledOut(text);
         code.width = result.widths[size_t(cid)];
-        code.drawable = pdf_font_cid_to_gid(ctx, desc, cid) > 0;
+        const int gid = pdf_font_cid_to_gid(ctx, desc, cid);
+        // A Type 3 font draws only the codes its encoding gives a procedure.
+        fz_buffer **procs = desc->font ? desc->font->t3procs : nullptr;
+        code.drawable = gid > 0 && (!procs || (gid < 256 && procs[gid]));
         result.codes.append(code);
     }
     pdf_drop_font(ctx, desc);
@@ -328,7 +351,7 @@ bool PdfPageContent::graphicsStateSetsFont(const QByteArray &name) const
     bool sets = true;
     pdfTry(ctx, [&] {
         pdf_obj *resources = pdf_dict_get_inheritable(ctx, d_->page, PDF_NAME(Resources));
-        pdf_obj *state = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(ExtGState)), name.constData());
+        pdf_obj *state = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(ExtGState)), resourceKey(name).constData());
         sets = !pdf_is_dict(ctx, state) || pdf_dict_get(ctx, state, PDF_NAME(Font)) != nullptr;
     });
     return sets;

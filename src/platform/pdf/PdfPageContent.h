@@ -56,8 +56,8 @@ public:
     // Whether stream `index` is also drawn by another page of the document.
     bool isStreamShared(int index) const;
     // The codes of the page's font resource `name` (without the slash); nothing when the font
-    // is missing, of a kind not written into here (Type 3, a CMap other than Identity) or
-    // can't be loaded.
+    // is missing, of a kind not written into here (a CMap other than Identity) or can't be
+    // loaded.
     std::optional<PdfPageFont> font(const QByteArray &name) const;
 
     // The names of the page's font resources; nothing when they can't be read.

@@ -13,6 +13,7 @@
 #include "support/EngineFixtures.h"
 #include "support/FixturePdfs.h"
 #include "support/OutsideJudge.h"
+#include "support/RealWorldJudge.h"
 #include "support/SharedFixtures.h"
 
 #include "engine/EditableComponentStore.h"
@@ -39,7 +40,6 @@
 namespace qmd {
 namespace {
 
-constexpr int kShards = 24;
 // Small enough to stay quick, large enough that every page's content is really drawn.
 constexpr double kDrawScale = 0.25;
 
@@ -85,15 +85,6 @@ const ExpectedFile *find(std::span<const ExpectedFile> table, const QString &nam
         if (name == QLatin1String(file.name))
             return &file;
     return nullptr;
-}
-
-QStringList shardFiles(int shard)
-{
-    const QStringList all = test::realWorldFixtures();
-    QStringList mine;
-    for (int i = shard; i < all.size(); i += kShards)
-        mine.append(all.at(i));
-    return mine;
 }
 
 struct AnnotationRecord {
@@ -441,7 +432,7 @@ class RealWorldFiles : public ::testing::TestWithParam<int> {};
 
 TEST_P(RealWorldFiles, OpenDrawReadSaveAndReopen)
 {
-    const QStringList files = shardFiles(GetParam());
+    const QStringList files = test::realWorldShard(GetParam());
     ASSERT_FALSE(files.isEmpty());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -451,7 +442,7 @@ TEST_P(RealWorldFiles, OpenDrawReadSaveAndReopen)
 
 TEST_P(RealWorldFiles, GiveTheirItemsToTheStore)
 {
-    const QStringList files = shardFiles(GetParam());
+    const QStringList files = test::realWorldShard(GetParam());
     ASSERT_FALSE(files.isEmpty());
     for (const QString &path : files)
         giveItemsOfEveryPage(path);
@@ -463,7 +454,7 @@ TEST_P(RealWorldFiles, RewriteOneBlockLeavingTheRestAsItWas)
 {
     if (test::engineIsAbsentInThisRun())
         GTEST_SKIP() << "rewriting page text needs the engine";
-    const QStringList files = shardFiles(GetParam());
+    const QStringList files = test::realWorldShard(GetParam());
     ASSERT_FALSE(files.isEmpty());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -485,7 +476,7 @@ TEST_P(RealWorldFiles, RewriteOneBlockLeavingTheRestAsItWas)
 // the copy with every page.
 TEST_P(RealWorldFiles, OrganiseThePagesAndSave)
 {
-    const QStringList files = shardFiles(GetParam());
+    const QStringList files = test::realWorldShard(GetParam());
     ASSERT_FALSE(files.isEmpty());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -515,7 +506,7 @@ TEST_P(RealWorldFiles, OrganiseThePagesAndSave)
 // outside readers read the copy whole, and it holds both on that page.
 TEST_P(RealWorldFiles, AnnotateTheFirstPageAndSave)
 {
-    const QStringList files = shardFiles(GetParam());
+    const QStringList files = test::realWorldShard(GetParam());
     ASSERT_FALSE(files.isEmpty());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -565,7 +556,7 @@ TEST_P(RealWorldFiles, GiveTheirItemsToTheStoreWithoutTheEngine)
     test::runSuiteWithoutEngine(QStringLiteral("*RealWorldFiles.GiveTheirItemsToTheStore/") + QString::number(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, RealWorldFiles, ::testing::Range(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Shards, RealWorldFiles, ::testing::Range(0, test::kRealWorldShards));
 
 TEST(RealWorldFileTables, NameFilesOfTheCorpus)
 {

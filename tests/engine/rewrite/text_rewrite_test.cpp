@@ -559,6 +559,54 @@ TEST(TextRewrite, WordsSetInANewFontLeaveThePagesOtherFontsListed)
     EXPECT_EQ(test::textLines(test::popplerPageText(*out, 0)), QStringList{QStringLiteral("Only one font is drawn")});
 }
 
+// Lines keep their own font where its resource name is written with escapes (content says
+// /F#35, the dictionary's key reads F5) or where the font draws its glyphs by procedures
+// (Type 3): the new words use the font's own codes, and no other font joins the page.
+TEST(TextRewrite, EscapedNamesAndGlyphProceduresKeepTheirOwnFont)
+{
+    QMD_REQUIRE_ENGINE();
+    // Five box-shaped glyphs, a b e l t, 600 units wide.
+    QByteArray procs, widths;
+    for (const char *glyph : {"a", "b", "e", "l", "t"})
+        procs += QByteArray("/") + glyph + " 8 0 R ";
+    for (int code = 97; code <= 116; ++code)
+        widths += QByteArray(QByteArrayLiteral("abelt").contains(char(code)) ? "600 " : "0 ");
+    const QByteArray content = "BT /F4 20 Tf 72 100 Td (table) Tj ET\nBT /F#35 12 Tf 72 150 Td (Heading) Tj ET";
+    const QByteArray pdf = test::pdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << /Font << /F4 5 0 R "
+        "/F#35 6 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 600 700] /Resources << >> "
+        "/CharProcs 7 0 R /Encoding << /Type /Encoding /Differences [97 /a /b 101 /e 108 /l 116 /t] >> "
+        "/FirstChar 97 /LastChar 116 /Widths [" + widths + "] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+        "<< " + procs + ">>",
+        "<< /Length 28 >>\nstream\n600 0 d0 50 0 500 700 re f\nendstream",
+    });
+    struct Case {
+        const char *name;
+        QString old, line;
+        double baseline;
+    };
+    const Case cases[] = {
+        {"glyph procedures", QStringLiteral("table"), QStringLiteral("label"), 100},
+        {"an escaped name", QStringLiteral("Heading"), QStringLiteral("Heading two"), 150},
+    };
+    const QStringList fonts = test::outsideFonts(pdf);
+    ASSERT_EQ(fonts.size(), 2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PDFiumEditRequest request = requestFor({refOf(pdf, c.old)}, {c.line}, 72, c.baseline);
+        request.keepOwnFont = true;
+        const std::optional<QByteArray> out = apply(pdf, request);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(test::outsideFonts(*out), fonts);
+        EXPECT_TRUE(test::textLines(test::popplerPageText(*out, 0)).contains(c.line));
+    }
+}
+
 TEST(TextRewrite, WordsWrittenDownwardAreNotSetAgain)
 {
     QMD_REQUIRE_ENGINE();

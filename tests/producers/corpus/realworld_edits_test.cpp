@@ -1,0 +1,240 @@
+// Edits over the real-world corpus, as a user makes them in the window: on each file the
+// block of the first page a user would pick (eight words or more, else the one with most
+// words) has its longest word retyped two letters longer (its own last two letters again,
+// which its font holds) or three letters short, or is dragged 24 points to the right, each on
+// a fresh window, then saved. Outside readers judge the saved page against the original:
+// every word outside the edited block (and what the block now lies over) keeps its place
+// (pdftotext -bbox), no pixel there changes (pdftoppm at 72 dpi, or mutool where pdftoppm
+// draws the original differently twice) except blank paper a retyped paragraph grows onto, no
+// font is lost or swapped for one that isn't embedded, and retyped words print over no other.
+// An edit the editor refuses (with its alert) leaves the document as it was; one it puts in a
+// cover box is judged outside the box. Each file's figure is printed as
+// "<step>: <result> <file> <why>".
+//
+// These steps still find damaged files (fonts the rewrite can't write into, stacked copies of
+// one word), so they run on demand, `make realworld-edits`, not in `make test`.
+
+#include "editing/ComponentEditingController.h"
+#include "editing/ComponentTextEditor.h"
+#include "platform/pdf/PdfAnnotation.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/ui/Alert.h"
+#include "support/EditingWindow.h"
+#include "support/EngineTestBasics.h"
+#include "support/OutsideJudge.h"
+#include "support/RealWorldJudge.h"
+#include "support/SharedFixtures.h"
+#include "workspace/AppState.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace qmd;
+using namespace qmd::test;
+
+namespace {
+
+enum class Step { longer, shorter, move };
+// A retyped block the engine can't set in its own words goes into a cover box (an annotation
+// showing the new words over a white box), as the editor is meant to do.
+enum class Result { edited, covered, refused, damaged, notEditable };
+
+struct Record {
+    Result result = Result::notEditable;
+    QString why;
+};
+
+constexpr double kMoveRight = 24;
+
+int wordCount(const QString &text)
+{
+    return int(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());
+}
+
+// The block a user would pick on page 1: engine text holding a word of four letters or more,
+// the first of eight words or more, else the one with most words.
+std::optional<EditableComponent> chooseBlock(EditingWindow &w)
+{
+    std::optional<EditableComponent> chosen;
+    int chosenWords = 0;
+    for (const EditableComponent &component : w.editor().store().components(w.page(0), false)) {
+        if (component.kind() != EditableComponentKind::text || component.pdfiumRefs.isEmpty()
+            || longestWord(component.text).isEmpty())
+            continue;
+        const int words = wordCount(component.text);
+        if (words > chosenWords) {
+            chosen = component;
+            chosenWords = words;
+        }
+        if (words >= 8)
+            break;
+    }
+    return chosen;
+}
+
+// The blocks on page 1 now lying over `rect`, as one rectangle with it.
+Rect withBlocksOver(EditingWindow &w, const Rect &rect)
+{
+    Rect all = rect;
+    for (const EditableComponent &component : w.editor().store().components(w.page(0), false))
+        if (component.kind() == EditableComponentKind::text && component.bounds.intersects(rect))
+            all = all.unionWith(component.bounds);
+    return all;
+}
+
+// The longest word selected in the editor as a user does, typed over and Return pressed.
+bool retype(EditingWindow &w, const EditableComponent &block, const QString &word, const QString &typed)
+{
+    w.editor().beginEditing(block, w.page(0));
+    drainMainQueue();
+    ComponentTextEditor *editor = w.editor().textEditor();
+    if (!editor)
+        return false;
+    QTextEdit *field = editor->textView();
+    const QTextCursor cursor = field->document()->find(word);
+    if (cursor.isNull())
+        return false;
+    field->setTextCursor(cursor);
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    drainMainQueue();
+    return true;
+}
+
+Record editFile(const QString &path, Step step, const QString &folder)
+{
+    QByteArray original;
+    if (const QString why = whyNotJudged(path, original); !why.isEmpty())
+        return {Result::notEditable, why};
+    AlertingEditingWindow w(original);
+    const std::shared_ptr<PdfPage> page = w.document() && w.document()->pageCount() > 0 ? w.page(0) : nullptr;
+    if (!page || page->rotation() != 0)
+        return {Result::notEditable, QStringLiteral("no upright first page")};
+    const Rect crop = page->bounds(PdfDisplayBox::Crop);
+    if (!comparableAt72Dpi(crop))
+        return {Result::notEditable, QStringLiteral("page too large to compare at 72 dpi")};
+    const std::optional<EditableComponent> block = chooseBlock(w);
+    if (!block)
+        return {Result::notEditable, QStringLiteral("no engine text with a word of four letters on page 1")};
+    const QString word = longestWord(block->text);
+
+    const std::optional<QByteArray> bytes = w.document()->dataRepresentation();
+    static const char *const stepNames[] = {"longer", "shorter", "move"};
+    const QString name = QFileInfo(path).completeBaseName() + QLatin1Char('-') + QLatin1String(stepNames[int(step)]);
+    const QString before = folder + QLatin1Char('/') + name + QStringLiteral("-before.pdf");
+    const QString after = folder + QLatin1Char('/') + name + QStringLiteral("-edited.pdf");
+    if (!bytes || !writeBytes(before, *bytes))
+        return {Result::notEditable, QStringLiteral("not written")};
+
+    const size_t annotations = page->annotations().size();
+    QString what;
+    QList<Rect> changed;
+    if (step == Step::move) {
+        what = QStringLiteral("block of \"%1\"").arg(word);
+        w.editor().moveText(*block, page, kMoveRight, 0);
+        drainMainQueue();
+        changed = {block->bounds, block->bounds.offsetBy(kMoveRight, 0)};
+    } else {
+        const QString typed = step == Step::longer ? word + word.right(2) : word.left(3);
+        what = QStringLiteral("\"%1\" to \"%2\"").arg(word, typed);
+        if (!retype(w, *block, word, typed))
+            return {Result::notEditable, QStringLiteral("the editor did not open on the block")};
+        changed = {withBlocksOver(w, block->bounds)};
+    }
+    const QString alert = w.alerts.empty() ? QString()
+                                           : w.alerts.back().messageText + QStringLiteral(": ")
+                                                 + w.alerts.back().informativeText;
+    if (!w.tab->isDirty())
+        return {Result::refused, what + QStringLiteral(": ") + (alert.isEmpty() ? QStringLiteral("no change") : alert)};
+    if (!alert.isEmpty())
+        return {Result::damaged, what + QStringLiteral(": the document changed, yet: ") + alert};
+    if (const std::optional<SaveError> error = AppState::writeSafely(*w.document(), after, w.document()->pageCount()))
+        return {Result::refused, QStringLiteral("the save was refused: ") + error->localizedDescription()};
+
+    // A cover box may change what lies under it; it is set in a standard font and reads over
+    // the old words it hides.
+    const std::vector<std::shared_ptr<PdfAnnotation>> now = w.page(0)->annotations();
+    const bool covered = now.size() > annotations;
+    if (covered)
+        changed.append(now.back()->bounds());
+    QList<QRectF> areas;
+    for (const Rect &rect : changed)
+        areas.append(shownRect(rect, crop));
+    const JudgedPages judged = judgeFirstPage(before, after, folder, name);
+    if (!judged.fault.isEmpty())
+        return {Result::damaged, what + QStringLiteral(" / ") + judged.fault};
+    // The block's words as the outside reader boxes them belong to the edit too: their ink may
+    // reach past the box the editor draws (a size a graphics state sets, say).
+    const QRectF blockArea = shownRect(block->bounds, crop);
+    for (const OutsideWord &outside : judged.before.words) {
+        if (!outside.box.intersects(blockArea))
+            continue;
+        areas.append(outside.box);
+        if (step == Step::move)
+            areas.append(outside.box.translated(kMoveRight, 0));
+    }
+    QStringList faults = judged.changesOutside(areas, covered ? FontChanges::allowed : FontChanges::judged,
+                                                 step == Step::move ? Growth::none : Growth::ontoBlankPaper);
+    // A dragged block may be put over other words by the user; retyped words may not.
+    if (step != Step::move && !covered && overlappingPairs(judged.after.words) > overlappingPairs(judged.before.words))
+        faults << QStringLiteral("words printed over others");
+    if (!faults.isEmpty())
+        return {Result::damaged, what + QStringLiteral(" / ") + faults.join(QStringLiteral("; "))};
+    return {covered ? Result::covered : Result::edited, what};
+}
+
+class RealWorldEdits : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        if (engineIsAbsentInThisRun())
+            GTEST_SKIP() << "editing page text needs the engine";
+    }
+};
+
+// None may be damaged: an edit that can't be made without changing what the user didn't
+// change is refused with the reason, and the page stays as it was.
+TEST_P(RealWorldEdits, ALongerWordAShorterWordAndAMoveChangeOnlyTheBlock)
+{
+    // QMD_CORPUS_FILE names one file to run alone (in shard 0), to look into it.
+    QStringList files = realWorldShard(GetParam());
+    if (const QString only = qEnvironmentVariable("QMD_CORPUS_FILE"); !only.isEmpty()) {
+        files.clear();
+        for (const QString &path : realWorldFixtures())
+            if (GetParam() == 0 && QFileInfo(path).fileName() == only)
+                files.append(path);
+        if (files.isEmpty())
+            return;
+    }
+    ASSERT_FALSE(files.isEmpty());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    static const char *const results[] = {"edited", "covered", "refused", "damaged", "not-editable"};
+    static const std::pair<Step, const char *> steps[] = {
+        {Step::longer, "longer"}, {Step::shorter, "shorter"}, {Step::move, "move"}};
+    QStringList damaged;
+    for (const QString &path : files) {
+        const QString name = QFileInfo(path).fileName();
+        for (const auto &[step, stepName] : steps) {
+            const Record record = editFile(path, step, folder.path());
+            std::cout << stepName << ": " << results[int(record.result)] << ' ' << name.toStdString() << ' '
+                      << record.why.toStdString() << std::endl;
+            if (record.result == Result::damaged)
+                damaged.append(QLatin1String(stepName) + QStringLiteral(" ") + name + QStringLiteral(": ") + record.why);
+        }
+    }
+    EXPECT_EQ(damaged, QStringList()) << "edits that changed what was not edited";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, RealWorldEdits, ::testing::Range(0, kRealWorldShards));
+
+} // namespace

@@ -1,0 +1,130 @@
+#include "support/RealWorldJudge.h"
+
+#include "platform/pdf/PdfDocument.h"
+#include "support/FixturePdfs.h"
+#include "support/SharedFixtures.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace qmd::test {
+namespace {
+
+// mutool's picture of the page at 72 dpi, for pages pdftoppm doesn't draw the same twice.
+QImage mutoolPicture(const QString &path, int pageIndex, const QString &png)
+{
+    const ToolResult drawn = runTool(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"),
+                                                                QStringLiteral("-r"), QStringLiteral("72"),
+                                                                QStringLiteral("-o"), png, path,
+                                                                QString::number(pageIndex + 1)});
+    EXPECT_TRUE(drawn.available) << "mutool is needed";
+    EXPECT_EQ(drawn.exitCode, 0) << drawn.output.toStdString();
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+QStringList realWorldShard(int shard)
+{
+    const QStringList all = realWorldFixtures();
+    QStringList mine;
+    for (int i = shard; i < all.size(); i += kRealWorldShards)
+        mine.append(all.at(i));
+    return mine;
+}
+
+QString whyNotJudged(const QString &path, QByteArray &original)
+{
+    if (QFileInfo(path).fileName() == QLatin1String("bomb_giant.pdf"))
+        return QStringLiteral("its content inflates without end; pdftoppm runs past its time");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("does not read");
+    original = file.readAll();
+    const PdfOpenResult opened = PdfDocument::fromData(original);
+    if (!opened || opened.document->isLocked())
+        return QStringLiteral("does not open");
+    return {};
+}
+
+bool comparableAt72Dpi(const Rect &crop)
+{
+    constexpr double kLargestSide = 14400; // points: 200 inches
+    return crop.width() <= kLargestSide && crop.height() <= kLargestSide;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+int overlappingPairs(const QList<OutsideWord> &words)
+{
+    int pairs = 0;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        for (qsizetype j = i + 1; j < words.size(); ++j) {
+            const QRectF shared = words[i].box.intersected(words[j].box);
+            const double smaller = std::min(words[i].box.width() * words[i].box.height(),
+                                            words[j].box.width() * words[j].box.height());
+            if (!shared.isEmpty() && shared.width() * shared.height() > smaller / 3)
+                ++pairs;
+        }
+    }
+    return pairs;
+}
+
+JudgedPages judgeFirstPage(const QString &before, const QString &after, const QString &folder, const QString &name)
+{
+    JudgedPages judged;
+    judged.before = readOutside(before, 0);
+    const OutsidePage again = readOutside(before, 0);
+    if (!judged.before.read || !again.read) {
+        judged.fault = QStringLiteral("an outside reader failed on the original");
+        return judged;
+    }
+    judged.after = readOutside(after, 0);
+    if (!judged.after.read) {
+        judged.fault = QStringLiteral("an outside reader failed on the result");
+        return judged;
+    }
+    judged.pdftoppmSteady = pixelsChangedOutside(judged.before.picture, again.picture, {}) == 0;
+    if (!judged.pdftoppmSteady) {
+        const QString stem = folder + QLatin1Char('/') + name;
+        judged.before.picture = mutoolPicture(before, 0, stem + QStringLiteral("-before.png"));
+        judged.after.picture = mutoolPicture(after, 0, stem + QStringLiteral("-after.png"));
+    }
+    judged.fontsBefore = outsideFonts(before);
+    judged.fontsAfter = outsideFonts(after);
+    return judged;
+}
+
+QStringList JudgedPages::changesOutside(const QList<QRectF> &areas, FontChanges fonts, Growth growth) const
+{
+    QStringList faults;
+    QStringList words = wordsChangedOutside(before, after, areas);
+    if (growth == Growth::ontoBlankPaper)
+        words.removeIf([](const QString &change) { return change.startsWith(QLatin1Char('+')); });
+    if (!words.isEmpty())
+        faults << QStringLiteral("%1 words changed outside: %2").arg(words.size()).arg(words.mid(0, 6).join(' '));
+    const qsizetype pixels = growth == Growth::ontoBlankPaper ? inkChangedOutside(before.picture, after.picture, areas)
+                                                              : pixelsChangedOutside(before.picture, after.picture, areas);
+    if (pixels > 0)
+        faults << QStringLiteral("%1 pixels changed outside (%2)")
+                      .arg(pixels)
+                      .arg(pdftoppmSteady ? QStringLiteral("pdftoppm") : QStringLiteral("mutool"));
+    if (fonts == FontChanges::allowed)
+        return faults;
+    if (const QStringList lost = fontsLost(fontsBefore, fontsAfter); !lost.isEmpty())
+        faults << QStringLiteral("fonts lost: ") + lost.join(QStringLiteral(", "));
+    if (const QStringList added = unembeddedFontsAdded(fontsBefore, fontsAfter); !added.isEmpty())
+        faults << QStringLiteral("words left their font: ") + added.join(QStringLiteral(", "));
+    return faults;
+}
+
+} // namespace qmd::test
