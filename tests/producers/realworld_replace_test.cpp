@@ -143,6 +143,10 @@ Record replaceOnFile(const QString &path, const QString &folder)
     if (!judged.fault.isEmpty())
         return {Result::damaged, judged.fault};
     const OutsidePage &was = judged.before, &is = judged.after;
+    // Where pdftotext reads no word of the page (a character collection it doesn't know),
+    // the matches can't be found on it, so the page can't be judged.
+    if (was.words.isEmpty())
+        return {Result::notEditable, what + QStringLiteral(" / pdftotext reads no word on page 1")};
     const QList<QRectF> areas = matchedStretches(crop, word, was);
     QStringList faults = judged.changesOutside(areas);
     // Ligatures read as one character by pdftotext are compared as their letters.

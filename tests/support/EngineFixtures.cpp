@@ -82,6 +82,46 @@ QByteArray glyphString(const QString &fontPath, const QString &text)
     return hex + '>';
 }
 
+// The font's /Encoding set to an embedded CMap stream mapping every two-byte code to the
+// CID of the same number. May throw (MuPDF).
+void putIdentityCMapStream(fz_context *ctx, pdf_document *doc, pdf_obj *font)
+{
+    static const char cmap[] = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                               "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+                               "/CMapName /IdentityAsStream def\n/CMapType 1 def\n"
+                               "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+                               "1 begincidrange\n<0000> <FFFF> 0\nendcidrange\n"
+                               "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    fz_buffer *data = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(cmap),
+                                                     sizeof(cmap) - 1);
+    pdf_obj *dict = nullptr;
+    pdf_obj *stream = nullptr;
+    fz_var(dict);
+    fz_var(stream);
+    fz_try(ctx)
+    {
+        dict = pdf_new_dict(ctx, doc, 3);
+        pdf_dict_put_name(ctx, dict, PDF_NAME(Type), "CMap");
+        pdf_dict_puts_drop(ctx, dict, "CMapName", pdf_new_name(ctx, "IdentityAsStream"));
+        pdf_obj *info = pdf_dict_put_dict(ctx, dict, PDF_NAME(CIDSystemInfo), 3);
+        pdf_dict_put_string(ctx, info, PDF_NAME(Registry), "Adobe", 5);
+        pdf_dict_put_string(ctx, info, PDF_NAME(Ordering), "Identity", 8);
+        pdf_dict_put_int(ctx, info, PDF_NAME(Supplement), 0);
+        stream = pdf_add_stream(ctx, doc, data, dict, 0);
+        pdf_dict_put(ctx, font, PDF_NAME(Encoding), stream);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, stream);
+        pdf_drop_obj(ctx, dict);
+        fz_drop_buffer(ctx, data);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+}
+
 } // namespace
 
 bool registerEngineTestEnvironment()
@@ -144,7 +184,7 @@ QStringList embeddedScriptsLines()
             QStringLiteral("東京の天気は晴れです"), QStringLiteral("With kind regards")};
 }
 
-QByteArray embeddedScriptsPdf()
+QByteArray embeddedScriptsPdf(CMapKind encoding)
 {
     const QString western = presentSystemFilePath(QStringLiteral("dejavu-sans"));
     const QString japanese = presentSystemFilePath(QStringLiteral("droid-sans-fallback"));
@@ -179,6 +219,10 @@ QByteArray embeddedScriptsPdf()
             pdf_obj *fontDict = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 2);
             pdf_dict_puts_drop(ctx, fontDict, "F1", pdf_add_cid_font(ctx, doc, westernFont));
             pdf_dict_puts_drop(ctx, fontDict, "F2", pdf_add_cid_font(ctx, doc, japaneseFont));
+            if (encoding == CMapKind::stream) {
+                for (const char *name : {"F1", "F2"})
+                    putIdentityCMapStream(ctx, doc, pdf_dict_gets(ctx, fontDict, name));
+            }
             resources = pdf_add_object_drop(ctx, doc, resources);
             appendPage(ctx, doc, pageRect(0, 0, 612, 792), 0, resources, content);
         }

@@ -50,8 +50,10 @@ QByteArray showText(const char *font, double size, double x, double y, const QSt
 //   "Привет из Москвы"            DejaVu Sans (Cyrillic)
 //   "東京の天気は晴れです"          Droid Sans Fallback (Japanese)
 //   "With kind regards"           DejaVu Sans
-// Empty when a font file is missing.
-QByteArray embeddedScriptsPdf();
+// Empty when a font file is missing. `encoding` stream: each font's CMap is an embedded
+// stream (the same identity mapping) instead of the name Identity-H, as some producers write.
+enum class CMapKind { named, stream };
+QByteArray embeddedScriptsPdf(CMapKind encoding = CMapKind::named);
 QStringList embeddedScriptsLines();
 
 // A business letter in Helvetica and Times: letterhead, address, date, subject, four

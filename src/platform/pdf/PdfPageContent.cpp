@@ -187,6 +187,19 @@ QByteArray resourceKey(const QByteArray &name)
     return key;
 }
 
+// Whether a composite font's codes are all two bytes, written across: the codes this layer
+// reads and writes. Identity-H is; Identity-V and CMaps of other code lengths are not.
+bool twoBytesAcross(const pdf_cmap *cmap)
+{
+    if (!cmap || cmap->wmode != 0 || cmap->codespace_len <= 0)
+        return false;
+    for (int i = 0; i < cmap->codespace_len; ++i) {
+        if (cmap->codespace[i].n != 2)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 PdfPageContent::PdfPageContent(std::unique_ptr<Data> data) : d_(std::move(data)) {}
@@ -288,20 +301,15 @@ std::optional<PdfPageFont> PdfPageContent::loadFont(const QByteArray &name) cons
     fz_context *ctx = pdfContext();
     pdf_font_desc *desc = nullptr;
     PdfPageFont result;
-    bool identity = false;
     const bool ok = pdfTry(ctx, [&] {
         pdf_obj *resources = pdf_dict_get_inheritable(ctx, d_->page, PDF_NAME(Resources));
         pdf_obj *dict = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)), resourceKey(name).constData());
         if (!pdf_is_dict(ctx, dict))
             fz_throw(ctx, FZ_ERROR_GENERIC, "no font to write into");
         result.composite = pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Type0));
-        if (result.composite) {
-            pdf_obj *encoding = pdf_dict_get(ctx, dict, PDF_NAME(Encoding));
-            identity = pdf_name_eq(ctx, encoding, PDF_NAME(Identity_H));
-        }
         desc = pdf_load_font(ctx, d_->doc.get(), resources, dict);
     });
-    if (!ok || !desc || (result.composite && !identity)) {
+    if (!ok || !desc || (result.composite && !twoBytesAcross(desc->encoding))) {
         if (desc)
             pdf_drop_font(ctx, desc);
         return std::nullopt;
@@ -309,18 +317,23 @@ std::optional<PdfPageFont> PdfPageContent::loadFont(const QByteArray &name) cons
     const int last = result.composite ? 0xFFFF : 0xFF;
     // Neither look-up below throws.
     result.widths.resize(size_t(last) + 1);
-    for (int cid = 0; cid <= last; ++cid) {
-        result.widths[size_t(cid)] = float(pdf_lookup_hmtx(ctx, desc, cid).w);
+    for (int value = 0; value <= last; ++value) {
+        // A composite font's CMap (Identity-H or a stream of its own) gives each code its CID;
+        // a simple font's codes are its CIDs.
+        const int cid = result.composite ? pdf_lookup_cmap(desc->encoding, unsigned(value)) : value;
+        if (cid < 0)
+            continue;
+        result.widths[size_t(value)] = float(pdf_lookup_hmtx(ctx, desc, cid).w);
         const QString text = unicodeOf(ctx, desc, cid);
         if (text.isEmpty())
             continue;
         PdfFontCode code;
         // Two bytes, high first (a braced pair would pick the size-and-fill constructor).
         if (result.composite)
-            code.code.append(char(cid >> 8));
-        code.code.append(char(cid & 0xFF));
+            code.code.append(char(value >> 8));
+        code.code.append(char(value & 0xFF));
         code.text = spelledOut(text);
-        code.width = result.widths[size_t(cid)];
+        code.width = result.widths[size_t(value)];
         const int gid = pdf_font_cid_to_gid(ctx, desc, cid);
         // A Type 3 font draws only the codes its encoding gives a procedure.
         fz_buffer **procs = desc->font ? desc->font->t3procs : nullptr;

@@ -560,8 +560,9 @@ TEST(TextRewrite, WordsSetInANewFontLeaveThePagesOtherFontsListed)
 }
 
 // Lines keep their own font where its resource name is written with escapes (content says
-// /F#35, the dictionary's key reads F5) or where the font draws its glyphs by procedures
-// (Type 3): the new words use the font's own codes, and no other font joins the page.
+// /F#35, the dictionary's key reads F5), where the font draws its glyphs by procedures
+// (Type 3), or where its CMap is a stream: the new words use the font's own codes, and no
+// other font joins the page.
 TEST(TextRewrite, EscapedNamesAndGlyphProceduresKeepTheirOwnFont)
 {
     QMD_REQUIRE_ENGINE();
@@ -585,22 +586,26 @@ TEST(TextRewrite, EscapedNamesAndGlyphProceduresKeepTheirOwnFont)
         "<< " + procs + ">>",
         "<< /Length 28 >>\nstream\n600 0 d0 50 0 500 700 re f\nendstream",
     });
+    // Embedded CID fonts whose CMap is a stream of its own rather than the name Identity-H.
+    const QByteArray cmapStreams = test::embeddedScriptsPdf(test::CMapKind::stream);
+    ASSERT_FALSE(cmapStreams.isEmpty());
     struct Case {
         const char *name;
+        const QByteArray &pdf;
         QString old, line;
         double baseline;
     };
     const Case cases[] = {
-        {"glyph procedures", QStringLiteral("table"), QStringLiteral("label"), 100},
-        {"an escaped name", QStringLiteral("Heading"), QStringLiteral("Heading two"), 150},
+        {"glyph procedures", pdf, QStringLiteral("table"), QStringLiteral("label"), 100},
+        {"an escaped name", pdf, QStringLiteral("Heading"), QStringLiteral("Heading two"), 150},
+        {"a CMap stream", cmapStreams, QStringLiteral("Dear Ms Ivanova,"), QStringLiteral("Dear Ms Ivan,"), 700},
     };
-    const QStringList fonts = test::outsideFonts(pdf);
-    ASSERT_EQ(fonts.size(), 2);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        PDFiumEditRequest request = requestFor({refOf(pdf, c.old)}, {c.line}, 72, c.baseline);
+        const QStringList fonts = test::outsideFonts(c.pdf);
+        PDFiumEditRequest request = requestFor({refOf(c.pdf, c.old)}, {c.line}, 72, c.baseline);
         request.keepOwnFont = true;
-        const std::optional<QByteArray> out = apply(pdf, request);
+        const std::optional<QByteArray> out = apply(c.pdf, request);
         ASSERT_TRUE(out);
         EXPECT_EQ(test::outsideFonts(*out), fonts);
         EXPECT_TRUE(test::textLines(test::popplerPageText(*out, 0)).contains(c.line));
