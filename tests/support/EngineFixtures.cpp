@@ -82,18 +82,19 @@ QByteArray glyphString(const QString &fontPath, const QString &text)
     return hex + '>';
 }
 
-// The font's /Encoding set to an embedded CMap stream mapping every two-byte code to the
-// CID of the same number. May throw (MuPDF).
-void putIdentityCMapStream(fz_context *ctx, pdf_document *doc, pdf_obj *font)
+// The font's /Encoding set to an embedded CMap stream mapping every code of `bytes` bytes
+// (one or two) to the CID of the same number. May throw (MuPDF).
+void putIdentityCMapStream(fz_context *ctx, pdf_document *doc, pdf_obj *font, int bytes)
 {
-    static const char cmap[] = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                               "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
-                               "/CMapName /IdentityAsStream def\n/CMapType 1 def\n"
-                               "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
-                               "1 begincidrange\n<0000> <FFFF> 0\nendcidrange\n"
-                               "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    fz_buffer *data = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(cmap),
-                                                     sizeof(cmap) - 1);
+    const QByteArray high = bytes == 1 ? "<FF>" : "<FFFF>", low = bytes == 1 ? "<00>" : "<0000>";
+    const QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                            "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+                            "/CMapName /IdentityAsStream def\n/CMapType 1 def\n"
+                            "1 begincodespacerange\n" + low + " " + high + "\nendcodespacerange\n"
+                            "1 begincidrange\n" + low + " " + high + " 0\nendcidrange\n"
+                            "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    fz_buffer *data = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(cmap.constData()),
+                                                     size_t(cmap.size()));
     pdf_obj *dict = nullptr;
     pdf_obj *stream = nullptr;
     fz_var(dict);
@@ -194,9 +195,18 @@ QByteArray embeddedScriptsPdf(CMapKind encoding)
     QByteArray content;
     for (int i = 0; i < lines.size(); ++i) {
         const bool isJapanese = i == 2;
-        const QByteArray glyphs = glyphString(isJapanese ? japanese : western, lines[i]);
+        QByteArray glyphs = glyphString(isJapanese ? japanese : western, lines[i]);
         if (glyphs.isEmpty())
             return {};
+        if (encoding == CMapKind::oneByteStream) {
+            // One byte a glyph: each four-digit code must start with 00, else the line is left out.
+            QByteArray bytes = "<";
+            for (qsizetype at = 1; at + 4 <= glyphs.size() - 1 && !bytes.isEmpty(); at += 4)
+                bytes = glyphs.mid(at, 2) == "00" ? bytes + glyphs.mid(at + 2, 2) : QByteArray();
+            if (bytes.isEmpty())
+                continue;
+            glyphs = bytes + '>';
+        }
         content += "BT /" + QByteArray(isJapanese ? "F2" : "F1") + " 14 Tf 72 " + number(700 - 24 * i) + " Td "
             + glyphs + " Tj ET\n";
     }
@@ -219,9 +229,10 @@ QByteArray embeddedScriptsPdf(CMapKind encoding)
             pdf_obj *fontDict = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 2);
             pdf_dict_puts_drop(ctx, fontDict, "F1", pdf_add_cid_font(ctx, doc, westernFont));
             pdf_dict_puts_drop(ctx, fontDict, "F2", pdf_add_cid_font(ctx, doc, japaneseFont));
-            if (encoding == CMapKind::stream) {
+            if (encoding != CMapKind::named) {
                 for (const char *name : {"F1", "F2"})
-                    putIdentityCMapStream(ctx, doc, pdf_dict_gets(ctx, fontDict, name));
+                    putIdentityCMapStream(ctx, doc, pdf_dict_gets(ctx, fontDict, name),
+                                          encoding == CMapKind::oneByteStream ? 1 : 2);
             }
             resources = pdf_add_object_drop(ctx, doc, resources);
             appendPage(ctx, doc, pageRect(0, 0, 612, 792), 0, resources, content);

@@ -51,8 +51,9 @@ QByteArray showText(const char *font, double size, double x, double y, const QSt
 //   "東京の天気は晴れです"          Droid Sans Fallback (Japanese)
 //   "With kind regards"           DejaVu Sans
 // Empty when a font file is missing. `encoding` stream: each font's CMap is an embedded
-// stream (the same identity mapping) instead of the name Identity-H, as some producers write.
-enum class CMapKind { named, stream };
+// stream (the same identity mapping) instead of the name Identity-H, as some producers write;
+// oneByteStream: the same with one-byte codes, and only the lines whose glyphs fit one byte.
+enum class CMapKind { named, stream, oneByteStream };
 QByteArray embeddedScriptsPdf(CMapKind encoding = CMapKind::named);
 QStringList embeddedScriptsLines();
 

@@ -187,17 +187,19 @@ QByteArray resourceKey(const QByteArray &name)
     return key;
 }
 
-// Whether a composite font's codes are all two bytes, written across: the codes this layer
-// reads and writes. Identity-H is; Identity-V and CMaps of other code lengths are not.
-bool twoBytesAcross(const pdf_cmap *cmap)
+// How many bytes each code of a composite font's CMap takes, one or two, when all take the
+// same and are written across: the codes this layer reads and writes. 0 otherwise (Identity-V,
+// CMaps of mixed or longer codes).
+int codeBytesAcross(const pdf_cmap *cmap)
 {
     if (!cmap || cmap->wmode != 0 || cmap->codespace_len <= 0)
-        return false;
-    for (int i = 0; i < cmap->codespace_len; ++i) {
-        if (cmap->codespace[i].n != 2)
-            return false;
+        return 0;
+    const int bytes = cmap->codespace[0].n;
+    for (int i = 1; i < cmap->codespace_len; ++i) {
+        if (cmap->codespace[i].n != bytes)
+            return 0;
     }
-    return true;
+    return bytes == 1 || bytes == 2 ? bytes : 0;
 }
 
 } // namespace
@@ -300,27 +302,30 @@ std::optional<PdfPageFont> PdfPageContent::loadFont(const QByteArray &name) cons
 {
     fz_context *ctx = pdfContext();
     pdf_font_desc *desc = nullptr;
-    PdfPageFont result;
+    bool type0 = false;
     const bool ok = pdfTry(ctx, [&] {
         pdf_obj *resources = pdf_dict_get_inheritable(ctx, d_->page, PDF_NAME(Resources));
         pdf_obj *dict = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)), resourceKey(name).constData());
         if (!pdf_is_dict(ctx, dict))
             fz_throw(ctx, FZ_ERROR_GENERIC, "no font to write into");
-        result.composite = pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Type0));
+        type0 = pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Type0));
         desc = pdf_load_font(ctx, d_->doc.get(), resources, dict);
     });
-    if (!ok || !desc || (result.composite && !twoBytesAcross(desc->encoding))) {
+    const int codeBytes = ok && desc && type0 ? codeBytesAcross(desc->encoding) : 1;
+    if (!ok || !desc || codeBytes == 0) {
         if (desc)
             pdf_drop_font(ctx, desc);
         return std::nullopt;
     }
+    PdfPageFont result;
+    result.composite = codeBytes == 2;
     const int last = result.composite ? 0xFFFF : 0xFF;
     // Neither look-up below throws.
     result.widths.resize(size_t(last) + 1);
     for (int value = 0; value <= last; ++value) {
         // A composite font's CMap (Identity-H or a stream of its own) gives each code its CID;
         // a simple font's codes are its CIDs.
-        const int cid = result.composite ? pdf_lookup_cmap(desc->encoding, unsigned(value)) : value;
+        const int cid = type0 ? pdf_lookup_cmap(desc->encoding, unsigned(value)) : value;
         if (cid < 0)
             continue;
         result.widths[size_t(value)] = float(pdf_lookup_hmtx(ctx, desc, cid).w);

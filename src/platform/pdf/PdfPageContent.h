@@ -25,7 +25,7 @@ struct PdfFontCode {
 };
 
 struct PdfPageFont {
-    bool composite = false; // two-byte codes (a composite font's CMap)
+    bool composite = false; // two-byte codes (a composite font's CMap); else one byte a code
     QList<PdfFontCode> codes;     // the codes that show text
     std::vector<float> widths;   // every code's advance in thousandths, by code value
 };
@@ -56,8 +56,8 @@ public:
     // Whether stream `index` is also drawn by another page of the document.
     bool isStreamShared(int index) const;
     // The codes of the page's font resource `name` (without the slash); nothing when the font
-    // is missing, of a kind not written into here (a CMap whose codes aren't all two bytes
-    // written across) or can't be loaded.
+    // is missing, of a kind not written into here (a CMap whose codes aren't all one byte or
+    // all two, written across) or can't be loaded.
     std::optional<PdfPageFont> font(const QByteArray &name) const;
 
     // The names of the page's font resources; nothing when they can't be read.

@@ -561,8 +561,8 @@ TEST(TextRewrite, WordsSetInANewFontLeaveThePagesOtherFontsListed)
 
 // Lines keep their own font where its resource name is written with escapes (content says
 // /F#35, the dictionary's key reads F5), where the font draws its glyphs by procedures
-// (Type 3), or where its CMap is a stream: the new words use the font's own codes, and no
-// other font joins the page.
+// (Type 3), or where its CMap is a stream (of two-byte codes or one-byte ones): the new words
+// use the font's own codes, and no other font joins the page.
 TEST(TextRewrite, EscapedNamesAndGlyphProceduresKeepTheirOwnFont)
 {
     QMD_REQUIRE_ENGINE();
@@ -588,7 +588,8 @@ TEST(TextRewrite, EscapedNamesAndGlyphProceduresKeepTheirOwnFont)
     });
     // Embedded CID fonts whose CMap is a stream of its own rather than the name Identity-H.
     const QByteArray cmapStreams = test::embeddedScriptsPdf(test::CMapKind::stream);
-    ASSERT_FALSE(cmapStreams.isEmpty());
+    const QByteArray oneByteCodes = test::embeddedScriptsPdf(test::CMapKind::oneByteStream);
+    ASSERT_FALSE(cmapStreams.isEmpty() || oneByteCodes.isEmpty());
     struct Case {
         const char *name;
         const QByteArray &pdf;
@@ -599,6 +600,8 @@ TEST(TextRewrite, EscapedNamesAndGlyphProceduresKeepTheirOwnFont)
         {"glyph procedures", pdf, QStringLiteral("table"), QStringLiteral("label"), 100},
         {"an escaped name", pdf, QStringLiteral("Heading"), QStringLiteral("Heading two"), 150},
         {"a CMap stream", cmapStreams, QStringLiteral("Dear Ms Ivanova,"), QStringLiteral("Dear Ms Ivan,"), 700},
+        {"a CMap of one-byte codes", oneByteCodes, QStringLiteral("With kind regards"), QStringLiteral("With kind words"),
+         628},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
