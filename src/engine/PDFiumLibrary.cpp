@@ -25,16 +25,6 @@ QString installedLibraryPath()
                            + kLibraryFileName);
 }
 
-template <typename Function>
-bool bindSymbol(const DynamicLibrary &library, Function &field, const char *name)
-{
-    const DynamicLibrary::SymbolResult symbol = library.symbol(name);
-    if (!symbol.found() || !symbol.address)
-        return false;
-    field = reinterpret_cast<Function>(symbol.address);
-    return true;
-}
-
 std::optional<PDFiumLibrary::PathFunctions> bindPathFunctions(const DynamicLibrary &library)
 {
     PDFiumLibrary::PathFunctions p{};

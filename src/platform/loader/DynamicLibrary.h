@@ -60,4 +60,15 @@ struct DynamicLibraryOpenResult {
     QString error; // the loader's message when library is empty
 };
 
+// Binds `field` to the library's symbol `name`; false (and `field` untouched) when it is missing.
+template <typename Pointer>
+bool bindSymbol(const DynamicLibrary &library, Pointer &field, const char *name)
+{
+    const DynamicLibrary::SymbolResult symbol = library.symbol(name);
+    if (!symbol.found() || !symbol.address)
+        return false;
+    field = reinterpret_cast<Pointer>(symbol.address);
+    return true;
+}
+
 } // namespace qmd

@@ -19,19 +19,8 @@ DynamicLibrary::OpenResult openOnDemandLibrary(const QString &fileName);
 // that already opened its library keeps it.
 void redirectOnDemandLibraryForTesting(const QString &fileName, const QString &replacement);
 
-// Binds `field` to the library's symbol `name`; false when it is missing.
-template <typename Pointer>
-bool bindOnDemand(const DynamicLibrary &library, Pointer &field, const char *name)
-{
-    const DynamicLibrary::SymbolResult symbol = library.symbol(name);
-    if (!symbol.found() || !symbol.address)
-        return false;
-    field = reinterpret_cast<Pointer>(symbol.address);
-    return true;
-}
-
 } // namespace qmd
 
 // A table member named and typed as the library's own declaration of `name`.
 #define QMD_ON_DEMAND_FUNCTION(name) decltype(&::name) name = nullptr
-#define QMD_BIND_ON_DEMAND(library, table, name) ::qmd::bindOnDemand(library, (table).name, #name)
+#define QMD_BIND_ON_DEMAND(library, table, name) ::qmd::bindSymbol(library, (table).name, #name)

@@ -60,7 +60,7 @@ std::optional<Tesseract> bindTesseract()
     if (!bound)
         return std::nullopt;
     // A lookup through the library's handle also searches the libraries it brought.
-    bindOnDemand(library, t.setMaxActiveLevels, "omp_set_max_active_levels");
+    bindSymbol(library, t.setMaxActiveLevels, "omp_set_max_active_levels");
     return t;
 }
 
