@@ -219,21 +219,34 @@ QStringList setInLines(const QString &paragraphs, const QFont &font, double firs
     return lines;
 }
 
+// The text after its first `count` words, from the word that follows.
+QString afterWords(const QString &text, qsizetype count)
+{
+    static const QRegularExpression word(QStringLiteral("\\S+"));
+    qsizetype end = 0;
+    QRegularExpressionMatchIterator words = word.globalMatch(text);
+    for (qsizetype k = 0; k < count && words.hasNext(); ++k)
+        end = words.next().capturedEnd();
+    while (end < text.size() && text.at(end).isSpace())
+        ++end;
+    return text.mid(end);
+}
+
 // The text as the paragraphs the block's lines make: a line break of the block is a
 // typesetter's (soft) where the next line's first word would not have fitted on the line
-// within `measure` (page units); one the block's lines don't show, or the user typed, stays.
-QStringList paragraphsOf(const QString &text, const EditableComponent &component, double measure, const QFont &font,
-                         double ratio)
+// within `measure` (page units) from the block's left edge `left`; one the block's lines
+// (`ownLines`, page space, one for each line of the text) don't show, or the user typed, stays.
+QStringList paragraphsOf(const QString &text, const QList<Rect> &ownLines, double left, double measure,
+                         const QFont &font, double ratio)
 {
     const QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.size() != component.lines.size())
+    if (lines.size() != ownLines.size())
         return lines;
     const double space = textWidth(QStringLiteral(" "), font) * ratio;
     QStringList paragraphs{lines.first()};
     for (qsizetype k = 1; k < lines.size(); ++k) {
         const QString next = lines[k].trimmed().section(QLatin1Char(' '), 0, 0);
-        const bool soft =
-            component.lines[k - 1].maxX() - component.bounds.minX() + space + textWidth(next, font) * ratio > measure;
+        const bool soft = ownLines[k - 1].maxX() - left + space + textWidth(next, font) * ratio > measure;
         if (soft)
             paragraphs.last() += QLatin1Char(' ') + lines[k].trimmed();
         else
@@ -655,11 +668,24 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
         // Where the line's spacing can't take the change, the paragraph is set again within
         // the block's width, as many of its lines as the words need; they are set at their
         // natural width, so none may pass the measure (a hundredth of it spares the estimate).
+        // The lines above the first the user changed keep their words and breaks, so they
+        // aren't written again; only the rest is set again.
+        qsizetype kept = 0, keptWords = 0;
+        QStringList keptLines;
+        if (own && component.lines.size() == ownWords.size()) {
+            while (kept + 1 < ownWords.size() && (*own)[kept] == ownWords[kept].join(QLatin1Char(' '))) {
+                keptLines.append((*own)[kept]);
+                keptWords += ownWords[kept++].size();
+            }
+        }
         const double ratio = pageWidthRatio(component, ownWords, typed);
         const QString paragraphs =
-            paragraphsOf(withoutLineEndHyphens(text, ownWords), component, measure, typed, ratio).join(QLatin1Char('\n'));
-        const double indent = std::max(0.0, component.originX.value_or(b.minX()) - b.minX());
-        const QStringList setAgain = setInLines(paragraphs, typed, 0.99 * (measure - indent) / ratio, 0.99 * measure / ratio);
+            paragraphsOf(withoutLineEndHyphens(afterWords(text, keptWords), ownWords.mid(kept)),
+                         component.lines.mid(kept), b.minX(), measure, typed, ratio)
+                .join(QLatin1Char('\n'));
+        const double indent = kept > 0 ? 0.0 : std::max(0.0, component.originX.value_or(b.minX()) - b.minX());
+        const QStringList setAgain =
+            keptLines + setInLines(paragraphs, typed, 0.99 * (measure - indent) / ratio, 0.99 * measure / ratio);
         if (fits) {
             request.lines = *own;
             // The rewrite may find less room in the line's spacing than the estimate: then the

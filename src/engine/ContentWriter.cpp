@@ -1,6 +1,8 @@
 #include "engine/ContentWriter.h"
 
 #include "engine/CommonEnds.h"
+#include "engine/PDFiumDocument.h"
+#include "engine/PDFiumTextRuns.h"
 
 #include <QHash>
 
@@ -86,9 +88,108 @@ std::optional<QString> withoutSpacingGaps(qsizetype count, GlyphText glyphText, 
     return result;
 }
 
+// The codes a text operation shows, in order.
+QList<QByteArray> shownCodes(const ContentOperation &op, int bytesPerCode)
+{
+    QList<QByteArray> codes;
+    if (op.operands.isEmpty())
+        return codes;
+    const ContentOperand &shown = op.operands.back();
+    const QList<ContentOperand> items = shown.kind == ContentOperand::Kind::array ? shown.items : QList<ContentOperand>{shown};
+    for (const ContentOperand &item : items) {
+        if (item.kind != ContentOperand::Kind::string)
+            continue;
+        for (qsizetype i = 0; i + bytesPerCode <= item.text.size(); i += bytesPerCode)
+            codes.append(item.text.mid(i, bytesPerCode));
+    }
+    return codes;
+}
+
+unsigned codeValue(const QByteArray &code)
+{
+    unsigned value = 0;
+    for (const char byte : code)
+        value = (value << 8) | uchar(byte);
+    return value;
+}
+
 } // namespace
 
 ContentWriter::~ContentWriter() = default;
+
+void ContentWriter::readCodesAsTheEngineDoes(const QByteArray &pdf, int pageIndex)
+{
+    // The drawings showing a code their font gives no text for (no ToUnicode, one that can't
+    // be read, glyph names no reader knows).
+    std::map<QByteArray, std::vector<bool>> mapped;
+    QList<int> unread;
+    for (int i = 0; i < page_.drawings.size(); ++i) {
+        const ContentDrawing &d = page_.drawings[i];
+        const PdfPageFont *f =
+            d.kind == ContentDrawing::Kind::text && !d.text.fontFromGraphicsState ? font(d.text.font) : nullptr;
+        if (!f)
+            continue;
+        auto [known, fresh] = mapped.try_emplace(d.text.font, f->widths.size(), false);
+        if (fresh) {
+            for (const PdfFontCode &code : f->codes) {
+                if (!code.text.isEmpty() && codeValue(code.code) < known->second.size())
+                    known->second[codeValue(code.code)] = true;
+            }
+        }
+        const QList<QByteArray> codes = shownCodes(page_.operations[d.operation], f->composite ? 2 : 1);
+        if (std::any_of(codes.begin(), codes.end(), [&](const QByteArray &code) {
+                return codeValue(code) >= known->second.size() || !known->second[codeValue(code)];
+            }))
+            unread.append(i);
+    }
+    if (unread.isEmpty())
+        return;
+    // Those codes read as the engine reads them where it gives one character for each code:
+    // the page already draws them, so they can be written again with the same glyphs.
+    const std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(pdf);
+    if (!document)
+        return;
+    const EnginePageOwner page = document->loadPage(pageIndex);
+    if (!page || !matchesEngine(page.get(), document->fn()))
+        return;
+    const PDFiumLibrary::Functions &fn = document->fn();
+    const EngineTextPageOwner textPage = makeTextPageOwner(fn, fn.textLoadPage(page.get()));
+    if (!textPage)
+        return;
+    std::map<QByteArray, QHash<QByteArray, QString>> read;
+    QSet<QByteArray> conflicting; // font name and code
+    for (const int i : unread) {
+        const ContentDrawing &d = page_.drawings[i];
+        const PdfPageFont *f = font(d.text.font);
+        const QList<QByteArray> codes = shownCodes(page_.operations[d.operation], f->composite ? 2 : 1);
+        const std::optional<QString> text = PDFiumTextEngine::engineText(fn, fn.getObject(page.get(), i), textPage.get());
+        if (!text || text->size() != codes.size())
+            continue;
+        const std::vector<bool> &known = mapped[d.text.font];
+        QHash<QByteArray, QString> &fontTexts = read[d.text.font];
+        for (qsizetype k = 0; k < codes.size(); ++k) {
+            const QChar c = text->at(k);
+            if (codeValue(codes[k]) < known.size() && known[codeValue(codes[k])])
+                continue;
+            // A character the engine couldn't read, or made up for a line-end hyphen.
+            const bool readable = c.isPrint() && !c.isSurrogate() && c != QChar::ReplacementCharacter;
+            const QString now = readable ? QString(c) : QString();
+            const auto was = fontTexts.constFind(codes[k]);
+            if (!readable || (was != fontTexts.constEnd() && *was != now))
+                conflicting.insert(d.text.font + '/' + codes[k]);
+            fontTexts.insert(codes[k], now);
+        }
+    }
+    for (const auto &[name, texts] : read) {
+        std::optional<PdfPageFont> &f = fonts_[name];
+        for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+            if (conflicting.contains(name + '/' + it.key()))
+                continue;
+            const unsigned value = codeValue(it.key());
+            f->codes.append(PdfFontCode{it.key(), it.value(), value < f->widths.size() ? f->widths[value] : 0, true});
+        }
+    }
+}
 
 std::unique_ptr<ContentWriter> ContentWriter::open(const QByteArray &pdf, int pageIndex, int ownStreams)
 {
@@ -112,6 +213,7 @@ std::unique_ptr<ContentWriter> ContentWriter::open(const QByteArray &pdf, int pa
     if (!page)
         return nullptr;
     writer->page_ = std::move(*page);
+    writer->readCodesAsTheEngineDoes(pdf, pageIndex);
     return writer;
 }
 

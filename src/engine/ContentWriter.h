@@ -119,6 +119,9 @@ private:
         int order = 0;
     };
     std::optional<QByteArray> encode(const PdfPageFont &font, const QString &text) const;
+    // Gives the codes the page shows that their font can't tell the text of the text the
+    // engine reads for them.
+    void readCodesAsTheEngineDoes(const QByteArray &pdf, int pageIndex);
     QByteArray operationBytes(int operation) const;
 
     std::unique_ptr<PdfPageContent> content_;

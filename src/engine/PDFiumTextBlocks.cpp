@@ -26,6 +26,16 @@ bool isTwin(const Run &a, const Run &b)
 
 double area(const Rect &r) { return r.width() * r.height(); }
 
+// Whether two runs on one baseline follow each other, each past the other's middle: letters a
+// producer placed one by one, set tightly, whose boxes reach into their neighbours'.
+bool inSequence(const Run &a, const Run &b)
+{
+    const Run &left = a.rawBounds.minX() <= b.rawBounds.minX() ? a : b;
+    const Run &right = &left == &a ? b : a;
+    return std::abs(a.baselineY - b.baselineY) <= kSameBaseline * std::min(a.fontSize, b.fontSize)
+        && right.rawBounds.minX() > left.rawBounds.midX() && left.rawBounds.maxX() < right.rawBounds.midX();
+}
+
 bool conflicts(const Run &member, const Run &run)
 {
     // The overlap is tested first: it is cheap and rules out almost every pair.
@@ -34,7 +44,7 @@ bool conflicts(const Run &member, const Run &run)
         return false;
     if (!(area(overlap) > kOverlapShare * std::min(area(member.rawBounds), area(run.rawBounds))))
         return false;
-    return !isTwin(member, run);
+    return !isTwin(member, run) && !inSequence(member, run);
 }
 
 bool repeatsPrevious(const Run &run, const Run &previous)

@@ -363,7 +363,7 @@ struct ChangedLine {
 // The lines whose words changed, each with the drawings that showed it and where it started;
 // nothing when the lines can't be told apart. A line keeps its own drawings' font and place
 // whatever the others do, and lines past the block's last one follow it down by the pitch in
-// the block's first font. Fewer lines than the block has are not paired with its lines: they
+// the block's font. Fewer lines than the block has are not paired with its lines: they
 // may hold its words joined anew.
 std::optional<QList<ChangedLine>> changedLines(const ContentWriter &writer, const QList<int> &indices,
                                                const PDFiumEditRequest &request)
@@ -396,6 +396,14 @@ std::optional<QList<ChangedLine>> changedLines(const ContentWriter &writer, cons
         changes.append(change);
     }
     const int lead = indices[lines.front().front()];
+    // New lines take the look of the block's longest text, as the block does (not that of a
+    // bold run-in heading that starts it).
+    qsizetype longest = 0;
+    for (qsizetype r = 1; r < request.refs.size(); ++r) {
+        if (request.refs[r].text.trimmed().size() > request.refs[longest].text.trimmed().size())
+            longest = r;
+    }
+    const int looks = indices[longest];
     const std::optional<std::pair<double, double>> first = writer.textOrigin(lead);
     const std::optional<std::pair<double, double>> last = writer.textOrigin(indices[lines.back().front()]);
     for (qsizetype k = lines.size(); k < request.lines.size(); ++k) {
@@ -406,7 +414,7 @@ std::optional<QList<ChangedLine>> changedLines(const ContentWriter &writer, cons
             return std::nullopt;
         ChangedLine change;
         change.added = true;
-        change.drawings = {lead};
+        change.drawings = {looks};
         change.line = line;
         change.x = first->first;
         change.y = last->second - double(k - lines.size() + 1) * request.linePitch;

@@ -205,9 +205,6 @@ QString withoutSubsetTag(const QString &name)
     return name.size() > 6 && name.at(6) == QLatin1Char('+') ? name.mid(7) : name;
 }
 
-namespace {
-
-// The engine's text as written, terminating unit dropped.
 std::optional<QString> engineText(const PDFiumLibrary::Functions &fn, EnginePageObject object, EngineTextPage textPage)
 {
     // Sizes are in bytes and include the terminating zero unit.
@@ -221,6 +218,8 @@ std::optional<QString> engineText(const PDFiumLibrary::Functions &fn, EnginePage
     const std::size_t units = std::min<std::size_t>(buffer.size(), written / 2 - 1);
     return decodeUtf16(buffer.data(), qsizetype(units));
 }
+
+namespace {
 
 // More room than this between one glyph's advance and the next glyph, × the size, is a gap
 // between words; kerning and tracking stay well below it.

@@ -43,6 +43,10 @@ QList<Run> runs(const PDFiumDocument &document, int pageIndex);
 // The runs of a loaded page, in the page's object order.
 QList<Run> readRuns(EnginePage page, const PDFiumLibrary::Functions &fn);
 
+// The text of one text object exactly as the engine reports it, one character for each glyph
+// it could read; nothing when it reports none.
+std::optional<QString> engineText(const PDFiumLibrary::Functions &fn, EnginePageObject object, EngineTextPage textPage);
+
 // The texts of one page's text objects as the engine reports them, read as outside readers
 // read them: with a space where the producer left a gap between two words by spacing alone
 // (character spacing or an array offset, no space glyph), and a line-end hyphen as the hyphen

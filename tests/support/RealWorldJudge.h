@@ -30,6 +30,18 @@ bool writeBytes(const QString &path, const QByteArray &bytes);
 // Pairs of words whose boxes share more than a third of the smaller one.
 int overlappingPairs(const QList<OutsideWord> &words);
 
+// A glyph as mutool sets it: the box of its font's ascent, descent and advance, the baseline it
+// stands on (shown page space, y down) and the size its font is set at.
+struct OutsideGlyph {
+    QRectF box;
+    double baseline = 0;
+    double size = 0;
+};
+
+// Pairs of glyphs of one baseline whose boxes share more than a third of the smaller one,
+// neighbouring letters set tightly left out: glyphs printed over glyphs.
+int glyphsOverOthers(const QList<OutsideGlyph> &glyphs);
+
 enum class FontChanges { judged, allowed };
 // Whether the edit may add words on blank paper outside the areas (a paragraph set again one
 // line longer, where nothing was).
@@ -44,6 +56,13 @@ struct JudgedPages {
     bool pdftoppmSteady = true;
     QStringList fontsBefore;
     QStringList fontsAfter;
+    // Both pages' glyphs as mutool sets them, boxed by their fonts' ascent and descent.
+    QList<OutsideGlyph> glyphsBefore;
+    QList<OutsideGlyph> glyphsAfter;
+
+    // Whether more glyphs lie over others than before: words printed over words, or letters
+    // pushed into each other.
+    bool wordsPrintedOverOthers() const;
 
     // What changed outside the areas (shown page space): words moved or changed, pixels, fonts
     // lost or traded for ones not embedded (unless `fonts` allows it).

@@ -161,6 +161,29 @@ TEST(TextRewrite, LinesStackDownByThePitchAndBlankEntriesKeepTheirPlace)
     EXPECT_FLOAT_EQ(objects[2].matrix.e, 90);
 }
 
+// Words the user's change pushes past the block's last line take the block's font (that of its
+// longest text), not that of a bold run-in heading the block starts with.
+TEST(TextRewrite, WordsPushedOntoANewLineTakeTheBlocksFont)
+{
+    QMD_REQUIRE_ENGINE();
+    const QByteArray pdf = test::enginePdf({"BT /F2 12 Tf 72 700 Td (Abstract.) Tj /F7 12 Tf ( A short summary) Tj ET\n"
+                                            + test::showText("F7", 12, 72, 686, QStringLiteral("of the work"))});
+    PDFiumEditRequest pushed =
+        requestFor({refOf(pdf, QStringLiteral("Abstract.")), refOf(pdf, QStringLiteral("A short summary")),
+                    refOf(pdf, QStringLiteral("of the work"))},
+                   {QStringLiteral("Abstract. A short summary"), QStringLiteral("of the long"), QStringLiteral("work")}, 72,
+                   700);
+    pushed.linePitch = 14;
+    pushed.keepOwnFont = true;
+    const std::optional<QByteArray> out = apply(pdf, pushed);
+    ASSERT_TRUE(out);
+    QMap<QString, QString> fontOf;
+    for (const test::EngineTextObject &o : test::engineTextObjects(*out, 0))
+        fontOf.insert(o.text.trimmed(), o.fontName);
+    EXPECT_EQ(fontOf.value(QStringLiteral("Abstract.")), QStringLiteral("Helvetica-Bold"));
+    EXPECT_EQ(fontOf.value(QStringLiteral("work")), QStringLiteral("Times-Roman"));
+}
+
 TEST(TextRewrite, NoLinesOrOnlyBlankLinesDeleteTheBlock)
 {
     QMD_REQUIRE_ENGINE();

@@ -42,9 +42,16 @@ TEST(TextBlocks, TextOnOtherTextGoesToALaterLayer)
     const TextRun twin = run(QStringLiteral("Invoice total 420.00"), 73.4, 501.4, 120, 10);
     const TextRun notTwin = run(QStringLiteral("Invoice total 420.00"), 73.5, 500, 120, 10);
     const TextRun beside = run(QStringLiteral("Due"), 300, 500, 30, 10);
-    // Overlapping by exactly a fifth of the smaller ink box, and a hair more.
-    const TextRun fifth = run(QStringLiteral("x"), 72 + 120 - 6, 500, 30, 10);   // 6 of 30 wide
-    const TextRun more = run(QStringLiteral("y"), 72 + 120 - 6.1, 500, 30, 10);
+    // Overlapping by exactly a fifth of the smaller ink box, and a hair more, raised off the
+    // line's baseline.
+    const TextRun fifth = run(QStringLiteral("x"), 72 + 120 - 12, 503.5, 30, 10); // 12 × 3.5 of 30 × 7
+    const TextRun more = run(QStringLiteral("y"), 72 + 120 - 12.1, 503.5, 30, 10);
+    // Letters a producer placed one by one, each box reaching a third into the next, and one
+    // reaching past its neighbour's middle.
+    const TextRun r = run(QStringLiteral("r"), 232.32, 500, 6.96);
+    const TextRun t = run(QStringLiteral("t"), 237.6, 500, 4.56);
+    const TextRun y = run(QStringLiteral("y"), 241.92, 500, 7.44);
+    const TextRun over = run(QStringLiteral("t"), 234.5, 500, 4.56);
 
     struct Case {
         const char *name;
@@ -58,6 +65,8 @@ TEST(TextBlocks, TextOnOtherTextGoesToALaterLayer)
         {"overlap of exactly 20 %", {invoice, fifth}, {2}},
         {"overlap above 20 %", {invoice, more}, {1, 1}},
         {"a third run joins the first layer that takes it", {invoice, stamp, notTwin, beside}, {2, 1, 1}},
+        {"letters set tightly one after another", {r, t, y}, {3}},
+        {"a letter over half its neighbour", {r, over}, {1, 1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -185,7 +185,7 @@ Record editFile(const QString &path, Step step, const QString &folder)
     QStringList faults = judged.changesOutside(areas, covered ? FontChanges::allowed : FontChanges::judged,
                                                  step == Step::move ? Growth::none : Growth::ontoBlankPaper);
     // A dragged block may be put over other words by the user; retyped words may not.
-    if (step != Step::move && !covered && overlappingPairs(judged.after.words) > overlappingPairs(judged.before.words))
+    if (step != Step::move && !covered && judged.wordsPrintedOverOthers())
         faults << QStringLiteral("words printed over others");
     if (!faults.isEmpty())
         return {Result::damaged, what + QStringLiteral(" / ") + faults.join(QStringLiteral("; "))};
