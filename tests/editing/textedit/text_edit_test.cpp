@@ -938,6 +938,65 @@ TEST(TextEditSession, LinesOfABlockKeepTheirOwnFaces)
     }
 }
 
+// A longer word that its line's spacing can't take sets the paragraph again from that line on:
+// the lines above are not written again, so a justified first line that starts with a bold
+// run-in heading keeps both its faces and every word its place.
+TEST(TextEditSession, ALongerWordSetsTheParagraphAgainOnlyFromItsOwnLine)
+{
+    QMD_REQUIRE_ENGINE();
+    const QString rest = QStringLiteral(" Our first line reads on to here");
+    const QString secondLine = QStringLiteral("the second line holds a run of all its words");
+    // Both lines justified to one right edge by their word spacing, as a typesetter sets them.
+    const auto widthOf = [](const QByteArray &content, const QString &text) {
+        const std::optional<PDFiumTextEngine::Run> run = runHolding(enginePdf({content}), text);
+        return run ? run->rawBounds.maxX() : 0.0;
+    };
+    const QByteArray head = "BT /F2 11 Tf 72 700 Td (Abstract.) Tj /F1 11 Tf ";
+    const double firstEnd = widthOf(head + "(" + rest.toLatin1() + ") Tj ET", rest.trimmed());
+    const double secondEnd = widthOf(showText("F1", 11, 72, 686, secondLine), secondLine);
+    ASSERT_GT(firstEnd, 0);
+    ASSERT_GT(secondEnd, 0);
+    const double edge = std::max(firstEnd, secondEnd) + 40;
+    const QByteArray firstSpacing = QByteArray::number((edge - firstEnd) / 7, 'f', 3);
+    const QByteArray secondSpacing = QByteArray::number((edge - secondEnd) / 9, 'f', 3);
+    const QByteArray before = enginePdf(
+        {head + firstSpacing + " Tw (" + rest.toLatin1() + ") Tj ET\n"
+         + "BT /F1 11 Tf " + secondSpacing + " Tw 72 686 Td (" + secondLine.toLatin1() + ") Tj ET\n"
+         + showText("F1", 11, 72, 672, QStringLiteral("and the last one ends."))});
+    Window w(before);
+    const std::optional<PDFiumTextEngine::Run> second = runHolding(before, QStringLiteral("second"));
+    ASSERT_TRUE(second);
+    QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, w.at(second->bounds.center()));
+    drainMainQueue();
+    ASSERT_TRUE(w.textEditor());
+    const QString was = w.field()->toPlainText();
+    ASSERT_TRUE(was.contains(QStringLiteral("Abstract.")) && was.contains(QStringLiteral("ends."))) << was.toStdString();
+    w.field()->selectAll();
+    w.field()->insertPlainText(QString(was).replace(QStringLiteral("second"), QStringLiteral("secondsecondsecond")));
+    QTest::keyClick(w.field(), Qt::Key_Return);
+    drainMainQueue();
+    EXPECT_TRUE(w.alerts.empty());
+    EXPECT_TRUE(w.textBoxes().empty());
+
+    const QByteArray after = w.document()->dataRepresentation().value();
+    const std::optional<PDFiumTextEngine::Run> grown = runHolding(after, QStringLiteral("secondsecondsecond"));
+    ASSERT_TRUE(grown);
+    const std::optional<PDFiumTextEngine::Run> heading = runHolding(after, QStringLiteral("Abstract."));
+    const std::optional<PDFiumTextEngine::Run> first = runHolding(after, QStringLiteral("Our first line"));
+    ASSERT_TRUE(heading && first);
+    EXPECT_TRUE(heading->bold);
+    EXPECT_FALSE(first->bold);
+    const QString oldPath = writeTemp(before, QStringLiteral("run-in.pdf"));
+    const QString newPath = writeTemp(after, QStringLiteral("run-in-edited.pdf"));
+    const OutsidePage oldPage = readOutside(oldPath, 0), newPage = readOutside(newPath, 0);
+    ASSERT_TRUE(oldPage.read && newPage.read);
+    // Everything from the second line down may change; the first line not at all.
+    const QList<QRectF> below = {QRectF(0, 792 - 697, 612, 792)};
+    EXPECT_EQ(wordsChangedOutside(oldPage, newPage, below), QStringList());
+    EXPECT_EQ(pixelsChangedOutside(oldPage.picture, newPage.picture, below), 0);
+    EXPECT_EQ(outsideFonts(newPath), outsideFonts(oldPath));
+}
+
 // A word written downward in a vertical font can't be set again in place: it is edited in a
 // cover box, and the page keeps its stacked letters rather than one line across the page.
 TEST(TextEditSession, AWordWrittenDownwardIsEditedInACoverBox)
