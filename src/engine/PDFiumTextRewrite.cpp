@@ -290,12 +290,23 @@ QList<std::optional<Rect>> objectBoxes(const LoadedPage &loaded)
     return boxes;
 }
 
-std::optional<QList<std::optional<Rect>>> objectBoxes(const QByteArray &bytes, int pageIndex)
+// The boxes of the page's objects, then `shownOver` (what the page shows over its content):
+// what Replace All moves along a line must land on neither.
+QList<std::optional<Rect>> boxesInTheWay(const LoadedPage &loaded, const QList<Rect> &shownOver)
+{
+    QList<std::optional<Rect>> boxes = objectBoxes(loaded);
+    for (const Rect &rect : shownOver)
+        boxes.append(rect);
+    return boxes;
+}
+
+std::optional<QList<std::optional<Rect>>> boxesInTheWay(const QByteArray &bytes, int pageIndex,
+                                                        const QList<Rect> &shownOver)
 {
     const std::optional<LoadedPage> loaded = loadPage(bytes, pageIndex);
     if (!loaded)
         return std::nullopt;
-    return objectBoxes(*loaded);
+    return boxesInTheWay(*loaded, shownOver);
 }
 
 std::optional<QList<int>> matchedDrawings(const LoadedPage &loaded, const QByteArray &bytes, int pageIndex,
@@ -797,9 +808,10 @@ bool overlapsNothingNew(const QList<std::optional<Rect>> &was, const QList<std::
 
 // The edited page when the engine's boxes find nothing the edits' measures missed.
 std::optional<QByteArray> checkedEdit(const std::optional<QByteArray> &edited, const QList<std::optional<Rect>> &was,
-                                      int pageIndex, const QList<int> &indices)
+                                      int pageIndex, const QList<int> &indices, const QList<Rect> &shownOver)
 {
-    const std::optional<QList<std::optional<Rect>>> now = edited ? objectBoxes(*edited, pageIndex) : std::nullopt;
+    const std::optional<QList<std::optional<Rect>>> now =
+        edited ? boxesInTheWay(*edited, pageIndex, shownOver) : std::nullopt;
     if (!now || !overlapsNothingNew(was, *now, indices))
         return std::nullopt;
     return edited;
@@ -811,7 +823,7 @@ std::optional<QByteArray> checkedEdit(const std::optional<QByteArray> &edited, c
 // where it starts, when its glyphs stood as its font sets them (no kerning or gaps to lose),
 // its font has every new letter and what it moves lands on nothing. Nothing when a match
 // reaches across two operations or can't be replaced so. `boxes` are the boxes of the page's
-// objects in `bytes`.
+// objects in `bytes`, then the matches' `shownOver`.
 std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const QList<std::optional<Rect>> &boxes,
                                                 const QList<int> &indices, const PDFiumEditRequest &request)
 {
@@ -867,7 +879,7 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
         if (edited) {
             const std::optional<QByteArray> written = writer->write();
             std::optional<QList<std::optional<Rect>>> writtenBoxes =
-                written ? objectBoxes(*written, request.pageIndex) : std::nullopt;
+                written ? boxesInTheWay(*written, request.pageIndex, m.shownOver) : std::nullopt;
             if (!writtenBoxes)
                 return std::nullopt;
             current = *written;
@@ -920,7 +932,7 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
             return std::nullopt;
         writer->insertAfter(change.drawings.front(), *written, ContentMatrix());
     }
-    return checkedEdit(writer->write(), boxes, request.pageIndex, indices);
+    return checkedEdit(writer->write(), boxes, request.pageIndex, indices, m.shownOver);
 }
 
 // The boxes of the page's text objects.
@@ -1056,7 +1068,7 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
     if (!indices || indices->isEmpty() || (vertical && hasText(request.lines)))
         return std::nullopt;
     if (request.onlyMatches)
-        return replaceMatchesInPlace(bytes, objectBoxes(*loaded), *indices, request);
+        return replaceMatchesInPlace(bytes, boxesInTheWay(*loaded, request.onlyMatches->shownOver), *indices, request);
     if (hasText(request.lines)) {
         // A font set by a graphics state is drawn by readers in different fonts and sizes:
         // where the words stand can't be told, so they aren't set again (they can still go).

@@ -51,6 +51,9 @@ struct PDFiumEditRequest {
         QString replacement;
         Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
         Rect page; // the page as shown (crop box): moved words stay inside it
+        // What the page shows over its content (annotations that draw something, a form
+        // field's words): moved words land on these no more than on the content.
+        QList<Rect> shownOver;
     };
     std::optional<Matches> onlyMatches;
 };

@@ -6,6 +6,7 @@
 #include "engine/PDFiumTextBlocks.h"
 #include "engine/PDFiumTextRewrite.h"
 #include "engine/RenderDifference.h"
+#include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfPageEdits.h"
@@ -101,8 +102,9 @@ QString lineText(const QList<PDFiumTextRef> &refs, double fontSize)
 // One job per line that holds a match, so the block's other lines stay exactly as they were,
 // also in a paragraph whose words wrap from line to line (a match across a line break stays);
 // one job for the whole block when its objects can't be told apart by line.
-void addJobs(std::vector<ReplaceJob> &jobs, int pageIndex, const Rect &page, const EditableComponent &block,
-             const QString &find, const QString &replacement, Qt::CaseSensitivity sensitivity)
+void addJobs(std::vector<ReplaceJob> &jobs, int pageIndex, const Rect &page, const QList<Rect> &shownOver,
+             const EditableComponent &block, const QString &find, const QString &replacement,
+             Qt::CaseSensitivity sensitivity)
 {
     const std::optional<QList<QList<PDFiumTextRef>>> byLine = refsByLine(block);
     const QStringList textLines = block.text.split(QLatin1Char('\n'));
@@ -120,13 +122,13 @@ void addJobs(std::vector<ReplaceJob> &jobs, int pageIndex, const Rect &page, con
         line.baselineY.reset();
         line.linePitch.reset();
         lineJobs.push_back(ReplaceJob{pageIndex, line, {text.replace(find, replacement, sensitivity)}, occurrences,
-                                      {find, replacement, sensitivity, page}});
+                                      {find, replacement, sensitivity, page, shownOver}});
     }
     if (perLine) {
         jobs.insert(jobs.end(), lineJobs.begin(), lineJobs.end());
     } else if (std::optional<ReplacedLines> replaced = replacedLines(block, find, replacement, sensitivity)) {
         jobs.push_back(ReplaceJob{pageIndex, block, std::move(replaced->lines), replaced->occurrences,
-                                  {find, replacement, sensitivity, page}});
+                                  {find, replacement, sensitivity, page, shownOver}});
     }
 }
 
@@ -147,13 +149,22 @@ Collection collectJobs(const PDFiumDocument &engine, const PdfDocument &document
         if (!page || page->rotation() != 0)
             continue;
         QList<Rect> &bounds = collection.blockBounds[index];
+        // Annotations that draw something lie over the text: words moved along a line must
+        // not land under a form field's words or a stamp.
+        QList<Rect> shownOver;
+        for (const std::shared_ptr<PdfAnnotation> &annotation : page->annotations()) {
+            if (annotation->kind() != PdfAnnotationKind::link && annotation->kind() != PdfAnnotationKind::popup
+                && !annotation->isHidden())
+                shownOver.append(annotation->bounds());
+        }
         for (const EditableComponent &item : PDFiumTextEngine::components(engine, index)) {
             // Recognised text of scans has no engine objects to rewrite; pictures no text.
             if (item.kind() != EditableComponentKind::text || item.pdfiumRefs.isEmpty())
                 continue;
             bounds << item.bounds;
             if (item.text.contains(find, sensitivity))
-                addJobs(collection.jobs, index, page->bounds(PdfDisplayBox::Crop), item, find, replacement, sensitivity);
+                addJobs(collection.jobs, index, page->bounds(PdfDisplayBox::Crop), shownOver, item, find, replacement,
+                        sensitivity);
         }
         if (collection.jobs.size() > std::size_t(kMaxReplaceJobs)) {
             collection.stoppedAfterPage = index;

@@ -161,7 +161,7 @@ Record replaceOnFile(const QString &path, const QString &folder)
         if (!reads)
             faults << QStringLiteral("reads \"%1\" for \"%2\"").arg(now, old);
     }
-    if (overlappingPairs(is.words) > overlappingPairs(was.words))
+    if (judged.wordsPrintedOverOthers())
         faults << QStringLiteral("words printed over others");
     if (!faults.isEmpty())
         return {Result::damaged, what + QStringLiteral(" / ") + faults.join(QStringLiteral("; "))};

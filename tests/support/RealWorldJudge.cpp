@@ -105,21 +105,6 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-int overlappingPairs(const QList<OutsideWord> &words)
-{
-    int pairs = 0;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        for (qsizetype j = i + 1; j < words.size(); ++j) {
-            const QRectF shared = words[i].box.intersected(words[j].box);
-            const double smaller = std::min(words[i].box.width() * words[i].box.height(),
-                                            words[j].box.width() * words[j].box.height());
-            if (!shared.isEmpty() && shared.width() * shared.height() > smaller / 3)
-                ++pairs;
-        }
-    }
-    return pairs;
-}
-
 int glyphsOverOthers(const QList<OutsideGlyph> &glyphs)
 {
     // Left to right, so each box meets only those that start before it ends.

@@ -27,9 +27,6 @@ bool comparableAt72Dpi(const Rect &crop);
 
 bool writeBytes(const QString &path, const QByteArray &bytes);
 
-// Pairs of words whose boxes share more than a third of the smaller one.
-int overlappingPairs(const QList<OutsideWord> &words);
-
 // A glyph as mutool sets it: the box of its font's ascent, descent and advance, the baseline it
 // stands on (shown page space, y down) and the size its font is set at.
 struct OutsideGlyph {

@@ -255,29 +255,41 @@ TEST_F(FindReplace, ReplaceAllLeavesAMatchThatWouldCloseAGapOrSlideFromUnderOthe
         QString report;                      // empty: nothing replaced, the document as it was
         QStringList words;                   // pdftotext's words of a replacement, in reading order
         std::map<QString, double> movedBy;   // words that move right, by how much; others stay
+        QByteArray annotation;               // one annotation of the page, when given
     } cases[] = {
         {"tracked letters", "BT /F1 12 Tf 72 700 Td " + trackedArray("Alpha beta: gamma", -50) + " ET", "beta",
          "atebat", QStringLiteral("Replaced 1 occurrence on 1 page."), {"Alpha", "atebat:", "gamma"},
-         {{QStringLiteral("gamma"), 33.36 - 23.352 + 2 * 0.6}}},
+         {{QStringLiteral("gamma"), 33.36 - 23.352 + 2 * 0.6}}, {}},
         {"a word gap kept", "BT /F1 12 Tf 72 700 Td (beta) Tj ET BT /F1 12 Tf 101.352 700 Td (gamma) Tj ET", "beta",
-         "betai", QStringLiteral("Replaced 1 occurrence on 1 page."), {"betai", "gamma"}, {}},
+         "betai", QStringLiteral("Replaced 1 occurrence on 1 page."), {"betai", "gamma"}, {}, {}},
         {"a word gap closed", "BT /F1 12 Tf 72 700 Td (beta) Tj ET BT /F1 12 Tf 98.352 700 Td (gamma) Tj ET", "beta",
-         "betai", {}, {}, {}},
+         "betai", {}, {}, {}, {}},
         {"a longer word under other text", "BT /F1 12 Tf 72 700 Td (beta!) Tj ET BT /F1 12 Tf 95.352 700 Td (.) Tj ET",
-         "beta", "betabeta", {}, {}, {}},
+         "beta", "betabeta", {}, {}, {}, {}},
         {"a shorter word under other text", "BT /F1 12 Tf 72 700 Td (beta!) Tj ET BT /F1 12 Tf 95.352 700 Td (.) Tj ET",
-         "beta", "be", {}, {}, {}},
+         "beta", "be", {}, {}, {}, {}},
+        // A label whose colon would slide under the form field right after it, and one with
+        // room before its field.
+        {"a word pushed under a form field", "BT /F1 12 Tf 72 700 Td (beta: ) Tj ET", "beta", "betabeta", {}, {}, {},
+         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Pin) /F 4 /Rect [104 696 300 712] /V (1234) >>"},
+        {"a form field further along", "BT /F1 12 Tf 72 700 Td (beta: ) Tj ET", "beta", "betabeta",
+         QStringLiteral("Replaced 1 occurrence on 1 page."), {"betabeta:"}, {{QStringLiteral("beta:"), 0}},
+         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Pin) /F 4 /Rect [160 696 300 712] /V (1234) >>"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray pdf = pdfFromObjects({
+        QList<QByteArray> objects = {
             "<< /Type /Catalog /Pages 2 0 R >>",
             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-            "/Resources << /Font << /F1 5 0 R >> >> >>",
+            "/Resources << /Font << /F1 5 0 R >> >>" + QByteArray(c.annotation.isEmpty() ? "" : " /Annots [6 0 R]")
+                + " >>",
             "<< /Length " + QByteArray::number(c.content.size()) + " >>\nstream\n" + c.content + "\nendstream",
             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        });
+        };
+        if (!c.annotation.isEmpty())
+            objects.append(c.annotation);
+        const QByteArray pdf = pdfFromObjects(objects);
         QTemporaryDir folder;
         QFile original(folder.filePath(QStringLiteral("original.pdf")));
         ASSERT_TRUE(original.open(QIODevice::WriteOnly) && original.write(pdf) == pdf.size());
