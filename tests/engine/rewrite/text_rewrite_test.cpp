@@ -638,6 +638,27 @@ TEST(TextRewrite, EscapedNamesAndGlyphProceduresKeepTheirOwnFont)
     }
 }
 
+// A producer's file whose ToUnicode can't be read: the codes its words show read as the engine
+// reads them, so a word retyped from the same letters keeps the line's own font.
+TEST(TextRewrite, CodesWhoseFontGivesNoTextAreReadAsTheEngineReadsThem)
+{
+    QMD_REQUIRE_ENGINE();
+    QFile file(test::sharedFixturesDir() + QStringLiteral("/realworld/issue8061.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    const QStringList fonts = test::outsideFonts(pdf);
+    PDFiumEditRequest request =
+        requestFor({refOf(pdf, QStringLiteral("Factuurdatum:"))}, {QStringLiteral("datum:")}, 72, 700);
+    request.keepOwnFont = true;
+    const std::optional<QByteArray> out = apply(pdf, request);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(test::outsideFonts(*out), fonts);
+    QStringList texts;
+    for (const test::EngineTextObject &o : test::engineTextObjects(*out, 0))
+        texts.append(o.text.trimmed());
+    EXPECT_TRUE(texts.contains(QStringLiteral("datum:"))) << texts.join(QLatin1Char('|')).toStdString();
+}
+
 TEST(TextRewrite, WordsWrittenDownwardAreNotSetAgain)
 {
     QMD_REQUIRE_ENGINE();
