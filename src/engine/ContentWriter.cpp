@@ -120,7 +120,8 @@ ContentWriter::~ContentWriter() = default;
 void ContentWriter::readCodesAsTheEngineDoes(const QByteArray &pdf, int pageIndex)
 {
     // The drawings showing a code their font gives no text for (no ToUnicode, one that can't
-    // be read, glyph names no reader knows).
+    // be read, glyph names no reader knows), and those in a font of glyph procedures, whose
+    // glyph names readers take differently: the editor shows the engine's reading.
     std::map<QByteArray, std::vector<bool>> mapped;
     QList<int> unread;
     for (int i = 0; i < page_.drawings.size(); ++i) {
@@ -137,7 +138,7 @@ void ContentWriter::readCodesAsTheEngineDoes(const QByteArray &pdf, int pageInde
             }
         }
         const QList<QByteArray> codes = shownCodes(page_.operations[d.operation], f->composite ? 2 : 1);
-        if (std::any_of(codes.begin(), codes.end(), [&](const QByteArray &code) {
+        if (f->glyphProcedures || std::any_of(codes.begin(), codes.end(), [&](const QByteArray &code) {
                 return codeValue(code) >= known->second.size() || !known->second[codeValue(code)];
             }))
             unread.append(i);
@@ -169,7 +170,7 @@ void ContentWriter::readCodesAsTheEngineDoes(const QByteArray &pdf, int pageInde
         QHash<QByteArray, QString> &fontTexts = read[d.text.font];
         for (qsizetype k = 0; k < codes.size(); ++k) {
             const QChar c = text->at(k);
-            if (codeValue(codes[k]) < known.size() && known[codeValue(codes[k])])
+            if (!f->glyphProcedures && codeValue(codes[k]) < known.size() && known[codeValue(codes[k])])
                 continue;
             // A character the engine couldn't read, or made up for a line-end hyphen.
             const bool readable = c.isPrint() && !c.isSurrogate() && c != QChar::ReplacementCharacter;
@@ -180,14 +181,17 @@ void ContentWriter::readCodesAsTheEngineDoes(const QByteArray &pdf, int pageInde
             fontTexts.insert(codes[k], now);
         }
     }
+    // Put first, a code's reading here wins over the font's own.
     for (const auto &[name, texts] : read) {
         std::optional<PdfPageFont> &f = fonts_[name];
+        QList<PdfFontCode> first;
         for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
             if (conflicting.contains(name + '/' + it.key()))
                 continue;
             const unsigned value = codeValue(it.key());
-            f->codes.append(PdfFontCode{it.key(), it.value(), value < f->widths.size() ? f->widths[value] : 0, true});
+            first.append(PdfFontCode{it.key(), it.value(), value < f->widths.size() ? f->widths[value] : 0, true});
         }
+        f->codes = first + f->codes;
     }
 }
 

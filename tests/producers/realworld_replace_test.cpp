@@ -152,8 +152,11 @@ Record replaceOnFile(const QString &path, const QString &folder)
     // Ligatures read as one character by pdftotext are compared as their letters.
     const auto letters = [](const QString &text) { return text.normalized(QString::NormalizationForm_KC); };
     for (const QRectF &area : areas) {
-        // Word for word: each as it was, or with its matches replaced (a match may be left).
-        const QString old = letters(wordsInside(was, {area})), now = letters(wordsInside(is, {area}));
+        // Word for word: each as it was, or with its matches replaced (a match may be left). On
+        // the match's own line: the middle half of its box, as pdftotext boxes some fonts three
+        // times their size, which reaches the middles of the lines above and below.
+        const QRectF line(area.left(), area.center().y() - area.height() / 4, area.width(), area.height() / 2);
+        const QString old = letters(wordsInside(was, {line})), now = letters(wordsInside(is, {line}));
         const QStringList oldWords = old.split(QLatin1Char(' ')), newWords = now.split(QLatin1Char(' '));
         bool reads = oldWords.size() == newWords.size();
         for (qsizetype k = 0; reads && k < oldWords.size(); ++k)

@@ -319,6 +319,7 @@ std::optional<PdfPageFont> PdfPageContent::loadFont(const QByteArray &name) cons
     }
     PdfPageFont result;
     result.composite = codeBytes == 2;
+    result.glyphProcedures = desc->font && desc->font->t3procs;
     const int last = result.composite ? 0xFFFF : 0xFF;
     // Neither look-up below throws.
     result.widths.resize(size_t(last) + 1);

@@ -26,6 +26,7 @@ struct PdfFontCode {
 
 struct PdfPageFont {
     bool composite = false; // two-byte codes (a composite font's CMap); else one byte a code
+    bool glyphProcedures = false; // a Type 3 font: readers don't agree on what its glyph names say
     QList<PdfFontCode> codes;     // the codes that show text
     std::vector<float> widths;   // every code's advance in thousandths, by code value
 };

@@ -584,8 +584,9 @@ TEST(TextRewrite, WordsSetInANewFontLeaveThePagesOtherFontsListed)
 
 // Lines keep their own font where its resource name is written with escapes (content says
 // /F#35, the dictionary's key reads F5), where the font draws its glyphs by procedures
-// (Type 3), or where its CMap is a stream (of two-byte codes or one-byte ones): the new words
-// use the font's own codes, and no other font joins the page.
+// (Type 3, also where its glyph names say other letters than readers show), or where its CMap
+// is a stream (of two-byte codes or one-byte ones): the new words use the font's own codes, and
+// no other font joins the page.
 TEST(TextRewrite, EscapedNamesAndGlyphProceduresKeepTheirOwnFont)
 {
     QMD_REQUIRE_ENGINE();
@@ -609,6 +610,21 @@ TEST(TextRewrite, EscapedNamesAndGlyphProceduresKeepTheirOwnFont)
         "<< " + procs + ">>",
         "<< /Length 28 >>\nstream\n600 0 d0 50 0 500 700 re f\nendstream",
     });
+    // A Type 3 font whose glyph names are shapes: readers show its codes as the letters a, b.
+    const QByteArray shapesContent = "BT /F4 20 Tf 72 100 Td (abba) Tj ET";
+    const QByteArray shapes = test::pdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << /Font << /F4 5 0 R "
+        ">> >> >>",
+        "<< /Length " + QByteArray::number(shapesContent.size()) + " >>\nstream\n" + shapesContent + "\nendstream",
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 750 750] /Resources << >> "
+        "/CharProcs 6 0 R /Encoding << /Type /Encoding /Differences [97 /square /triangle] >> "
+        "/FirstChar 97 /LastChar 98 /Widths [800 800] >>",
+        "<< /square 7 0 R /triangle 8 0 R >>",
+        "<< /Length 28 >>\nstream\n800 0 d0 50 0 700 700 re f\nendstream",
+        "<< /Length 36 >>\nstream\n800 0 d0 50 0 m 750 0 l 400 700 l f\nendstream",
+    });
     // Embedded CID fonts whose CMap is a stream of its own rather than the name Identity-H.
     const QByteArray cmapStreams = test::embeddedScriptsPdf(test::CMapKind::stream);
     const QByteArray oneByteCodes = test::embeddedScriptsPdf(test::CMapKind::oneByteStream);
@@ -625,6 +641,7 @@ TEST(TextRewrite, EscapedNamesAndGlyphProceduresKeepTheirOwnFont)
         {"a CMap stream", cmapStreams, QStringLiteral("Dear Ms Ivanova,"), QStringLiteral("Dear Ms Ivan,"), 700},
         {"a CMap of one-byte codes", oneByteCodes, QStringLiteral("With kind regards"), QStringLiteral("With kind words"),
          628},
+        {"glyph names of shapes", shapes, QStringLiteral("abba"), QStringLiteral("abbaba"), 100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
