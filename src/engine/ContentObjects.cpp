@@ -113,11 +113,11 @@ struct GraphicsState {
 
 } // namespace
 
-double showAdvance(const ContentOperation &operation, const ContentTextState &state, const PdfPageFont &font)
+std::optional<double> showAdvance(const ContentOperation &operation, const ContentTextState &state,
+                                  const PdfPageFont &font)
 {
     const double h = state.scale / 100.0;
     double advance = 0;
-    const int bytesPerCode = font.composite ? 2 : 1;
     for (const ContentOperand *operand : shownOperands(operation)) {
         if (operand->kind == ContentOperand::Kind::number) {
             advance -= operand->number / 1000.0 * state.size * h;
@@ -125,12 +125,18 @@ double showAdvance(const ContentOperation &operation, const ContentTextState &st
         }
         if (operand->kind != ContentOperand::Kind::string)
             continue;
-        const QByteArray &s = operand->text;
-        for (qsizetype i = 0; i + bytesPerCode <= s.size(); i += bytesPerCode) {
-            const unsigned code = bytesPerCode == 2 ? (unsigned(uchar(s[i])) << 8) | uchar(s[i + 1]) : uchar(s[i]);
-            const double width = code < font.widths.size() ? font.widths[code] : 0;
+        const QByteArrayView s(operand->text);
+        for (qsizetype i = 0, length = 0; i < s.size(); i += length) {
+            length = pdfCodeLength(font, s.sliced(i));
+            if (i + length > s.size())
+                break;
+            const qsizetype index = pdfCodeIndex(font, s.sliced(i, length));
+            if (index < 0)
+                return std::nullopt;
+            const double width = size_t(index) < font.widths.size() ? font.widths[size_t(index)] : 0;
             double tx = width / 1000.0 * state.size + state.charSpacing;
-            if (bytesPerCode == 1 && code == 32)
+            // Word spacing applies to the one-byte code 32 alone.
+            if (length == 1 && s[i] == ' ')
                 tx += state.wordSpacing;
             advance += tx * h;
         }
@@ -241,7 +247,7 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
             }
             const PdfPageFont *font =
                 resources.font && !gs.text.fontFromGraphicsState ? resources.font(gs.text.font) : nullptr;
-            const double advance = font ? showAdvance(op, gs.text, *font) : 0;
+            const std::optional<double> advance = font ? showAdvance(op, gs.text, *font) : std::nullopt;
             if (showsGlyphs(op)) {
                 ContentDrawing drawing;
                 drawing.kind = ContentDrawing::Kind::text;
@@ -253,15 +259,15 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
                 drawing.lineOperators = lineOperators;
                 drawing.insideTextMarkedContent = marked > markedAtTextStart;
                 drawing.textMatrixKnown = tmKnown;
-                drawing.advance = advance;
-                drawing.advanceKnown = font != nullptr;
+                drawing.advance = advance.value_or(0);
+                drawing.advanceKnown = advance.has_value();
                 drawing.fillColor = gs.fillSpace + gs.fillColor;
                 drawing.strokeColor = gs.strokeSpace + gs.strokeColor;
                 openText.append(int(page.drawings.size()));
                 page.drawings.append(drawing);
             }
-            if (font)
-                tm = ContentMatrix{1, 0, 0, 1, advance, 0} * tm;
+            if (advance)
+                tm = ContentMatrix{1, 0, 0, 1, *advance, 0} * tm;
             else
                 tmKnown = false;
         } else if (isPathConstruction(o)) {

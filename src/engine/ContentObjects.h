@@ -70,7 +70,9 @@ struct ContentResources {
 // Nothing when a stream can't be split into operations.
 std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, const ContentResources &resources);
 
-// The text space advance of a text-showing operation's operands in the given state and font.
-double showAdvance(const ContentOperation &operation, const ContentTextState &state, const PdfPageFont &font);
+// The text space advance of a text-showing operation's operands in the given state and font;
+// nothing when a code's width isn't known (one of more than two bytes).
+std::optional<double> showAdvance(const ContentOperation &operation, const ContentTextState &state,
+                                  const PdfPageFont &font);
 
 } // namespace qmd

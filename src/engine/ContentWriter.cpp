@@ -88,8 +88,21 @@ std::optional<QString> withoutSpacingGaps(qsizetype count, GlyphText glyphText, 
     return result;
 }
 
-// The codes a text operation shows, in order.
-QList<QByteArray> shownCodes(const ContentOperation &op, int bytesPerCode)
+// The codes of a string shown in `font`, in order.
+QList<QByteArray> codesOf(const PdfPageFont &font, const QByteArray &string)
+{
+    QList<QByteArray> codes;
+    for (qsizetype i = 0, length = 0; i < string.size(); i += length) {
+        length = pdfCodeLength(font, QByteArrayView(string).sliced(i));
+        if (i + length > string.size())
+            break;
+        codes.append(string.mid(i, length));
+    }
+    return codes;
+}
+
+// The codes a text operation shows in `font`, in order.
+QList<QByteArray> shownCodes(const ContentOperation &op, const PdfPageFont &font)
 {
     QList<QByteArray> codes;
     if (op.operands.isEmpty())
@@ -97,20 +110,10 @@ QList<QByteArray> shownCodes(const ContentOperation &op, int bytesPerCode)
     const ContentOperand &shown = op.operands.back();
     const QList<ContentOperand> items = shown.kind == ContentOperand::Kind::array ? shown.items : QList<ContentOperand>{shown};
     for (const ContentOperand &item : items) {
-        if (item.kind != ContentOperand::Kind::string)
-            continue;
-        for (qsizetype i = 0; i + bytesPerCode <= item.text.size(); i += bytesPerCode)
-            codes.append(item.text.mid(i, bytesPerCode));
+        if (item.kind == ContentOperand::Kind::string)
+            codes += codesOf(font, item.text);
     }
     return codes;
-}
-
-unsigned codeValue(const QByteArray &code)
-{
-    unsigned value = 0;
-    for (const char byte : code)
-        value = (value << 8) | uchar(byte);
-    return value;
 }
 
 } // namespace
@@ -131,16 +134,19 @@ void ContentWriter::readCodesAsTheEngineDoes(const QByteArray &pdf, int pageInde
         if (!f)
             continue;
         auto [known, fresh] = mapped.try_emplace(d.text.font, f->widths.size(), false);
+        const auto isKnown = [&](const QByteArray &code) {
+            const qsizetype index = pdfCodeIndex(*f, code);
+            return index >= 0 && size_t(index) < known->second.size() && known->second[size_t(index)];
+        };
         if (fresh) {
             for (const PdfFontCode &code : f->codes) {
-                if (!code.text.isEmpty() && codeValue(code.code) < known->second.size())
-                    known->second[codeValue(code.code)] = true;
+                const qsizetype index = pdfCodeIndex(*f, code.code);
+                if (!code.text.isEmpty() && index >= 0 && size_t(index) < known->second.size())
+                    known->second[size_t(index)] = true;
             }
         }
-        const QList<QByteArray> codes = shownCodes(page_.operations[d.operation], f->composite ? 2 : 1);
-        if (f->glyphProcedures || std::any_of(codes.begin(), codes.end(), [&](const QByteArray &code) {
-                return codeValue(code) >= known->second.size() || !known->second[codeValue(code)];
-            }))
+        const QList<QByteArray> codes = shownCodes(page_.operations[d.operation], *f);
+        if (f->glyphProcedures || !std::all_of(codes.begin(), codes.end(), isKnown))
             unread.append(i);
     }
     if (unread.isEmpty())
@@ -162,7 +168,7 @@ void ContentWriter::readCodesAsTheEngineDoes(const QByteArray &pdf, int pageInde
     for (const int i : unread) {
         const ContentDrawing &d = page_.drawings[i];
         const PdfPageFont *f = font(d.text.font);
-        const QList<QByteArray> codes = shownCodes(page_.operations[d.operation], f->composite ? 2 : 1);
+        const QList<QByteArray> codes = shownCodes(page_.operations[d.operation], *f);
         const std::optional<QString> text = PDFiumTextEngine::engineText(fn, fn.getObject(page.get(), i), textPage.get());
         if (!text || text->size() != codes.size())
             continue;
@@ -170,7 +176,8 @@ void ContentWriter::readCodesAsTheEngineDoes(const QByteArray &pdf, int pageInde
         QHash<QByteArray, QString> &fontTexts = read[d.text.font];
         for (qsizetype k = 0; k < codes.size(); ++k) {
             const QChar c = text->at(k);
-            if (!f->glyphProcedures && codeValue(codes[k]) < known.size() && known[codeValue(codes[k])])
+            const qsizetype index = pdfCodeIndex(*f, codes[k]);
+            if (!f->glyphProcedures && index >= 0 && size_t(index) < known.size() && known[size_t(index)])
                 continue;
             // A character the engine couldn't read, or made up for a line-end hyphen.
             const bool readable = c.isPrint() && !c.isSurrogate() && c != QChar::ReplacementCharacter;
@@ -188,8 +195,9 @@ void ContentWriter::readCodesAsTheEngineDoes(const QByteArray &pdf, int pageInde
         for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
             if (conflicting.contains(name + '/' + it.key()))
                 continue;
-            const unsigned value = codeValue(it.key());
-            first.append(PdfFontCode{it.key(), it.value(), value < f->widths.size() ? f->widths[value] : 0, true});
+            const qsizetype index = pdfCodeIndex(*f, it.key());
+            const float width = index >= 0 && size_t(index) < f->widths.size() ? f->widths[size_t(index)] : 0;
+            first.append(PdfFontCode{it.key(), it.value(), width, true});
         }
         f->codes = first + f->codes;
     }
@@ -465,7 +473,6 @@ bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignmen
     };
     QList<Glyph> glyphs;
     double pending = 0;
-    const int bytesPerCode = f->composite ? 2 : 1;
     const ContentOperand &shown = op.operands.back();
     const QList<ContentOperand> items = shown.kind == ContentOperand::Kind::array ? shown.items : QList<ContentOperand>{shown};
     for (const ContentOperand &item : items) {
@@ -475,8 +482,7 @@ bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignmen
         }
         if (item.kind != ContentOperand::Kind::string)
             return false;
-        for (qsizetype i = 0; i + bytesPerCode <= item.text.size(); i += bytesPerCode) {
-            const QByteArray code = item.text.mid(i, bytesPerCode);
+        for (const QByteArray &code : codesOf(*f, item.text)) {
             const auto it = textOf.constFind(code);
             if (it == textOf.constEnd() || it->isEmpty())
                 return false;
@@ -541,9 +547,9 @@ bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignmen
                     spaced += ' ' + contentNumber(item.number) + ' ';
                     continue;
                 }
-                for (qsizetype i = 0; i + bytesPerCode <= item.text.size(); i += bytesPerCode)
+                for (const QByteArray &code : codesOf(*f, item.text))
                     spaced += (spaced.isEmpty() ? QByteArray() : ' ' + contentNumber(track) + ' ')
-                        + contentHexString(item.text.mid(i, bytesPerCode));
+                        + contentHexString(code);
             }
             encodedMiddle = '[' + spaced + ']';
             leadSpacing = head > 0 ? track : leadSpacing;
@@ -661,7 +667,10 @@ std::optional<double> ContentWriter::widthInOwnFont(int drawing, const QString &
     const std::optional<QList<ContentOperation>> ops = contentOperations(*encoded + " TJ", 0);
     if (!ops || ops->size() != 1)
         return std::nullopt;
-    double x = showAdvance(ops->front(), d.text, *f), y = 0;
+    const std::optional<double> advance = showAdvance(ops->front(), d.text, *f);
+    if (!advance)
+        return std::nullopt;
+    double x = *advance, y = 0;
     (linear(d.textMatrix) * linear(d.ctm)).map(x, y);
     return std::hypot(x, y);
 }

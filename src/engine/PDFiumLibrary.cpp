@@ -68,6 +68,8 @@ std::optional<PDFiumLibrary::CharFunctions> bindCharFunctions(const DynamicLibra
         && bindSymbol(library, c.isHyphen, "FPDFText_IsHyphen");
     if (!bound)
         return std::nullopt;
+    if (!bindSymbol(library, c.glyphBox, "FPDFText_GetCharBox"))
+        c.glyphBox = nullptr;
     return c;
 }
 

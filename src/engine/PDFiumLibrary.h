@@ -97,6 +97,8 @@ public:
         EnginePageObject (*textObject)(EngineTextPage textPage, int index);
         int (*looseBox)(EngineTextPage textPage, int index, EngineRectF *rect);
         int (*isHyphen)(EngineTextPage textPage, int index);
+        // The box of a character's glyph itself; null where the engine lacks it.
+        int (*glyphBox)(EngineTextPage textPage, int index, double *left, double *right, double *bottom, double *top);
     };
 
     // A font's own program, where the document embeds one.

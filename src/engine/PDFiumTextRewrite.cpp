@@ -309,6 +309,52 @@ std::optional<QList<std::optional<Rect>>> boxesInTheWay(const QByteArray &bytes,
     return boxesInTheWay(*loaded, shownOver);
 }
 
+// How many glyphs of the page lie over another glyph: boxes sharing more than a third of the
+// smaller one, where the one further right doesn't start past the other's middle (tightly set
+// letters overhang their neighbours no more). A producer may correct a font's
+// widths by the spacing it writes between glyphs; new glyphs set by the widths alone then
+// land on their neighbours, which no box of a whole text object shows. 0 where the engine
+// can't box glyphs.
+int glyphsOverGlyphs(const LoadedPage &loaded)
+{
+    const PDFiumLibrary::Functions &fn = loaded.document->fn();
+    if (!fn.chars || !fn.chars->glyphBox)
+        return 0;
+    const EngineTextPageOwner textPage = makeTextPageOwner(fn, fn.textLoadPage(loaded.page.get()));
+    if (!textPage)
+        return 0;
+    const PDFiumLibrary::CharFunctions &c = *fn.chars;
+    QList<Rect> glyphs;
+    for (int i = 0, count = std::max(c.countChars(textPage.get()), 0); i < count; ++i) {
+        double left = 0, right = 0, bottom = 0, top = 0;
+        if (!c.textObject(textPage.get(), i) || QChar::isSpace(c.unicode(textPage.get(), i))
+            || !c.glyphBox(textPage.get(), i, &left, &right, &bottom, &top) || right <= left || top <= bottom)
+            continue;
+        glyphs.append(Rect(left, bottom, right - left, top - bottom));
+    }
+    std::sort(glyphs.begin(), glyphs.end(), [](const Rect &a, const Rect &b) { return a.minX() < b.minX(); });
+    int over = 0;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        const Rect &left = glyphs[i];
+        for (qsizetype j = i + 1; j < glyphs.size() && glyphs[j].minX() < left.maxX(); ++j) {
+            const Rect &right = glyphs[j];
+            const Rect shared = left.intersection(right);
+            if (shared.isNull() || right.minX() > left.midX() || left.maxX() < right.midX())
+                continue;
+            // A glyph drawn twice in one place (filled, then stroked, or to look bold) is the
+            // producer's own.
+            const bool twin = std::abs(left.minX() - right.minX()) < 0.1 && std::abs(left.maxX() - right.maxX()) < 0.1
+                && std::abs(left.minY() - right.minY()) < 0.1 && std::abs(left.maxY() - right.maxY()) < 0.1;
+            if (twin)
+                continue;
+            const double smaller = std::min(left.width() * left.height(), right.width() * right.height());
+            if (shared.width() * shared.height() > smaller / 3)
+                ++over;
+        }
+    }
+    return over;
+}
+
 std::optional<QList<int>> matchedDrawings(const LoadedPage &loaded, const QByteArray &bytes, int pageIndex,
                                           const QList<PDFiumTextRef> &refs, bool *vertical)
 {
@@ -808,11 +854,12 @@ bool overlapsNothingNew(const QList<std::optional<Rect>> &was, const QList<std::
 
 // The edited page when the engine's boxes find nothing the edits' measures missed.
 std::optional<QByteArray> checkedEdit(const std::optional<QByteArray> &edited, const QList<std::optional<Rect>> &was,
-                                      int pageIndex, const QList<int> &indices, const QList<Rect> &shownOver)
+                                      int pageIndex, const QList<int> &indices, const QList<Rect> &shownOver,
+                                      int glyphsOverBefore)
 {
-    const std::optional<QList<std::optional<Rect>>> now =
-        edited ? boxesInTheWay(*edited, pageIndex, shownOver) : std::nullopt;
-    if (!now || !overlapsNothingNew(was, *now, indices))
+    const std::optional<LoadedPage> loaded = edited ? loadPage(*edited, pageIndex) : std::nullopt;
+    if (!loaded || !overlapsNothingNew(was, boxesInTheWay(*loaded, shownOver), indices)
+        || glyphsOverGlyphs(*loaded) > glyphsOverBefore)
         return std::nullopt;
     return edited;
 }
@@ -822,10 +869,12 @@ std::optional<QByteArray> checkedEdit(const std::optional<QByteArray> &edited, c
 // stay as written); an operation that can't take a match so is set again on its own from
 // where it starts, when its glyphs stood as its font sets them (no kerning or gaps to lose),
 // its font has every new letter and what it moves lands on nothing. Nothing when a match
-// reaches across two operations or can't be replaced so. `boxes` are the boxes of the page's
-// objects in `bytes`, then the matches' `shownOver`.
+// reaches across two operations or can't be replaced so, or when more glyphs would lie over
+// others than the `glyphsOver` of `bytes`. `boxes` are the boxes of the page's objects in
+// `bytes`, then the matches' `shownOver`.
 std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const QList<std::optional<Rect>> &boxes,
-                                                const QList<int> &indices, const PDFiumEditRequest &request)
+                                                int glyphsOver, const QList<int> &indices,
+                                                const PDFiumEditRequest &request)
 {
     const PDFiumEditRequest::Matches &m = *request.onlyMatches;
     if (m.find.isEmpty())
@@ -887,7 +936,7 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
         }
     }
     if (std::none_of(stuck.begin(), stuck.end(), [](bool s) { return s; }))
-        return overlapsNothingNew(boxes, currentBoxes, indices) ? std::optional<QByteArray>(current) : std::nullopt;
+        return checkedEdit(current, boxes, request.pageIndex, indices, m.shownOver, glyphsOver);
 
     std::unique_ptr<ContentWriter> writer = ContentWriter::open(current, request.pageIndex);
     if (!writer)
@@ -932,39 +981,49 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
             return std::nullopt;
         writer->insertAfter(change.drawings.front(), *written, ContentMatrix());
     }
-    return checkedEdit(writer->write(), boxes, request.pageIndex, indices, m.shownOver);
+    return checkedEdit(writer->write(), boxes, request.pageIndex, indices, m.shownOver, glyphsOver);
 }
 
 // The boxes of the page's text objects.
-std::optional<QList<Rect>> textBoxes(const QByteArray &bytes, int pageIndex)
+// The boxes of the page's text objects, and how many of its glyphs lie over others.
+struct PageText {
+    QList<Rect> boxes;
+    int glyphsOver = 0;
+};
+
+std::optional<PageText> pageText(const QByteArray &bytes, int pageIndex)
 {
     const std::optional<LoadedPage> loaded = loadPage(bytes, pageIndex);
     if (!loaded)
         return std::nullopt;
     const PDFiumLibrary::Functions &fn = loaded->document->fn();
-    QList<Rect> boxes;
+    PageText text;
     for (int i = 0, count = std::max(fn.countObjects(loaded->page.get()), 0); i < count; ++i) {
         EnginePageObject object = fn.getObject(loaded->page.get(), i);
         if (!object || fn.objGetType(object) != kEngineObjectText)
             continue;
         if (const std::optional<Rect> box = objectBounds(fn, object))
-            boxes.append(*box);
+            text.boxes.append(*box);
     }
-    return boxes;
+    text.glyphsOver = glyphsOverGlyphs(*loaded);
+    return text;
 }
 
 // The share of a text box's height at its top and bottom that may touch another line's box.
 constexpr double kGrazingShare = 0.15;
 
 // True when the text a rewrite drew (boxes the page didn't have) reaches into no text it left
-// as it was, unless text it took away reached into that too: new words are never drawn over
-// other words, whichever way the edit was set.
+// as it was, unless text it took away reached into that too, and no more glyphs lie over
+// others than before: new words are never drawn over other words, whichever way the edit was
+// set, nor new letters over their neighbours.
 bool drawsOverNoText(const QByteArray &original, const QByteArray &edited, int pageIndex)
 {
-    const std::optional<QList<Rect>> was = textBoxes(original, pageIndex);
-    std::optional<QList<Rect>> drawn = textBoxes(edited, pageIndex);
-    if (!was || !drawn)
+    const std::optional<PageText> wasText = pageText(original, pageIndex);
+    const std::optional<PageText> drawnText = pageText(edited, pageIndex);
+    if (!wasText || !drawnText || drawnText->glyphsOver > wasText->glyphsOver)
         return false;
+    const QList<Rect> *was = &wasText->boxes;
+    std::optional<QList<Rect>> drawn = drawnText->boxes;
     const auto same = [](const Rect &a, const Rect &b) {
         return std::abs(a.minX() - b.minX()) < 0.01 && std::abs(a.maxX() - b.maxX()) < 0.01
             && std::abs(a.minY() - b.minY()) < 0.01 && std::abs(a.maxY() - b.maxY()) < 0.01;
@@ -1068,7 +1127,8 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
     if (!indices || indices->isEmpty() || (vertical && hasText(request.lines)))
         return std::nullopt;
     if (request.onlyMatches)
-        return replaceMatchesInPlace(bytes, boxesInTheWay(*loaded, request.onlyMatches->shownOver), *indices, request);
+        return replaceMatchesInPlace(bytes, boxesInTheWay(*loaded, request.onlyMatches->shownOver),
+                                     glyphsOverGlyphs(*loaded), *indices, request);
     if (hasText(request.lines)) {
         // A font set by a graphics state is drawn by readers in different fonts and sizes:
         // where the words stand can't be told, so they aren't set again (they can still go).

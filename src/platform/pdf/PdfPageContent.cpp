@@ -187,20 +187,57 @@ QByteArray resourceKey(const QByteArray &name)
     return key;
 }
 
-// How many bytes each code of a composite font's CMap takes, one or two, when all take the
-// same and are written across: the codes this layer reads and writes. 0 otherwise (Identity-V,
-// CMaps of mixed or longer codes).
-int codeBytesAcross(const pdf_cmap *cmap)
+// The code ranges of a composite font's CMap, when its codes are written across and each
+// takes one to four bytes; nothing for a vertical CMap or one without ranges.
+std::optional<std::vector<PdfCodeRange>> codespaceOf(const pdf_cmap *cmap)
 {
     if (!cmap || cmap->wmode != 0 || cmap->codespace_len <= 0)
-        return 0;
-    const int bytes = cmap->codespace[0].n;
-    for (int i = 1; i < cmap->codespace_len; ++i) {
-        if (cmap->codespace[i].n != bytes)
-            return 0;
+        return std::nullopt;
+    std::vector<PdfCodeRange> ranges;
+    for (int i = 0; i < cmap->codespace_len; ++i) {
+        const int bytes = cmap->codespace[i].n;
+        if (bytes < 1 || bytes > 4)
+            return std::nullopt;
+        ranges.push_back({bytes, cmap->codespace[i].low, cmap->codespace[i].high});
     }
-    return bytes == 1 || bytes == 2 ? bytes : 0;
+    return ranges;
 }
+
+unsigned valueOf(QByteArrayView code)
+{
+    unsigned value = 0;
+    for (const char byte : code)
+        value = (value << 8) | uchar(byte);
+    return value;
+}
+
+} // namespace
+
+int pdfCodeLength(const PdfPageFont &font, QByteArrayView bytes)
+{
+    if (font.codespace.empty())
+        return font.composite ? 2 : 1;
+    // The shortest code a range holds, as readers take it; one byte where none does.
+    for (int n = 1; n <= 4 && n <= bytes.size(); ++n) {
+        const unsigned value = valueOf(bytes.first(n));
+        for (const PdfCodeRange &range : font.codespace) {
+            if (range.bytes == n && value >= range.low && value <= range.high)
+                return n;
+        }
+    }
+    return 1;
+}
+
+qsizetype pdfCodeIndex(const PdfPageFont &font, QByteArrayView code)
+{
+    const qsizetype length = font.codespace.empty() ? (font.composite ? 2 : 1) : code.size();
+    if (code.size() != length || length > 2)
+        return -1;
+    const qsizetype value = valueOf(code);
+    return !font.codespace.empty() && length == 1 ? 0x10000 + value : value;
+}
+
+namespace {
 
 } // namespace
 
@@ -311,35 +348,55 @@ std::optional<PdfPageFont> PdfPageContent::loadFont(const QByteArray &name) cons
         type0 = pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Type0));
         desc = pdf_load_font(ctx, d_->doc.get(), resources, dict);
     });
-    const int codeBytes = ok && desc && type0 ? codeBytesAcross(desc->encoding) : 1;
-    if (!ok || !desc || codeBytes == 0) {
+    const std::optional<std::vector<PdfCodeRange>> ranges =
+        ok && desc && type0 ? codespaceOf(desc->encoding) : std::vector<PdfCodeRange>{};
+    if (!ok || !desc || !ranges) {
         if (desc)
             pdf_drop_font(ctx, desc);
         return std::nullopt;
     }
     PdfPageFont result;
-    result.composite = codeBytes == 2;
+    const auto takes = [&](int bytes) {
+        return std::any_of(ranges->begin(), ranges->end(), [&](const PdfCodeRange &r) { return r.bytes == bytes; });
+    };
+    const bool mixed = takes(1) + takes(2) + takes(3) + takes(4) > 1;
+    result.composite = takes(2) && !mixed;
+    if (mixed)
+        result.codespace = *ranges;
     result.glyphProcedures = desc->font && desc->font->t3procs;
-    const int last = result.composite ? 0xFFFF : 0xFF;
+    // The codes of one and of two bytes (a simple font's are all of one).
+    std::vector<QByteArray> all;
+    for (const int bytes : {1, 2}) {
+        if (type0 ? !takes(bytes) : bytes != 1)
+            continue;
+        for (unsigned value = 0; value <= (bytes == 1 ? 0xFFu : 0xFFFFu); ++value) {
+            // Bytes high first (a braced pair would pick the size-and-fill constructor).
+            QByteArray code;
+            if (bytes == 2)
+                code.append(char(value >> 8));
+            code.append(char(value & 0xFF));
+            if (!mixed || pdfCodeLength(result, code) == bytes)
+                all.push_back(code);
+        }
+    }
+    result.widths.resize(mixed ? 0x10100 : result.composite ? 0x10000 : 0x100);
     // Neither look-up below throws.
-    result.widths.resize(size_t(last) + 1);
-    for (int value = 0; value <= last; ++value) {
+    for (const QByteArray &bytes : all) {
+        const unsigned value = valueOf(bytes);
         // A composite font's CMap (Identity-H or a stream of its own) gives each code its CID;
         // a simple font's codes are its CIDs.
-        const int cid = type0 ? pdf_lookup_cmap(desc->encoding, unsigned(value)) : value;
+        const int cid = type0 ? pdf_lookup_cmap(desc->encoding, value) : int(value);
         if (cid < 0)
             continue;
-        result.widths[size_t(value)] = float(pdf_lookup_hmtx(ctx, desc, cid).w);
+        const size_t index = size_t(pdfCodeIndex(result, bytes));
+        result.widths[index] = float(pdf_lookup_hmtx(ctx, desc, cid).w);
         const QString text = unicodeOf(ctx, desc, cid);
         if (text.isEmpty())
             continue;
         PdfFontCode code;
-        // Two bytes, high first (a braced pair would pick the size-and-fill constructor).
-        if (result.composite)
-            code.code.append(char(value >> 8));
-        code.code.append(char(value & 0xFF));
+        code.code = bytes;
         code.text = spelledOut(text);
-        code.width = result.widths[size_t(value)];
+        code.width = result.widths[index];
         const int gid = pdf_font_cid_to_gid(ctx, desc, cid);
         // A Type 3 font draws only the codes its encoding gives a procedure.
         fz_buffer **procs = desc->font ? desc->font->t3procs : nullptr;

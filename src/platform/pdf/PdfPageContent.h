@@ -5,6 +5,7 @@
 // Works on a private copy of a document opened from bytes; main thread only.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -24,12 +25,29 @@ struct PdfFontCode {
     bool drawable = false;
 };
 
+// Codes from `low` to `high` (their bytes read as one number) take `bytes` bytes.
+struct PdfCodeRange {
+    int bytes = 1;
+    unsigned low = 0, high = 0;
+};
+
 struct PdfPageFont {
     bool composite = false; // two-byte codes (a composite font's CMap); else one byte a code
     bool glyphProcedures = false; // a Type 3 font: readers don't agree on what its glyph names say
+    // A composite font's CMap whose codes take one byte or two (as a Shift-JIS one's do, or
+    // one that keeps four-byte codes for pairs of surrogates): the ranges that tell how many.
+    // Empty where every code takes the same number of bytes.
+    std::vector<PdfCodeRange> codespace;
     QList<PdfFontCode> codes;     // the codes that show text
-    std::vector<float> widths;   // every code's advance in thousandths, by code value
+    std::vector<float> widths;   // every code's advance in thousandths, by pdfCodeIndex
 };
+
+// How many bytes the code at the start of `bytes` takes in the font.
+int pdfCodeLength(const PdfPageFont &font, QByteArrayView bytes);
+
+// Where the font's `widths` keep the code's advance: its value, after every two-byte code for
+// a one-byte code of a CMap of both; −1 for a code of more bytes.
+qsizetype pdfCodeIndex(const PdfPageFont &font, QByteArrayView code);
 
 // A stream of the page's new content: either an existing one, kept as the same object, or new
 // bytes written as a new stream object for this page.

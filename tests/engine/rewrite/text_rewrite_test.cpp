@@ -676,6 +676,33 @@ TEST(TextRewrite, CodesWhoseFontGivesNoTextAreReadAsTheEngineReadsThem)
     EXPECT_TRUE(texts.contains(QStringLiteral("datum:"))) << texts.join(QLatin1Char('|')).toStdString();
 }
 
+// A producer's file whose CMap keeps two-byte codes and four-byte ones, and whose font widths
+// don't fit its glyphs, put right by the numbers between them: new letters set by the widths
+// alone would land on their neighbours, so the words are not set again (the editor then offers
+// a cover box, Replace All leaves the match); fewer letters keep the font's own codes.
+TEST(TextRewrite, NewLettersAreNotSetOverTheirNeighbours)
+{
+    QMD_REQUIRE_ENGINE();
+    QFile file(test::sharedFixturesDir() + QStringLiteral("/realworld/issue3323.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    const PDFiumTextRef ref = refOf(pdf, QStringLiteral("THAN N"));
+    PDFiumEditRequest request = requestFor({ref}, {QStringLiteral("THANAN N")}, 10, 20);
+    request.keepOwnFont = true;
+    bool drawnOver = false;
+    EXPECT_FALSE(apply(pdf, request, &drawnOver));
+    EXPECT_TRUE(drawnOver);
+    request.onlyMatches = PDFiumEditRequest::Matches{QStringLiteral("THAN"), QStringLiteral("THANAN"),
+                                                     Qt::CaseSensitive, Rect(0, 0, 200, 50), {}};
+    EXPECT_FALSE(apply(pdf, request));
+    // Fewer letters, each where it was, go in, in the font's own codes.
+    request = requestFor({ref}, {QStringLiteral("THA N")}, 10, 20);
+    request.keepOwnFont = true;
+    const std::optional<QByteArray> shorter = apply(pdf, request);
+    ASSERT_TRUE(shorter);
+    EXPECT_EQ(test::outsideFonts(*shorter), test::outsideFonts(pdf));
+}
+
 TEST(TextRewrite, WordsWrittenDownwardAreNotSetAgain)
 {
     QMD_REQUIRE_ENGINE();
