@@ -237,10 +237,6 @@ qsizetype pdfCodeIndex(const PdfPageFont &font, QByteArrayView code)
     return !font.codespace.empty() && length == 1 ? 0x10000 + value : value;
 }
 
-namespace {
-
-} // namespace
-
 PdfPageContent::PdfPageContent(std::unique_ptr<Data> data) : d_(std::move(data)) {}
 PdfPageContent::~PdfPageContent() = default;
 
@@ -355,53 +351,52 @@ std::optional<PdfPageFont> PdfPageContent::loadFont(const QByteArray &name) cons
             pdf_drop_font(ctx, desc);
         return std::nullopt;
     }
-    PdfPageFont result;
     const auto takes = [&](int bytes) {
         return std::any_of(ranges->begin(), ranges->end(), [&](const PdfCodeRange &r) { return r.bytes == bytes; });
     };
     const bool mixed = takes(1) + takes(2) + takes(3) + takes(4) > 1;
+    // Codes of three or four bytes alone can't be kept in this layer's tables.
+    if (!mixed && (takes(3) || takes(4))) {
+        pdf_drop_font(ctx, desc);
+        return std::nullopt;
+    }
+    PdfPageFont result;
     result.composite = takes(2) && !mixed;
     if (mixed)
         result.codespace = *ranges;
     result.glyphProcedures = desc->font && desc->font->t3procs;
-    // The codes of one and of two bytes (a simple font's are all of one).
-    std::vector<QByteArray> all;
-    for (const int bytes : {1, 2}) {
-        if (type0 ? !takes(bytes) : bytes != 1)
-            continue;
-        for (unsigned value = 0; value <= (bytes == 1 ? 0xFFu : 0xFFFFu); ++value) {
-            // Bytes high first (a braced pair would pick the size-and-fill constructor).
-            QByteArray code;
-            if (bytes == 2)
-                code.append(char(value >> 8));
-            code.append(char(value & 0xFF));
-            if (!mixed || pdfCodeLength(result, code) == bytes)
-                all.push_back(code);
-        }
-    }
     result.widths.resize(mixed ? 0x10100 : result.composite ? 0x10000 : 0x100);
-    // Neither look-up below throws.
-    for (const QByteArray &bytes : all) {
-        const unsigned value = valueOf(bytes);
-        // A composite font's CMap (Identity-H or a stream of its own) gives each code its CID;
-        // a simple font's codes are its CIDs.
-        const int cid = type0 ? pdf_lookup_cmap(desc->encoding, value) : int(value);
-        if (cid < 0)
+    // The codes of one byte and of two (a simple font's are all of one). Neither look-up below
+    // throws.
+    for (const int length : {1, 2}) {
+        if (type0 ? !takes(length) : length != 1)
             continue;
-        const size_t index = size_t(pdfCodeIndex(result, bytes));
-        result.widths[index] = float(pdf_lookup_hmtx(ctx, desc, cid).w);
-        const QString text = unicodeOf(ctx, desc, cid);
-        if (text.isEmpty())
-            continue;
-        PdfFontCode code;
-        code.code = bytes;
-        code.text = spelledOut(text);
-        code.width = result.widths[index];
-        const int gid = pdf_font_cid_to_gid(ctx, desc, cid);
-        // A Type 3 font draws only the codes its encoding gives a procedure.
-        fz_buffer **procs = desc->font ? desc->font->t3procs : nullptr;
-        code.drawable = gid > 0 && (!procs || (gid < 256 && procs[gid]));
-        result.codes.append(code);
+        for (unsigned value = 0; value <= (length == 1 ? 0xFFu : 0xFFFFu); ++value) {
+            // Bytes high first.
+            const char raw[2] = {char(length == 2 ? value >> 8 : value & 0xFF), char(value & 0xFF)};
+            const QByteArrayView bytes(raw, length);
+            if (mixed && pdfCodeLength(result, bytes) != length)
+                continue;
+            // A composite font's CMap (Identity-H or a stream of its own) gives each code its
+            // CID; a simple font's codes are its CIDs.
+            const int cid = type0 ? pdf_lookup_cmap(desc->encoding, value) : int(value);
+            if (cid < 0)
+                continue;
+            const size_t index = size_t(pdfCodeIndex(result, bytes));
+            result.widths[index] = float(pdf_lookup_hmtx(ctx, desc, cid).w);
+            const QString text = unicodeOf(ctx, desc, cid);
+            if (text.isEmpty())
+                continue;
+            PdfFontCode code;
+            code.code = bytes.toByteArray();
+            code.text = spelledOut(text);
+            code.width = result.widths[index];
+            const int gid = pdf_font_cid_to_gid(ctx, desc, cid);
+            // A Type 3 font draws only the codes its encoding gives a procedure.
+            fz_buffer **procs = desc->font ? desc->font->t3procs : nullptr;
+            code.drawable = gid > 0 && (!procs || (gid < 256 && procs[gid]));
+            result.codes.append(code);
+        }
     }
     pdf_drop_font(ctx, desc);
     return result;

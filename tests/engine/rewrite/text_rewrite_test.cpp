@@ -590,18 +590,20 @@ TEST(TextRewrite, WordsSetInANewFontLeaveThePagesOtherFontsListed)
 TEST(TextRewrite, EscapedNamesAndGlyphProceduresKeepTheirOwnFont)
 {
     QMD_REQUIRE_ENGINE();
-    // Five box-shaped glyphs, a b e l t, 600 units wide.
+    // Five box-shaped glyphs, a b e l t, 600 units wide; and a second font of glyph procedures
+    // whose glyph names are shapes, which readers show as the letters a and b of its codes.
     QByteArray procs, widths;
     for (const char *glyph : {"a", "b", "e", "l", "t"})
         procs += QByteArray("/") + glyph + " 8 0 R ";
     for (int code = 97; code <= 116; ++code)
         widths += QByteArray(QByteArrayLiteral("abelt").contains(char(code)) ? "600 " : "0 ");
-    const QByteArray content = "BT /F4 20 Tf 72 100 Td (table) Tj ET\nBT /F#35 12 Tf 72 150 Td (Heading) Tj ET";
+    const QByteArray content = "BT /F4 20 Tf 72 100 Td (table) Tj ET\nBT /F#35 12 Tf 72 150 Td (Heading) Tj ET\n"
+                               "BT /F8 20 Tf 72 50 Td (abba) Tj ET";
     const QByteArray pdf = test::pdfFromObjects({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << /Font << /F4 5 0 R "
-        "/F#35 6 0 R >> >> >>",
+        "/F#35 6 0 R /F8 9 0 R >> >> >>",
         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
         "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 600 700] /Resources << >> "
         "/CharProcs 7 0 R /Encoding << /Type /Encoding /Differences [97 /a /b 101 /e 108 /l 116 /t] >> "
@@ -609,20 +611,10 @@ TEST(TextRewrite, EscapedNamesAndGlyphProceduresKeepTheirOwnFont)
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
         "<< " + procs + ">>",
         "<< /Length 28 >>\nstream\n600 0 d0 50 0 500 700 re f\nendstream",
-    });
-    // A Type 3 font whose glyph names are shapes: readers show its codes as the letters a, b.
-    const QByteArray shapesContent = "BT /F4 20 Tf 72 100 Td (abba) Tj ET";
-    const QByteArray shapes = test::pdfFromObjects({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << /Font << /F4 5 0 R "
-        ">> >> >>",
-        "<< /Length " + QByteArray::number(shapesContent.size()) + " >>\nstream\n" + shapesContent + "\nendstream",
         "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 750 750] /Resources << >> "
-        "/CharProcs 6 0 R /Encoding << /Type /Encoding /Differences [97 /square /triangle] >> "
+        "/CharProcs 10 0 R /Encoding << /Type /Encoding /Differences [97 /square /triangle] >> "
         "/FirstChar 97 /LastChar 98 /Widths [800 800] >>",
-        "<< /square 7 0 R /triangle 8 0 R >>",
-        "<< /Length 28 >>\nstream\n800 0 d0 50 0 700 700 re f\nendstream",
+        "<< /square 8 0 R /triangle 11 0 R >>",
         "<< /Length 36 >>\nstream\n800 0 d0 50 0 m 750 0 l 400 700 l f\nendstream",
     });
     // Embedded CID fonts whose CMap is a stream of its own rather than the name Identity-H.
@@ -641,7 +633,7 @@ TEST(TextRewrite, EscapedNamesAndGlyphProceduresKeepTheirOwnFont)
         {"a CMap stream", cmapStreams, QStringLiteral("Dear Ms Ivanova,"), QStringLiteral("Dear Ms Ivan,"), 700},
         {"a CMap of one-byte codes", oneByteCodes, QStringLiteral("With kind regards"), QStringLiteral("With kind words"),
          628},
-        {"glyph names of shapes", shapes, QStringLiteral("abba"), QStringLiteral("abbaba"), 100},
+        {"glyph names of shapes", pdf, QStringLiteral("abba"), QStringLiteral("abbaba"), 50},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
