@@ -247,7 +247,9 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
             }
             const PdfPageFont *font =
                 resources.font && !gs.text.fontFromGraphicsState ? resources.font(gs.text.font) : nullptr;
-            const std::optional<double> advance = font ? showAdvance(op, gs.text, *font) : std::nullopt;
+            std::optional<double> advance;
+            if (font)
+                advance = showAdvance(op, gs.text, *font);
             if (showsGlyphs(op)) {
                 ContentDrawing drawing;
                 drawing.kind = ContentDrawing::Kind::text;

@@ -133,16 +133,17 @@ void ContentWriter::readCodesAsTheEngineDoes(const QByteArray &pdf, int pageInde
             d.kind == ContentDrawing::Kind::text && !d.text.fontFromGraphicsState ? font(d.text.font) : nullptr;
         if (!f)
             continue;
-        auto [known, fresh] = mapped.try_emplace(d.text.font, f->widths.size(), false);
+        const auto emplaced = mapped.try_emplace(d.text.font, f->widths.size(), false);
+        std::vector<bool> &known = emplaced.first->second;
         const auto isKnown = [&](const QByteArray &code) {
             const qsizetype index = pdfCodeIndex(*f, code);
-            return index >= 0 && size_t(index) < known->second.size() && known->second[size_t(index)];
+            return index >= 0 && size_t(index) < known.size() && known[size_t(index)];
         };
-        if (fresh) {
+        if (emplaced.second) {
             for (const PdfFontCode &code : f->codes) {
                 const qsizetype index = pdfCodeIndex(*f, code.code);
-                if (!code.text.isEmpty() && index >= 0 && size_t(index) < known->second.size())
-                    known->second[size_t(index)] = true;
+                if (!code.text.isEmpty() && index >= 0 && size_t(index) < known.size())
+                    known[size_t(index)] = true;
             }
         }
         const QList<QByteArray> codes = shownCodes(page_.operations[d.operation], *f);
