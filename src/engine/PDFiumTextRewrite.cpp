@@ -311,10 +311,9 @@ std::optional<QList<std::optional<Rect>>> boxesInTheWay(const QByteArray &bytes,
 
 // How many glyphs of the page lie over another glyph: boxes sharing more than a third of the
 // smaller one, where the one further right doesn't start past the other's middle (tightly set
-// letters overhang their neighbours no more). A producer may correct a font's
-// widths by the spacing it writes between glyphs; new glyphs set by the widths alone then
-// land on their neighbours, which no box of a whole text object shows. 0 where the engine
-// can't box glyphs.
+// letters overhang their neighbours no more). A producer may correct a font's widths by the
+// spacing it writes between glyphs; new glyphs set by the widths alone then land on their
+// neighbours, which no box of a whole text object shows. 0 where the engine can't box glyphs.
 int glyphsOverGlyphs(const LoadedPage &loaded)
 {
     const PDFiumLibrary::Functions &fn = loaded.document->fn();
@@ -984,7 +983,6 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
     return checkedEdit(writer->write(), boxes, request.pageIndex, indices, m.shownOver, glyphsOver);
 }
 
-// The boxes of the page's text objects.
 // The boxes of the page's text objects, and how many of its glyphs lie over others.
 struct PageText {
     QList<Rect> boxes;
@@ -1022,23 +1020,22 @@ bool drawsOverNoText(const QByteArray &original, const QByteArray &edited, int p
     const std::optional<PageText> drawnText = pageText(edited, pageIndex);
     if (!wasText || !drawnText || drawnText->glyphsOver > wasText->glyphsOver)
         return false;
-    const QList<Rect> *was = &wasText->boxes;
-    std::optional<QList<Rect>> drawn = drawnText->boxes;
+    QList<Rect> drawn = drawnText->boxes;
     const auto same = [](const Rect &a, const Rect &b) {
         return std::abs(a.minX() - b.minX()) < 0.01 && std::abs(a.maxX() - b.maxX()) < 0.01
             && std::abs(a.minY() - b.minY()) < 0.01 && std::abs(a.maxY() - b.maxY()) < 0.01;
     };
     QList<Rect> kept, removed;
-    for (const Rect &box : *was) {
-        const auto at = std::find_if(drawn->begin(), drawn->end(), [&](const Rect &d) { return same(box, d); });
-        if (at == drawn->end()) {
+    for (const Rect &box : wasText->boxes) {
+        const auto at = std::find_if(drawn.begin(), drawn.end(), [&](const Rect &d) { return same(box, d); });
+        if (at == drawn.end()) {
             removed.append(box);
         } else {
             kept.append(box);
-            drawn->erase(at);
+            drawn.erase(at);
         }
     }
-    for (const Rect &box : *drawn) {
+    for (const Rect &box : drawn) {
         // Boxes of stacked lines may graze (a descender's room, an accent's); words drawn
         // over words overlap far more than that.
         const Rect inner = box.insetBy(0.25, kGrazingShare * box.height());
