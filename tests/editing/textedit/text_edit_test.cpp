@@ -59,9 +59,22 @@ struct Window : AlertingEditingWindow {
     {
         const std::optional<EditableComponent> found = block(text);
         ASSERT_TRUE(found) << text.toStdString();
-        QTest::mouseDClick(viewport(), Qt::LeftButton, {}, at(found->bounds.center()));
+        doubleClickAt(found->bounds);
+    }
+    // Double-clicks the middle of `box` (page space), and an editor opens there.
+    void doubleClickAt(const Rect &box)
+    {
+        QTest::mouseDClick(viewport(), Qt::LeftButton, {}, at(box.center()));
         drainMainQueue();
         ASSERT_TRUE(textEditor());
+    }
+    // The editor's words replaced by `text` at once, then Return.
+    void replaceAllWordsAndApply(const QString &text)
+    {
+        field()->selectAll();
+        field()->insertPlainText(text);
+        QTest::keyClick(field(), Qt::Key_Return);
+        drainMainQueue();
     }
     void replaceText(const QString &text)
     {
@@ -897,16 +910,12 @@ TEST(TextEditSession, LinesOfABlockKeepTheirOwnFaces)
         Window w(before);
         const std::optional<PDFiumTextEngine::Run> first = runHolding(before, QStringLiteral("Supplies"));
         ASSERT_TRUE(first);
-        QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, w.at(first->bounds.center()));
-        drainMainQueue();
+        w.doubleClickAt(first->bounds);
         ASSERT_TRUE(w.textEditor());
         const QString was = w.field()->toPlainText();
         ASSERT_TRUE(was.contains(c.from));
         EXPECT_EQ(was.contains(QStringLiteral("Invoice")), c.oneBlock) << was.toStdString();
-        w.field()->selectAll();
-        w.field()->insertPlainText(QString(was).replace(c.from, c.to));
-        QTest::keyClick(w.field(), Qt::Key_Return);
-        drainMainQueue();
+        w.replaceAllWordsAndApply(QString(was).replace(c.from, c.to));
         EXPECT_TRUE(w.alerts.empty());
         EXPECT_TRUE(w.textBoxes().empty());
 
@@ -966,15 +975,11 @@ TEST(TextEditSession, ALongerWordSetsTheParagraphAgainOnlyFromItsOwnLine)
     Window w(before);
     const std::optional<PDFiumTextEngine::Run> second = runHolding(before, QStringLiteral("second"));
     ASSERT_TRUE(second);
-    QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, w.at(second->bounds.center()));
-    drainMainQueue();
+    w.doubleClickAt(second->bounds);
     ASSERT_TRUE(w.textEditor());
     const QString was = w.field()->toPlainText();
     ASSERT_TRUE(was.contains(QStringLiteral("Abstract.")) && was.contains(QStringLiteral("ends."))) << was.toStdString();
-    w.field()->selectAll();
-    w.field()->insertPlainText(QString(was).replace(QStringLiteral("second"), QStringLiteral("secondsecondsecond")));
-    QTest::keyClick(w.field(), Qt::Key_Return);
-    drainMainQueue();
+    w.replaceAllWordsAndApply(QString(was).replace(QStringLiteral("second"), QStringLiteral("secondsecondsecond")));
     EXPECT_TRUE(w.alerts.empty());
     EXPECT_TRUE(w.textBoxes().empty());
 
