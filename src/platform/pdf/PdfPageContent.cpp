@@ -168,11 +168,13 @@ FontCodesCache &fontCodesCache()
 }
 
 // A resource name as content writes it, #xx escapes and all, as the key the resource
-// dictionary holds: MuPDF's lexer decodes the escapes as it reads the dictionary.
+// dictionary holds: MuPDF's lexer decodes the escapes as it reads the dictionary, and keeps
+// the first 127 bytes of a longer name.
 QByteArray resourceKey(const QByteArray &name)
 {
+    constexpr qsizetype readLength = 127;
     if (!name.contains('#'))
-        return name;
+        return name.left(readLength);
     QByteArray key;
     for (qsizetype i = 0; i < name.size(); ++i) {
         bool hex = false;
@@ -184,7 +186,7 @@ QByteArray resourceKey(const QByteArray &name)
             key.append(name.at(i));
         }
     }
-    return key;
+    return key.left(readLength);
 }
 
 // The code ranges of a composite font's CMap, when its codes are written across and each
@@ -339,6 +341,12 @@ std::optional<PdfPageFont> PdfPageContent::loadFont(const QByteArray &name) cons
     const bool ok = pdfTry(ctx, [&] {
         pdf_obj *resources = pdf_dict_get_inheritable(ctx, d_->page, PDF_NAME(Resources));
         pdf_obj *dict = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)), resourceKey(name).constData());
+        // A font the page doesn't have is drawn in the renderer's stand-in; text written in
+        // it under the same name is drawn as the page's other text in it is.
+        if (!dict) {
+            desc = pdf_load_hail_mary_font(ctx, d_->doc.get());
+            return;
+        }
         if (!pdf_is_dict(ctx, dict))
             fz_throw(ctx, FZ_ERROR_GENERIC, "no font to write into");
         type0 = pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Type0));

@@ -74,9 +74,9 @@ public:
     std::optional<QList<QByteArray>> streams() const;
     // Whether stream `index` is also drawn by another page of the document.
     bool isStreamShared(int index) const;
-    // The codes of the page's font resource `name` (without the slash); nothing when the font
-    // is missing, of a kind not written into here (a CMap whose codes aren't all one byte or
-    // all two, written across) or can't be loaded.
+    // The codes of the page's font resource `name` (without the slash), or of the stand-in
+    // readers draw in when the page has no such font; nothing when the font is of a kind not
+    // written into here (a CMap of only three- or four-byte codes) or can't be loaded.
     std::optional<PdfPageFont> font(const QByteArray &name) const;
 
     // The names of the page's font resources; nothing when they can't be read.

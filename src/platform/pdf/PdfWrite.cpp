@@ -6,6 +6,7 @@
 #include "platform/pdf/PdfInternal.h"
 
 #include <cstring>
+#include <string>
 #include <unordered_set>
 
 namespace qmd {
@@ -41,6 +42,9 @@ std::optional<QByteArray> editedBytes(fz_context *ctx, pdf_document *doc)
 }
 
 namespace {
+
+// The longest name MuPDF reads; it keeps the first bytes of a longer one.
+constexpr size_t kReadNameLength = 127;
 
 // Some writers give a stream a /DecodeParms array shorter than its /Filter array (often an
 // empty one). MuPDF's writer stops on such a stream when it takes the text filters off, so
@@ -170,6 +174,100 @@ bool reopensWithPages(fz_context *ctx, fz_buffer *buffer, int pageCount, const Q
     return reopened.document->pageCount() == pageCount;
 }
 
+// The names the content `bytes` calls things by that are longer than MuPDF reads (escapes
+// read), each once.
+std::unordered_set<std::string> longNamesIn(const QByteArray &bytes)
+{
+    static const QByteArray ends = QByteArrayLiteral(" \t\r\n\f\0()<>[]{}/%");
+    std::unordered_set<std::string> names;
+    for (qsizetype at = bytes.indexOf('/'); at >= 0; at = bytes.indexOf('/', at + 1)) {
+        std::string name;
+        qsizetype i = at + 1;
+        for (; i < bytes.size() && !ends.contains(bytes[i]); ++i) {
+            bool hex = false;
+            const int value = bytes[i] == '#' && i + 2 < bytes.size() ? bytes.mid(i + 1, 2).toInt(&hex, 16) : 0;
+            if (hex) {
+                name += char(value);
+                i += 2;
+            } else {
+                name += bytes[i];
+            }
+        }
+        if (name.size() > kReadNameLength)
+            names.insert(name);
+        at = i - 1;
+    }
+    return names;
+}
+
+// A resource dictionary's keys of the length MuPDF cuts longer names to, by the dictionary
+// of their kind.
+QList<std::pair<pdf_obj *, std::string>> cutResourceKeys(fz_context *ctx, pdf_obj *resources)
+{
+    QList<std::pair<pdf_obj *, std::string>> cut;
+    for (int k = 0, kinds = pdf_dict_len(ctx, resources); k < kinds; ++k) {
+        pdf_obj *named = pdf_dict_get_val(ctx, resources, k);
+        for (int i = 0, count = pdf_is_dict(ctx, named) ? pdf_dict_len(ctx, named) : 0; i < count; ++i) {
+            const char *key = pdf_to_name(ctx, pdf_dict_get_key(ctx, named, i));
+            if (std::strlen(key) == kReadNameLength)
+                cut.append({named, std::string(key)});
+        }
+    }
+    return cut;
+}
+
+// MuPDF reads a name longer than the format's 127 bytes as its first 127, but content streams
+// are written back as they were: a resource key read so no longer matches the name the
+// content calls it by, and other readers lose the font or picture. Such a key gets back the
+// one longer name the page's or form's content uses that begins with it.
+void restoreLongResourceNames(fz_context *ctx, pdf_document *doc)
+{
+    int count = 0;
+    pdfTry(ctx, [&] { count = pdf_xref_len(ctx, doc); });
+    for (int num = 1; num < count; ++num) {
+        const PdfOwned<pdf_obj> object([&]() -> pdf_obj * {
+            pdf_obj *loaded = nullptr;
+            pdfTry(ctx, [&] { loaded = pdf_load_object(ctx, doc, num); });
+            return loaded;
+        }());
+        pdfTry(ctx, [&] {
+            pdf_obj *holder = object.get();
+            const bool page = pdf_name_eq(ctx, pdf_dict_get(ctx, holder, PDF_NAME(Type)), PDF_NAME(Page));
+            pdf_obj *resources = page ? pdf_dict_get_inheritable(ctx, holder, PDF_NAME(Resources))
+                                      : pdf_dict_get(ctx, holder, PDF_NAME(Resources));
+            if (!pdf_is_dict(ctx, resources) || (!page && !pdf_is_stream(ctx, holder)))
+                return;
+            const QList<std::pair<pdf_obj *, std::string>> cut = cutResourceKeys(ctx, resources);
+            if (cut.isEmpty())
+                return;
+            QByteArray content;
+            pdf_obj *contents = page ? pdf_dict_get(ctx, holder, PDF_NAME(Contents)) : holder;
+            for (int i = 0, parts = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1; i < parts; ++i) {
+                pdf_obj *part = pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents;
+                if (!pdf_is_stream(ctx, part))
+                    continue;
+                PdfOwned<fz_buffer> buffer(pdf_load_stream(ctx, part));
+                content += toByteArray(ctx, buffer.get()) + '\n';
+            }
+            const std::unordered_set<std::string> longNames = longNamesIn(content);
+            for (const auto &[named, key] : cut) {
+                std::string full;
+                int matches = 0;
+                for (const std::string &name : longNames) {
+                    if (name.compare(0, key.size(), key) == 0) {
+                        full = name;
+                        ++matches;
+                    }
+                }
+                if (matches != 1 || pdf_dict_gets(ctx, named, full.c_str()))
+                    continue;
+                pdf_dict_puts(ctx, named, full.c_str(), pdf_dict_gets(ctx, named, key.c_str()));
+                pdf_dict_dels(ctx, named, key.c_str());
+            }
+        });
+    }
+}
+
 } // namespace
 
 // The written form of a document of our own (a copy, never the live one): its streams
@@ -177,6 +275,7 @@ bool reopensWithPages(fz_context *ctx, fz_buffer *buffer, int pageCount, const Q
 fz_buffer *serialiseFinal(fz_context *ctx, pdf_document *doc, const pdf_write_options &options)
 {
     padDecodeParms(ctx, doc);
+    restoreLongResourceNames(ctx, doc);
     return serialise(ctx, doc, options);
 }
 

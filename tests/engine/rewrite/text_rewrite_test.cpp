@@ -668,6 +668,30 @@ TEST(TextRewrite, CodesWhoseFontGivesNoTextAreReadAsTheEngineReadsThem)
     EXPECT_TRUE(texts.contains(QStringLiteral("datum:"))) << texts.join(QLatin1Char('|')).toStdString();
 }
 
+// A producer's file whose page has no font of the name its text sets (the font sits only on
+// the page tree's node, which the page's own resources replace): readers draw its words in a
+// stand-in, and a changed word is written under the same name, so it is drawn as its
+// neighbours are and no other font joins the page.
+TEST(TextRewrite, WordsInAFontThePageLacksStayUnderItsName)
+{
+    QMD_REQUIRE_ENGINE();
+    QFile file(test::sharedFixturesDir() + QStringLiteral("/realworld/issue5954.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    for (const QString &line : {QStringLiteral("Issueue 5954"), QStringLiteral("Iss 5954")}) {
+        SCOPED_TRACE(line.toStdString());
+        PDFiumEditRequest request = requestFor({refOf(pdf, QStringLiteral("Issue 5954"))}, {line}, 10, 20);
+        request.keepOwnFont = true;
+        const std::optional<QByteArray> out = apply(pdf, request);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(test::outsideFonts(*out), test::outsideFonts(pdf));
+        QStringList texts;
+        for (const test::EngineTextObject &o : test::engineTextObjects(*out, 0))
+            texts.append(o.text.trimmed());
+        EXPECT_EQ(texts.join(QLatin1Char(' ')).simplified(), line);
+    }
+}
+
 // A producer's file whose CMap keeps two-byte codes and four-byte ones, and whose font widths
 // don't fit its glyphs, put right by the numbers between them: new letters set by the widths
 // alone would land on their neighbours, so the words are not set again (the editor then offers

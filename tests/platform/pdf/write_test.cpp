@@ -474,3 +474,38 @@ TEST(PdfWrite, AProtectedCopyIsHandedOutOnlyWhenItsPagesReadAsTheyDid)
         }
     }
 }
+
+// Names longer than the format's 127 bytes, which some producers write: the page's font and a
+// form it draws, whose own text uses a font of such a name too. A save keeps every name
+// whole, so other readers still find the fonts and draw the words.
+TEST(PdfWrite, ResourcesNamedPastTheNameLimitKeepTheirNames)
+{
+    const QByteArray font = "/" + QByteArray(130, 'F');
+    const QByteArray form = "/Form#20" + QByteArray(140, 'x');
+    const QByteArray pageContent = "BT " + font + " 20 Tf 10 60 Td (Page words) Tj ET " + form + " Do";
+    const QByteArray formContent = "BT " + font + " 20 Tf 10 20 Td (Form words) Tj ET";
+    const QByteArray fonts = "<< /Font << " + font + " 6 0 R >> >>";
+    const QByteArray pdf = pdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Font << " + font
+            + " 6 0 R >> /XObject << " + form + " 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(pageContent.size()) + " >>\nstream\n" + pageContent + "\nendstream",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources " + fonts + " /Length "
+            + QByteArray::number(formContent.size()) + " >>\nstream\n" + formContent + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+    // pdftotext warns of each long name it reads; its words alone are read here.
+    const auto words = [](const QString &path) {
+        const ToolResult r = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-q"), path, QStringLiteral("-")});
+        EXPECT_EQ(r.exitCode, 0) << r.output.constData();
+        return QString::fromUtf8(r.output).simplified();
+    };
+    const QString original = writeTemp(pdf, QStringLiteral("long-names.pdf"));
+    ASSERT_EQ(words(original), QStringLiteral("Page words Form words"));
+    auto doc = PdfDocument::open(original).document;
+    ASSERT_TRUE(doc);
+    const QString saved = writeTemp(QByteArray(), QStringLiteral("long-names-saved.pdf"));
+    ASSERT_TRUE(doc->write(saved));
+    EXPECT_EQ(words(saved), QStringLiteral("Page words Form words"));
+}
