@@ -163,6 +163,7 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
     // Written again as they were, the line operators give a reader the very same numbers.
     QByteArray lineOperators;
     bool tmKnown = true;
+    bool inText = false;
     bool hasPath = false;
     int marked = 0, markedAtTextStart = 0;
     int pathStart = -1;     // the current path's first construction operator
@@ -191,8 +192,10 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
             lineOperators.clear();
             tm = tlm = ContentMatrix();
             tmKnown = true;
+            inText = true;
             openText.clear();
         } else if (o == "ET") {
+            inText = false;
             for (const int d : openText) {
                 page.drawings[d].textObjectEnd = index;
                 page.drawings[d].ctmAtTextObjectEnd = gs.ctm;
@@ -273,6 +276,10 @@ std::optional<ContentPage> readContentPage(const QList<QByteArray> &streams, con
             else
                 tmKnown = false;
         } else if (isPathConstruction(o)) {
+            // A path inside a text object is out of the format: some readers go on drawing
+            // its text from the path's point, so where that text stands is not known.
+            if (inText)
+                tmKnown = false;
             hasPath = hasPath || o != "h";
             if (pathStart < 0)
                 pathStart = index;

@@ -23,11 +23,16 @@ namespace {
 
 using namespace qmd::test;
 
-QByteArray producerFile(const char *name)
+QByteArray sharedFile(const char *folder, const char *name)
 {
-    QFile file(sharedFixturesDir() + QStringLiteral("/producers/") + QLatin1String(name));
+    QFile file(sharedFixturesDir() + QLatin1Char('/') + QLatin1String(folder) + QLatin1Char('/') + QLatin1String(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return file.readAll();
+}
+
+QByteArray producerFile(const char *name)
+{
+    return sharedFile("producers", name);
 }
 
 std::optional<EditableComponent> blockWith(const QByteArray &pdf, const QString &word)
@@ -232,9 +237,8 @@ TEST(ContentWriter, LineMovedToAnotherPageKeepsItsLook)
 // second may not cut the marked content, or readers hide the first line too.
 TEST(ContentWriter, RewriteInsideMarkedContentOfATextObjectKeepsTheOtherLine)
 {
-    QFile file(sharedFixturesDir() + QStringLiteral("/realworld/issue11144_reduced.pdf"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray before = file.readAll();
+    const QByteArray before = sharedFile("realworld", "issue11144_reduced.pdf");
+    ASSERT_FALSE(before.isEmpty());
     const std::optional<EditableComponent> block = blockWith(before, QStringLiteral("Arrow = 2 weight"));
     ASSERT_TRUE(block);
     const std::optional<QByteArray> after =
@@ -246,6 +250,24 @@ TEST(ContentWriter, RewriteInsideMarkedContentOfATextObjectKeepsTheOtherLine)
     EXPECT_EQ(wordsOf(outsideTextIn(*after, 0, row, height)), wordsOf(QStringLiteral("Arrow = 3 weight")));
     const Rect rest(0, 0, 612, row.minY());
     EXPECT_EQ(outsideTextIn(*after, 0, rest, height), outsideTextIn(before, 0, rest, height));
+}
+
+// A path drawn inside a text object, out of the format: some readers draw the text after it
+// from the path's point. A block of that text moved right is refused, or else leaves every
+// other word where each reader drew it.
+TEST(ContentWriter, TextAfterAPathInsideItsTextObjectKeepsWhereReadersDrawIt)
+{
+    const QByteArray before = sharedFile("realworld", "issue10542_reduced.pdf");
+    ASSERT_FALSE(before.isEmpty());
+    const std::optional<EditableComponent> block = blockWith(before, QStringLiteral("google"));
+    ASSERT_TRUE(block);
+    constexpr double dx = 24;
+    const std::optional<QByteArray> after = PDFiumTextEngine::resizeText(block->pdfiumRefs, 0, before, 1, dx, 0);
+    if (after) {
+        const Rect from = block->bounds.insetBy(-kMargin, -kMargin);
+        EXPECT_EQ(changedPixelsOutside(outsideRender(before, 0), outsideRender(*after, 0), {from, from.offsetBy(dx, 0)}),
+                  0);
+    }
 }
 
 // One line of hand-written content changed through the writer, and where pdftotext puts the
