@@ -6,9 +6,13 @@ STAGE := $(BUILD)/stage
 JOBS ?= $(shell nproc)
 CMAKE_OPTIONS :=
 
+# The edit steps over the real-world corpus run in the plain suite; the sanitized one leaves
+# them out for time (the same files are opened and saved in its other tests).
+TEST_LABELS :=
 ifeq ($(SANITIZE),1)
 BUILD := build-sanitize
 CMAKE_OPTIONS := -DQMD_SANITIZE=ON
+TEST_LABELS := -LE realworld-edits
 endif
 # For sanitized programs (the suite with SANITIZE=1, the fuzz targets); others ignore them.
 # Reports stop the program; suppressions cover only libraries we do not build. MuPDF's
@@ -41,7 +45,7 @@ run: stage
 
 # A skip that scripts/skips-by-design does not list fails the run like a failure.
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --output-junit test-report.xml -LE realworld-edits
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --output-junit test-report.xml $(TEST_LABELS)
 	@scripts/check-skips $(BUILD)/test-report.xml
 
 # Edits over the real-world corpus, each file's figure and the totals of each step.

@@ -205,9 +205,11 @@ protected:
 // change is refused with the reason, and the page stays as it was.
 TEST_P(RealWorldEdits, ALongerWordAShorterWordAndAMoveChangeOnlyTheBlock)
 {
-    // QMD_CORPUS_FILE names one file to run alone (in shard 0), to look into it.
+    // QMD_CORPUS_FILE names one file to run alone (in shard 0), to look into it: its copies
+    // before and after each step are kept.
     QStringList files = realWorldShard(GetParam());
-    if (const QString only = qEnvironmentVariable("QMD_CORPUS_FILE"); !only.isEmpty()) {
+    const QString only = qEnvironmentVariable("QMD_CORPUS_FILE");
+    if (!only.isEmpty()) {
         files.clear();
         for (const QString &path : realWorldFixtures())
             if (GetParam() == 0 && QFileInfo(path).fileName() == only)
@@ -218,6 +220,10 @@ TEST_P(RealWorldEdits, ALongerWordAShorterWordAndAMoveChangeOnlyTheBlock)
     ASSERT_FALSE(files.isEmpty());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
+    if (!only.isEmpty()) {
+        folder.setAutoRemove(false);
+        std::cout << "copies kept in " << folder.path().toStdString() << std::endl;
+    }
     static const char *const results[] = {"edited", "covered", "refused", "damaged", "not-editable"};
     static const std::pair<Step, const char *> steps[] = {
         {Step::longer, "longer"}, {Step::shorter, "shorter"}, {Step::move, "move"}};
