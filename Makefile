@@ -54,9 +54,11 @@ realworld-edits: build
 	grep -aoE '(longer|shorter|move): [a-z-]+ .*' realworld-edits.log | sort -k1,2 > realworld-edits.txt; \
 	cut -d' ' -f1,2 realworld-edits.txt | uniq -c; echo "each file: $(BUILD)/realworld-edits.txt"
 
+# The peak memory row runs in a process of its own, so no other row's memory counts in it.
 bench: stage
 	@cmake --build $(BUILD) -j $(JOBS) --target qmd_bench
-	$(BUILD)/bench/qmd_bench
+	$(BUILD)/bench/qmd_bench --benchmark_filter=-PeakMemory
+	$(BUILD)/bench/qmd_bench --benchmark_filter=PeakMemory
 
 fuzz:
 	@scripts/bootstrap fuzz

@@ -285,7 +285,7 @@ BENCHMARK(BM_PdfViewScroll200PagesLongestStall)->Unit(benchmark::kMillisecond)->
 // All 2000 pages of full-page pictures, a picture of its own on each page, one page a frame
 // at 125 Hz, letting the renders catch up every 20 pages so the caches really fill with
 // pictures. Peak resident memory of the whole process during the run (MuPDF's own caches
-// included).
+// included); `make bench` runs it alone, as what other rows leave behind would count too.
 void BM_PdfViewScrollPictures2000PagesPeakMemory(benchmark::State &state)
 {
     const QString path = viewFixture(QStringLiteral("view-distinct-pictures-2000.pdf"), distinctPicturesPdf, 2000);
