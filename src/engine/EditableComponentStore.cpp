@@ -114,22 +114,13 @@ EditableComponentStore::Signature EditableComponentStore::pageSignature() const
     const std::shared_ptr<PdfDocument> document = document_.lock();
     if (!document)
         return signature;
-    const int count = document->pageCount();
-    signature.reserve(std::size_t(std::max(0, count)));
-    for (int i = 0; i < count; ++i)
-        if (std::shared_ptr<PdfPage> page = document->page(i))
-            signature.push_back(page);
-    return signature;
+    // Identities, not page objects: making every page would walk the page tree for each.
+    return document->pageIdentities();
 }
 
 bool EditableComponentStore::sameSignature(const Signature &a, const Signature &b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].owner_before(b[i]) || b[i].owner_before(a[i]))
-            return false;
-    return true;
+    return a == b;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -324,7 +315,9 @@ void EditableComponentStore::scheduleWarmUp()
     if (!document)
         return;
     const qint64 started = generation_;
-    const int limit = std::min(document->pageCount(), kWarmUpPages);
+    // The stated count: checking it walks the whole page tree, no work for a document's first
+    // moments; a page that isn't there is not found and ends the warm-up.
+    const int limit = std::min(document->statedPageCount(), kWarmUpPages);
     MainQueue::async([weak = std::weak_ptr<EditableComponentStore *>(self_), started, limit] {
         if (const auto alive = weak.lock())
             (*alive)->warmUpStep(0, started, limit);
@@ -336,7 +329,7 @@ void EditableComponentStore::warmUpStep(int index, qint64 startedGeneration, int
     if (startedGeneration != generation_ || index >= limit)
         return;
     const std::shared_ptr<PdfDocument> document = document_.lock();
-    if (!document || index >= document->pageCount())
+    if (!document || index >= document->statedPageCount())
         return;
     const std::shared_ptr<PdfPage> page = document->page(index);
     if (!page)

@@ -116,7 +116,7 @@ private:
         std::weak_ptr<PdfPage> page;
         QList<PDFiumShapeInfo> shapes;
     };
-    using Signature = std::vector<std::weak_ptr<PdfPage>>;
+    using Signature = std::vector<quint64>;
 
     Signature pageSignature() const;
     static bool sameSignature(const Signature &a, const Signature &b);

@@ -205,7 +205,9 @@ void PageList::relayout()
 {
     items_.clear();
     const std::shared_ptr<PdfDocument> &document = tab_->pdfDocument();
-    const int pages = document ? document->pageCount() : 0;
+    // The stated count, as the page view lays out: checking it walks the whole page tree, and
+    // a count found wrong comes back here through pagesReread.
+    const int pages = document ? document->statedPageCount() : 0;
     const int width = std::max(1, viewport()->width() - 2 * kSidePadding);
     const int step = kCaptionSpacing + captionHeight() + kItemSpacing;
     items_.reserve(size_t(pages));

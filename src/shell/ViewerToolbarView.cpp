@@ -24,9 +24,11 @@ QString historyLabel(const QString &verb, const QString &actionName)
     return actionName.isEmpty() ? verb : verb + QLatin1Char(' ') + actionName;
 }
 
+// The count the file states: checking it walks the whole page tree, which is no work for
+// the first window of a long document; a count found wrong later rereads the pages.
 int pageCount(const PDFTabDocument &tab)
 {
-    return tab.pdfDocument() ? tab.pdfDocument()->pageCount() : 0;
+    return tab.pdfDocument() ? tab.pdfDocument()->statedPageCount() : 0;
 }
 
 void setLabel(UxIconButton *button, const QString &label)
@@ -180,6 +182,12 @@ void ViewerToolbarView::zoomBy(int direction)
 void ViewerToolbarView::follow()
 {
     const PDFHistoryController &history = tab_->history();
+    if (PdfDocument *document = tab_->pdfDocument().get(); document != counted_) {
+        disconnect(reread_);
+        reread_ = document ? connect(document, &PdfDocument::pagesReread, this, &ViewerToolbarView::follow)
+                           : QMetaObject::Connection();
+        counted_ = document;
+    }
     const int count = pageCount(*tab_);
     const int index = tab_->currentPageIndex();
     button(QStringLiteral("cursorarrow"))->setOn(appState_->selectedTool() == AnnotationTool::select);

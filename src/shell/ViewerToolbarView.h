@@ -6,6 +6,7 @@
 // the compact variant drops the Fit group and draws the groups closer. Main thread only.
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -20,6 +21,7 @@ namespace qmd {
 
 class AppState;
 class PDFTabDocument;
+class PdfDocument;
 class UxIconButton;
 
 class ViewerToolbarView : public QWidget {
@@ -60,6 +62,9 @@ private:
     QWidget *fitGroup_ = nullptr;
     bool compact_ = false;
     std::vector<QMetaObject::Connection> connections_;
+    // The document whose page count the label shows, followed when its count is found wrong.
+    QPointer<PdfDocument> counted_;
+    QMetaObject::Connection reread_;
 };
 
 } // namespace qmd

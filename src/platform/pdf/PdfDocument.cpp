@@ -7,6 +7,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <numeric>
 #include <unordered_set>
 
 namespace qmd {
@@ -209,6 +211,7 @@ PdfOpenResult finishOpen(fz_context *ctx, pdf_document *doc, std::shared_ptr<Pdf
     d.locked = locked;
     d.countChecked = countChecked;
     d.pages.assign(size_t(std::max(count, 0)), nullptr);
+    d.pageIds = PdfDocumentData::newPageIds(d.pages.size());
     if (locked)
         d.reopen = std::move(source);
     else
@@ -355,6 +358,7 @@ bool PdfDocument::unlock(const QString &password)
     data_->countChecked = true;
     data_->password = password;
     data_->pages.assign(size_t(count), nullptr);
+    data_->pageIds = PdfDocumentData::newPageIds(size_t(count));
     data_->geometry.clear();
     data_->checkForDamage(std::exchange(data_->reopen, nullptr));
     emit unlocked();
@@ -387,6 +391,23 @@ int PdfDocument::statedPageCount() const
     return isLocked() ? 0 : int(data_->pages.size());
 }
 
+std::vector<quint64> PdfDocumentData::newPageIds(size_t count)
+{
+    static std::atomic<quint64> next{1};
+    const quint64 first = next.fetch_add(count);
+    std::vector<quint64> ids(count);
+    std::iota(ids.begin(), ids.end(), first);
+    return ids;
+}
+
+quint64 PdfDocumentData::idOf(PdfPage &page)
+{
+    quint64 &id = page.data().listId;
+    if (id == 0)
+        id = newPageIds(1).front();
+    return id;
+}
+
 std::shared_ptr<PdfPage> PdfDocumentData::makePage(int num, bool isDetached) const
 {
     auto pageData = std::make_unique<PdfPageData>();
@@ -415,7 +436,13 @@ std::shared_ptr<PdfPage> PdfDocument::page(int index) const
     if (num <= 0)
         return nullptr;
     slot = data_->makePage(num, false);
+    slot->data().listId = data_->pageIds[size_t(index)];
     return slot;
+}
+
+std::vector<quint64> PdfDocument::pageIdentities() const
+{
+    return isLocked() ? std::vector<quint64>() : data_->pageIds;
 }
 
 std::optional<int> PdfDocument::index(const PdfPage &page) const
@@ -613,6 +640,7 @@ std::shared_ptr<PdfPage> PdfDocument::insertPage(const std::shared_ptr<PdfPage> 
         result = data_->makePage(num, false);
     }
     data_->pages.insert(data_->pages.begin() + index, result);
+    data_->pageIds.insert(data_->pageIds.begin() + index, PdfDocumentData::idOf(*result));
     data_->geometry.pageInserted(dst, index, num);
     ++data_->pageListVersion;
     if (sameObject)
@@ -648,6 +676,7 @@ bool PdfDocument::removePage(int index)
     data_->removedPageObjects.insert(num);
     formWidgetsLeft(ctx, doc, widgets);
     data_->pages.erase(data_->pages.begin() + index);
+    data_->pageIds.erase(data_->pageIds.begin() + index);
     if (lives) {
         notePageMoved(*page);
     } else if (page) {
@@ -728,6 +757,7 @@ std::shared_ptr<PdfPage> PdfDocument::replacePage(int index, const std::shared_p
     pdfTry(ctx, [&] { resyncLoadedPages(ctx, doc, rawPageObject(*result)); });
 
     data_->pages[size_t(index)] = result;
+    data_->pageIds[size_t(index)] = PdfDocumentData::idOf(*result);
     followPageObject(*data_, old.get(), result);
     data_->geometry.pageRemoved(index);
     data_->geometry.pageInserted(doc, index, num);
@@ -765,6 +795,8 @@ bool PdfDocument::movePage(int from, int to)
     }
     data_->pages.erase(data_->pages.begin() + from);
     data_->pages.insert(data_->pages.begin() + to, page);
+    data_->pageIds.erase(data_->pageIds.begin() + from);
+    data_->pageIds.insert(data_->pageIds.begin() + to, PdfDocumentData::idOf(*page));
     data_->geometry.pageMoved(from, to);
     data_->pageListVersion += 2;
     emit pageRemoved(page.get(), from);

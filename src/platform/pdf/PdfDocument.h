@@ -64,6 +64,10 @@ public:
     // laying out a long document at once. A count found wrong later sends pagesReread.
     int statedPageCount() const;
     std::shared_ptr<PdfPage> page(int index) const;
+    // An identity for each page of the list, without making page objects: a page keeps its
+    // own wherever it moves in the list and brings it back when it returns, so two lists that
+    // give the same identities hold the same pages in the same order.
+    std::vector<quint64> pageIdentities() const;
     std::optional<int> index(const PdfPage &page) const;
     // The boxes and rotation of the page at `index` read from the file without making its page
     // object, for laying out many pages. Cached per page and kept current by the changes that

@@ -234,6 +234,10 @@ void PdfDocumentData::pagesReread(int count, bool mendedNow)
     geometry.clear();
     // Page objects made so far go where the lookup finds their dictionaries now.
     std::vector<std::shared_ptr<PdfPage>> before = std::exchange(pages, std::vector<std::shared_ptr<PdfPage>>(size_t(count)));
+    // Pages no one has made yet were never seen: where the count holds, they are taken to
+    // stand where they stood.
+    if (pageIds.size() != size_t(count))
+        pageIds = newPageIds(size_t(count));
     for (std::shared_ptr<PdfPage> &page : before) {
         if (!page)
             continue;
@@ -246,9 +250,10 @@ void PdfDocumentData::pagesReread(int count, bool mendedNow)
             index = pdf_lookup_page_number(ctx, raw->doc, ref);
         });
         pdf_drop_obj(ctx, ref);
-        if (index >= 0 && index < count && !pages[size_t(index)])
+        if (index >= 0 && index < count && !pages[size_t(index)]) {
+            pageIds[size_t(index)] = idOf(*page);
             pages[size_t(index)] = std::move(page);
-        else
+        } else
             page->data().owner.reset();
     }
     ++pageListVersion;

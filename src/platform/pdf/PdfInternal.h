@@ -120,6 +120,7 @@ struct PdfPageData {
     pdf_obj *pageRef = nullptr;         // kept indirect reference to it
     std::weak_ptr<PdfDocument> owner;   // null while detached
     bool detached = false;              // lives in a private one-page document
+    quint64 listId = 0;                 // its identity in a page list (PdfDocumentData::pageIds)
 
     // Where a detached page came from, so putting it back restores references to it and
     // from it (links to other pages of that document).
@@ -219,6 +220,13 @@ struct PdfDocumentData {
     PdfDocument *self = nullptr;
     PdfDocRef raw;
     mutable std::vector<std::shared_ptr<PdfPage>> pages; // one per page, created on demand
+    // An identity for each page of the list, pages not yet made included: a page object takes
+    // its place's when made, keeps it wherever it moves in the list, and brings it back when it
+    // returns. Unique in the process.
+    std::vector<quint64> pageIds;
+    static std::vector<quint64> newPageIds(size_t count);
+    // The page's identity, a new one when it has none yet.
+    static quint64 idOf(PdfPage &page);
     bool wasEncrypted = false;
     // MuPDF's own test for a needed password authenticates with the empty password again,
     // which would replace the key of a document unlocked with a real one; so it is asked once.
