@@ -16,7 +16,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QElapsedTimer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -30,6 +32,11 @@ constexpr int kBottomPadding = 6 + 16;
 constexpr int kCaptionSpacing = 6;
 constexpr qreal kCornerRadius = 8;
 constexpr int kScrollMs = 150;
+// Pages whose geometry is read as the list is laid out; the rest are read after, in slices
+// of at most this many milliseconds between other events. Reading a long document's whole
+// page tree at once held its opening up.
+constexpr int kReadAtOnce = 200;
+constexpr int kReadBudgetMs = 8;
 
 // Width over height of a page's cell: the crop box's proportions, never wider than 5 : 1;
 // a box one point wide or less counts as portrait 1 : 1.3.
@@ -191,6 +198,10 @@ PageList::PageList(std::shared_ptr<AppState> appState, std::shared_ptr<PDFTabDoc
         connect(document.get(), &PdfDocument::pagesReread, this, &PageList::relayout);
     }
     connect(&ThumbnailCache::shared(), &ThumbnailCache::thumbnailReady, viewport(), qOverload<>(&QWidget::update));
+    geometryTimer_ = new QTimer(this);
+    geometryTimer_->setSingleShot(true);
+    geometryTimer_->setInterval(0);
+    connect(geometryTimer_, &QTimer::timeout, this, &PageList::readMoreGeometry);
     relayout();
 }
 
@@ -203,23 +214,68 @@ int PageList::captionHeight() const
 
 void PageList::relayout()
 {
-    items_.clear();
     const std::shared_ptr<PdfDocument> &document = tab_->pdfDocument();
     // The stated count, as the page view lays out: checking it walks the whole page tree, and
     // a count found wrong comes back here through pagesReread.
     const int pages = document ? document->statedPageCount() : 0;
-    const int width = std::max(1, viewport()->width() - 2 * kSidePadding);
-    const int step = kCaptionSpacing + captionHeight() + kItemSpacing;
-    items_.reserve(size_t(pages));
-    int top = kTopPadding;
-    for (int i = 0; i < pages; ++i) {
-        const PdfPageGeometry geometry = document->pageGeometry(i);
-        const int height = geometry.exists ? int(std::lround(width * cellAspect(geometry))) : kPlaceholderHeight;
-        items_.push_back({top, height});
-        top += height + step;
-    }
+    items_.assign(size_t(pages), Item{});
+    readThrough_ = std::min(pages, std::max(readThrough_, kReadAtOnce));
+    for (int i = 0; i < pages; ++i)
+        items_[size_t(i)].height = i < readThrough_ || i == 0 ? faceHeight(i) : items_.front().height;
+    placeItems();
     updateScrollRange();
     viewport()->update();
+    if (readThrough_ < pages)
+        geometryTimer_->start();
+}
+
+int PageList::faceHeight(int index) const
+{
+    const int width = std::max(1, viewport()->width() - 2 * kSidePadding);
+    const PdfPageGeometry geometry = tab_->pdfDocument()->pageGeometry(index);
+    return geometry.exists ? int(std::lround(width * cellAspect(geometry))) : kPlaceholderHeight;
+}
+
+void PageList::placeItems()
+{
+    const int step = kCaptionSpacing + captionHeight() + kItemSpacing;
+    int top = kTopPadding;
+    for (Item &item : items_) {
+        item.top = top;
+        top += item.height + step;
+    }
+}
+
+void PageList::readMoreGeometry()
+{
+    if (!tab_->pdfDocument() || readThrough_ >= count())
+        return;
+    // The thumbnail at the top of the view stays where it is as the pages above it take
+    // their own shapes.
+    const int value = verticalScrollBar()->value();
+    const auto next = std::upper_bound(items_.begin(), items_.end(), value,
+                                       [](int y, const Item &item) { return y < item.top; });
+    const int anchor = std::max(0, int(next - items_.begin()) - 1);
+    const int offset = value - items_[size_t(anchor)].top;
+    QElapsedTimer budget;
+    budget.start();
+    bool resized = false;
+    while (readThrough_ < count() && budget.elapsed() < kReadBudgetMs) {
+        for (const int end = std::min(count(), readThrough_ + 64); readThrough_ < end; ++readThrough_) {
+            const int height = faceHeight(readThrough_);
+            resized = resized || height != items_[size_t(readThrough_)].height;
+            items_[size_t(readThrough_)].height = height;
+        }
+    }
+    if (resized) {
+        placeItems();
+        updateScrollRange();
+        if (scroll_->state() != QAbstractAnimation::Running)
+            verticalScrollBar()->setValue(items_[size_t(anchor)].top + offset);
+        viewport()->update();
+    }
+    if (readThrough_ < count())
+        geometryTimer_->start();
 }
 
 int PageList::contentHeight() const
@@ -269,6 +325,13 @@ void PageList::scrollToCentre(int index)
 {
     if (index < 0 || index >= count())
         return;
+    // The pages up to this one take their own shapes first, so it is centred where it stays.
+    if (index >= readThrough_) {
+        for (; readThrough_ <= index; ++readThrough_)
+            items_[size_t(readThrough_)].height = faceHeight(readThrough_);
+        placeItems();
+        updateScrollRange();
+    }
     const Item &item = items_[size_t(index)];
     const int target = std::clamp(item.top + item.height / 2 - viewport()->height() / 2, 0,
                                   verticalScrollBar()->maximum());

@@ -5,7 +5,8 @@
 // it changes (not when the list appears). Only the thumbnails in view are drawn; their
 // pictures come from the shared thumbnail cache, white until they arrive. The layout is
 // computed from the pages' stored geometry, so no page object is made for a page that
-// never scrolls into view. With keyboard focus the arrow keys, Home and End go to a page,
+// never scrolls into view; past the first pages of a long document it is read a slice at a
+// time after the list appears, those pages standing in with the first page's shape. With keyboard focus the arrow keys, Home and End go to a page,
 // and the current thumbnail carries a focus ring; assistive tools see one list item per
 // page ("Page N"), the current one selected. Main thread only.
 
@@ -16,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class QTimer;
 class QVariantAnimation;
 
 namespace qmd {
@@ -62,6 +64,9 @@ private:
         int height = 0;   // of the face
     };
 
+    int faceHeight(int index) const;
+    void placeItems();
+    void readMoreGeometry();
     int contentHeight() const;
     int captionHeight() const;
     void scrollToCentre(int index);
@@ -70,6 +75,8 @@ private:
     std::shared_ptr<AppState> appState_;
     std::shared_ptr<PDFTabDocument> tab_;
     std::vector<Item> items_;
+    int readThrough_ = 0; // pages whose own geometry sizes their items; the rest stand in
+    QTimer *geometryTimer_ = nullptr;
     QVariantAnimation *scroll_ = nullptr;
 };
 

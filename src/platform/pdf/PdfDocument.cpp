@@ -431,6 +431,12 @@ std::shared_ptr<PdfPage> PdfDocument::page(int index) const
     pdf_document *doc = data_->raw->doc;
     // Looking a page up walks the page tree; the geometry read for the view knows where it is.
     int num = data_->geometry.knownObjectNumber(doc, index).value_or(0);
+    if (num <= 0) {
+        // The geometry's walk of the tree goes on to this page: pages asked for in order cost
+        // one walk in all, where a lookup walks the tree from its root for each.
+        data_->geometry.geometry(doc, index, statedPageCount());
+        num = data_->geometry.knownObjectNumber(doc, index).value_or(0);
+    }
     if (num <= 0)
         pdfTry(ctx, [&] { num = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, index)); });
     if (num <= 0)

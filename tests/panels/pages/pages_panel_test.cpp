@@ -158,6 +158,27 @@ TEST(PagesPanel, CellsKeepTheCropBoxProportionsWithinLimits)
         EXPECT_NEAR(list.faceRect(int(i)).height(), width * cases[i].heightOverWidth, 1) << cases[i].name;
 }
 
+// A long document's pages past the first take their own shapes a slice at a time after the
+// list appears: a landscape page far down ends up landscape, every thumbnail below the one
+// before it, and a click on it goes to its page.
+TEST(PagesPanel, PagesOfALongDocumentTakeTheirShapesAfterTheListAppears)
+{
+    constexpr int kPages = 600, kLandscape = 540;
+    QList<PageSpec> pages;
+    for (int i = 0; i < kPages; ++i)
+        pages << (i == kLandscape ? PageSpec{792, 612, 0, 0, 0, 0, 0, {}} : PageSpec{612, 792, 0, 0, 0, 0, 0, {}});
+    ToolsWindow w(textPdf(pages));
+    const auto panel = showPanel(w.state);
+    PageList &list = *panel->pageList();
+    ASSERT_EQ(list.count(), kPages);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.faceRect(kLandscape).width() > list.faceRect(kLandscape).height(); }, 5000));
+    for (int i = 1; i < kPages; ++i)
+        ASSERT_GT(list.faceRect(i).top(), list.captionRect(i - 1).bottom()) << i;
+    list.verticalScrollBar()->setValue(list.faceRect(kLandscape).top() + list.verticalScrollBar()->value() - 20);
+    clickThumbnail(list, kLandscape);
+    EXPECT_EQ(w.tab->currentPageIndex(), kLandscape);
+}
+
 TEST(PagesPanel, TheOutlineModeListsEntriesAndAClickShowsTheirPage)
 {
     ToolsWindow w(outlinePdf());
