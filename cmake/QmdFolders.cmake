@@ -52,6 +52,8 @@ function(qmd_test_executable name dir)
   endforeach()
   set_target_properties(${name} PROPERTIES AUTOMOC ${declares_qobject})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} qmd_test_main qmd_test_support GTest::gtest GTest::gmock Qt6::Test)
+  # The support library's precompiled headers (tests/CMakeLists.txt).
+  target_precompile_headers(${name} REUSE_FROM qmd_test_support)
   # A test that skips (or whose suite skips as a whole, when its system files are missing)
   # exits with the skip code (tests/TestMain.cpp); only that code makes CTest count it as
   # skipped, never what it prints, so a failing test cannot pass for a skip.
