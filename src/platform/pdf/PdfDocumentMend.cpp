@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <unordered_set>
 #include <utility>
 
 #include <fcntl.h>
@@ -255,6 +256,16 @@ void PdfDocumentData::pagesReread(int count, bool mendedNow)
             pages[size_t(index)] = std::move(page);
         } else
             page->data().owner.reset();
+    }
+    // A made page found at another place leaves its identity behind at the old one.
+    std::unordered_set<quint64> placed;
+    for (const std::shared_ptr<PdfPage> &page : pages) {
+        if (page)
+            placed.insert(page->data().listId);
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (!pages[i] && placed.count(pageIds[i]))
+            pageIds[i] = newPageIds(1).front();
     }
     ++pageListVersion;
     // Told once the caller is done: a view reads the pages again from scratch.

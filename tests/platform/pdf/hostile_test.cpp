@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <set>
+
 using namespace qmd;
 using namespace qmd::test;
 
@@ -298,6 +300,9 @@ TEST(PdfHostileInline, ACountClaimingAMissingPageIsPutRightInTheBackground)
             EXPECT_EQ(doc->page(i)->string().trimmed(), c.texts[i]);
         }
         EXPECT_EQ(doc->page(int(c.texts.indexOf(c.madeEarlyText))), early);
+        // Each page keeps an identity of its own, the early one its own at its new place.
+        const std::vector<quint64> ids = doc->pageIdentities();
+        EXPECT_EQ(std::set<quint64>(ids.begin(), ids.end()).size(), ids.size());
         EXPECT_EQ(reread.size(), 1);
     }
 }
