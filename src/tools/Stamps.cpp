@@ -103,6 +103,9 @@ std::vector<NoteRow> noteRows(const AppState &state, int limit)
         return rows;
     const PdfDocument &document = *state.activeTab()->pdfDocument();
     for (int i = 0; i < document.pageCount(); ++i) {
+        // Pages without a note in the file aren't made: a long document has thousands.
+        if (!document.pageMayHoldAnnotation(i, "Text"))
+            continue;
         const auto page = document.page(i);
         if (!page)
             continue;

@@ -446,6 +446,30 @@ std::shared_ptr<PdfPage> PdfDocument::page(int index) const
     return slot;
 }
 
+bool PdfDocument::pageMayHoldAnnotation(int index, const QByteArray &subtype) const
+{
+    if (index < 0 || index >= statedPageCount())
+        return false;
+    if (data_->pages[size_t(index)])
+        return true;
+    fz_context *ctx = pdfContext();
+    pdf_document *doc = data_->raw->doc;
+    data_->geometry.geometry(doc, index, statedPageCount());
+    const int num = data_->geometry.knownObjectNumber(doc, index).value_or(0);
+    if (!ctx || num <= 0)
+        return true;
+    bool holds = false;
+    pdf_obj *ref = nullptr;
+    const bool read = pdfTry(ctx, [&] {
+        ref = pdf_new_indirect(ctx, doc, num, 0);
+        pdf_obj *annots = pdf_dict_get(ctx, pdf_resolve_indirect(ctx, ref), PDF_NAME(Annots));
+        for (int i = 0, count = pdf_array_len(ctx, annots); i < count && !holds; ++i)
+            holds = subtype == pdf_to_name(ctx, pdf_dict_get(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(Subtype)));
+    });
+    pdf_drop_obj(ctx, ref);
+    return !read || holds;
+}
+
 std::vector<quint64> PdfDocument::pageIdentities() const
 {
     return isLocked() ? std::vector<quint64>() : data_->pageIds;

@@ -68,6 +68,10 @@ public:
     // own wherever it moves in the list and brings it back when it returns, so two lists that
     // give the same identities hold the same pages in the same order.
     std::vector<quint64> pageIdentities() const;
+    // Whether the page at `index` may hold an annotation of `subtype` ("Text", …): read from
+    // the file for a page whose object isn't made yet, without making it; true for one that
+    // is (its annotations are asked) and wherever the file can't tell.
+    bool pageMayHoldAnnotation(int index, const QByteArray &subtype) const;
     std::optional<int> index(const PdfPage &page) const;
     // The boxes and rotation of the page at `index` read from the file without making its page
     // object, for laying out many pages. Cached per page and kept current by the changes that

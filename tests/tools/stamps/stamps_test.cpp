@@ -267,6 +267,32 @@ TEST(NoteRows, ListTextNotesOnceInPageOrderUpToTheLimit)
     EXPECT_NE(rows[0].id, rows[1].id);
 }
 
+// A long file opened afresh, its notes on two pages far apart and a square on another: the
+// notes are found although no page was made before, and only theirs.
+TEST(NoteRows, NotesOnPagesNotYetMadeAreFound)
+{
+    ScriptedUi ui;
+    WorkspaceFiles files;
+    const auto source = PdfDocument::fromData(numberedPdf(40)).document;
+    for (const int page : {3, 37}) {
+        auto note = std::make_shared<PdfAnnotation>(PdfAnnotationKind::text, Rect{10, 10, 20, 20});
+        note->setContents(QStringLiteral("on page %1").arg(page + 1));
+        source->page(page)->addAnnotation(note);
+    }
+    source->page(20)->addAnnotation(std::make_shared<PdfAnnotation>(PdfAnnotationKind::square, Rect{0, 0, 50, 50}));
+    const std::shared_ptr<AppState> state = AppState::create();
+    state->open(files.write(QStringLiteral("Far notes.pdf"), *source->dataRepresentation()));
+    ASSERT_TRUE(state->activeTab());
+    const std::vector<NoteRow> rows = noteRows(*state, 500);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].pageIndex, 3);
+    EXPECT_EQ(rows[0].text, QStringLiteral("on page 4"));
+    EXPECT_EQ(rows[1].pageIndex, 37);
+    const auto document = state->activeTab()->pdfDocument();
+    EXPECT_FALSE(document->pageMayHoldAnnotation(20, "Text"));
+    EXPECT_TRUE(document->pageMayHoldAnnotation(20, "Square"));
+}
+
 // The Custom Stamp dialog itself, typed into and chosen from as a person would, in light and
 // dark; the pictures are left in the temporary folder's qmd-renders to look at.
 TEST(CustomStampDialog, IsTypedIntoAndItsColourChosenOnTheRealWidgets)
