@@ -108,6 +108,19 @@ std::optional<PDFiumTextEngine::Run> runHolding(const QByteArray &pdf, const QSt
     return std::nullopt;
 }
 
+// Opens the block of the engine's run holding `word` in `pdf` with a double click, as a user
+// does: the run, or nothing (and a failure) when there is none.
+std::optional<PDFiumTextEngine::Run> openRunHolding(Window &w, const QByteArray &pdf, const QString &word)
+{
+    const std::optional<PDFiumTextEngine::Run> run = runHolding(pdf, word);
+    if (!run) {
+        ADD_FAILURE() << "no run holds " << word.toStdString();
+        return std::nullopt;
+    }
+    w.doubleClickAt(run->bounds);
+    return run;
+}
+
 QByteArray pdftotext(const QString &path)
 {
     const ToolResult result = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
@@ -908,10 +921,8 @@ TEST(TextEditSession, LinesOfABlockKeepTheirOwnFaces)
                              "BT /E2 12 Tf 72 686 Td (Invoice 4471 due 30 June) Tj ET\n");
         ASSERT_FALSE(before.isEmpty());
         Window w(before);
-        const std::optional<PDFiumTextEngine::Run> first = runHolding(before, QStringLiteral("Supplies"));
-        ASSERT_TRUE(first);
-        w.doubleClickAt(first->bounds);
-        ASSERT_TRUE(w.textEditor());
+        const std::optional<PDFiumTextEngine::Run> first = openRunHolding(w, before, QStringLiteral("Supplies"));
+        ASSERT_TRUE(first && w.textEditor());
         const QString was = w.field()->toPlainText();
         ASSERT_TRUE(was.contains(c.from));
         EXPECT_EQ(was.contains(QStringLiteral("Invoice")), c.oneBlock) << was.toStdString();
@@ -973,10 +984,7 @@ TEST(TextEditSession, ALongerWordSetsTheParagraphAgainOnlyFromItsOwnLine)
          + "BT /F1 11 Tf " + secondSpacing + " Tw 72 686 Td (" + secondLine.toLatin1() + ") Tj ET\n"
          + showText("F1", 11, 72, 672, QStringLiteral("and the last one ends."))});
     Window w(before);
-    const std::optional<PDFiumTextEngine::Run> second = runHolding(before, QStringLiteral("second"));
-    ASSERT_TRUE(second);
-    w.doubleClickAt(second->bounds);
-    ASSERT_TRUE(w.textEditor());
+    ASSERT_TRUE(openRunHolding(w, before, QStringLiteral("second")) && w.textEditor());
     const QString was = w.field()->toPlainText();
     ASSERT_TRUE(was.contains(QStringLiteral("Abstract.")) && was.contains(QStringLiteral("ends."))) << was.toStdString();
     w.replaceAllWordsAndApply(QString(was).replace(QStringLiteral("second"), QStringLiteral("secondsecondsecond")));
