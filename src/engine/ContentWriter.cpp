@@ -569,20 +569,31 @@ bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignmen
     // Where the words behind the change part, before glyph `at` (the drawing's end at
     // glyphs.size()): after a space glyph, or at a gap left by a spacing number; each with the
     // room it gives now.
+    // `wide` is the room beyond a plain word space: a spacing number of a word gap's size after a
+    // space glyph (tracking is less), or what passes a third of the size where the producer
+    // parts words by spacing alone.
     struct WordGap {
         qsizetype at = 0;
         double room = 0;
+        double wide = 0;
     };
     QList<WordGap> gaps;
     const qsizetype firstBehind = glyphs.size() - tail;
     for (qsizetype i = firstBehind; i <= glyphs.size(); ++i) {
         if (i > firstBehind && glyphs[i - 1].text == QStringLiteral(" ")) {
-            const std::optional<double> room = advanceOf(contentHexString(glyphs[i - 1].code));
-            gaps.append({i, room.value_or(0) - (i < glyphs.size() ? glyphs[i].before * unit / 1000.0 : 0)});
+            const double after = i < glyphs.size() ? glyphs[i].before : 0;
+            gaps.append({i, advanceOf(contentHexString(glyphs[i - 1].code)).value_or(0) - after * unit / 1000.0,
+                         after <= -kWordGapNumber ? -after * unit / 1000.0 : 0});
         } else if (i < glyphs.size() && glyphs[i].before <= -kWordGapNumber) {
-            gaps.append({i, -glyphs[i].before * unit / 1000.0});
+            const double room = -glyphs[i].before * unit / 1000.0;
+            gaps.append({i, room, std::max(0.0, room - std::abs(unit) / 3.0)});
         }
     }
+    // The wide room of the first gap behind the change (or after the drawing's last glyph when
+    // there is none) is where an earlier, shorter run left its room. A longer run takes that
+    // back first, so words shortened and lengthened again don't drift apart.
+    const double leftRoom = gaps.isEmpty() ? (pending <= -kWordGapNumber ? -pending * unit / 1000.0 : 0)
+                                           : gaps.front().wide;
     // The array with `atFirst` more spacing at the first word gap behind the changed glyphs
     // (at the drawing's end when there is none), so the word the change is in stays whole, and
     // `atEach` more at every one of them.
@@ -624,20 +635,31 @@ bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignmen
     if (!advance)
         return false;
     double change = *advance - d.advance;
+    const bool fromTheLeft = horizontal != Qt::AlignHCenter && horizontal != Qt::AlignRight;
+    const double takenBack = change > 1e-6 && fromTheLeft ? std::min(change, leftRoom) : 0;
+    const bool respaced = (keepEnd && std::abs(change) > 1e-6) || takenBack > 0;
     if (keepEnd && std::abs(change) > 1e-6) {
         if (change < 0) {
             // A shorter run: the room it leaves widens the gap after its word, so nothing
             // behind that moves.
             array = arrayWith(change * 1000.0 / unit, 0);
         } else {
-            // A longer run takes its room from the word gaps behind it, each kept at least
-            // half as wide as it was.
-            if (gaps.isEmpty() || std::any_of(gaps.begin(), gaps.end(), [&](const WordGap &gap) {
-                    return change / double(gaps.size()) > 0.5 * gap.room;
-                }))
+            // A longer run takes the rest of its room from the word gaps behind it, each kept
+            // at least half as wide as it was.
+            const double rest = change - takenBack;
+            const auto tooNarrow = [&](const WordGap &gap) {
+                const double room = gap.room - (gap.at == gaps.front().at ? takenBack : 0);
+                return rest / double(gaps.size()) > 0.5 * room;
+            };
+            if (rest > 1e-6 && (gaps.isEmpty() || std::any_of(gaps.begin(), gaps.end(), tooNarrow)))
                 return false;
-            array = arrayWith(0, change * 1000.0 / unit / double(gaps.size()));
+            array = arrayWith(takenBack * 1000.0 / unit,
+                              rest > 1e-6 ? rest * 1000.0 / unit / double(gaps.size()) : 0);
         }
+    } else if (takenBack > 0) {
+        array = arrayWith(takenBack * 1000.0 / unit, 0);
+    }
+    if (respaced) {
         const std::optional<double> kept = advanceOf(array);
         if (!kept)
             return false;

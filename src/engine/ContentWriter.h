@@ -89,9 +89,11 @@ public:
     // so a run of the same glyphs leaves everything after it where it was. A centred line is
     // moved by half its change of width, a right-aligned one by all of it. False when a glyph
     // can't be read as text, the new words can't be encoded, or a later drawing on the line
-    // would move. With `keepEnd` the drawing still ends where it did: a shorter run leaves its
-    // room after the change, a longer one takes room from the space glyphs behind it (none
-    // narrower than half its width), else false. `shownText`, when given, is the drawing's text
+    // would move. A longer run set from the left first takes back the room beyond a plain space
+    // that the gap after it holds (what an earlier, shorter run left there). With `keepEnd` the
+    // drawing still ends where it did: a shorter run leaves its room after the change, a longer
+    // one takes the rest of its room from the space glyphs behind it (none narrower than half
+    // its width), else false. `shownText`, when given, is the drawing's text
     // as it was read, with a space wherever its producer left a gap by spacing alone; such gaps
     // outside the change stay gaps rather than becoming space glyphs.
     // With `moveLater`, later drawings of the line that start where this one ends move along

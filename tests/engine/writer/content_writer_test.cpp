@@ -309,6 +309,11 @@ TEST(ContentWriter, ChangedRunsLeaveTheirLineWhereItBelongs)
         {"centred, longer", total, edited("Total 1500", Qt::AlignHCenter), {"Total", "1500"}, {}, {}, Edge::centre},
         {"centred, shorter", total, edited("Total 1", Qt::AlignHCenter), {"Total", "1"}, {}, {}, Edge::centre},
         {"left-aligned, longer", total, edited("Total 1500", Qt::AlignLeft), {"Total", "1500"}, {"Total"}, {}, Edge::left},
+        // The room a shorter word left after itself is taken back by a longer one, so words
+        // retyped shorter and longer again don't drift apart.
+        {"left-aligned, longer where a shorter word left room", "BT /F1 12 Tf 72 700 Td [(Re: Delivery ) -4000 (of order)] TJ ET",
+         edited("Re: Revised delivery of order", Qt::AlignLeft), {"Re:", "Revised", "delivery", "of", "order"},
+         {"Re:", "of", "order"}, {}, Edge::none},
         {"run deleted from the middle", runs, [](ContentWriter &w) { return w.removeText(1); }, {"Keep", "stays"},
          {"Keep", "stays"}, {}, Edge::none},
         {"run deleted from the start", runs, [](ContentWriter &w) { return w.removeText(0); }, {"gone", "stays"},
