@@ -66,6 +66,9 @@ std::optional<Edit> subjectEdit(EditableComponentStore &store, const std::shared
         edit.request.family = component.family;
         edit.request.bold = component.isBold;
         edit.request.fontSize = component.fontSize;
+        // Words retyped without restyling, as the editor asks for them.
+        edit.request.keepOwnFont = true;
+        edit.request.rightX = component.bounds.maxX();
         edit.request.originX = component.originX;
         edit.request.firstBaselineY = component.baselineY.value_or(component.bounds.minY());
         const Rect &b = component.bounds;
