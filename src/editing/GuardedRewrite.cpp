@@ -195,6 +195,9 @@ std::vector<std::shared_ptr<PdfPage>> ComponentEditingController::rewritePages(
             return {};
         newPages.push_back(std::move(fresh));
     }
+    // The guard draws the new pages: the fonts they kept come along loaded.
+    for (std::size_t i = 0; i < oldPages.size(); ++i)
+        shareLoadedFonts(*oldPages[i], *newPages[i]);
 
     for (std::size_t i = 0; i < oldPages.size(); ++i) {
         const QList<Rect> placed = inlinePictures(*oldPages[i]);

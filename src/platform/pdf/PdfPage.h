@@ -182,4 +182,9 @@ public:
     mutable std::unique_ptr<PdfPageAnnotations> annotationState_;
 };
 
+// Lets `to` (a page of another document) draw with the fonts `from` has loaded, wherever both
+// name under the same name a font object holding exactly the same: a page opened again from
+// an edit's bytes then reads none of its unchanged fonts again. Main thread.
+void shareLoadedFonts(const PdfPage &from, const PdfPage &to);
+
 } // namespace qmd

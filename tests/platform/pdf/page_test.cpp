@@ -3,7 +3,9 @@
 
 #include "support/OutsideReaders.h"
 
+#include "platform/pdf/PdfInternal.h"
 #include "platform/pdf/PdfTextPage.h"
+#include "support/HandWrittenPdf.h"
 #include "support/SharedFixtures.h"
 
 #include <QElapsedTimer>
@@ -256,6 +258,70 @@ TEST(PdfPageRender, ManyPagesDoNotAllKeepTheirSnapshots)
         ASSERT_FALSE(doc->page(i)->string().isEmpty());
     EXPECT_TRUE(first.expired());
     EXPECT_TRUE(doc->page(0)->string().contains(QStringLiteral("Page 1 of 120")));
+}
+
+// A page opened again from an edit's bytes draws with the fonts of the page it replaces
+// where they are the same objects, byte for byte; a font that differs in anything is its own.
+TEST(PdfPageRender, APageOpenedAgainDrawsWithTheFontsItKeptAndOnlyThose)
+{
+    const QByteArray helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding";
+    const QByteArray unicode = " /ToUnicode 6 0 R >>";
+    const auto page = [](const QByteArray &font, const QByteArray &toUnicode) {
+        const QByteArray content = "BT /F1 28 Tf 20 40 Td (Hamburg) Tj ET";
+        return pdfFromObjects({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 80] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+            ">> >> >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+            font,
+            "<< /Length " + QByteArray::number(toUnicode.size()) + " >>\nstream\n" + toUnicode + "\nendstream",
+        });
+    };
+    // Each code maps to itself, or 'H' reads as 'X'.
+    const auto cmap = [](const char *h) {
+        return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def 1 begincodespacerange "
+               "<00> <FF> endcodespacerange 2 beginbfrange <00> <47> <0000> <49> <FF> <0049> endbfrange 1 beginbfchar "
+               "<48> <" + QByteArray(h) + "> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+    };
+    const QByteArray was = page(helvetica + unicode, cmap("0048"));
+    const struct {
+        const char *name;
+        QByteArray now;
+        bool shared;
+    } cases[] = {
+        {"the same font", was, true},
+        {"another face", page("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding"
+                              + unicode, cmap("0048")), false},
+        {"other widths", page(helvetica + " /FirstChar 72 /LastChar 72 /Widths [1400]" + unicode, cmap("0048")), false},
+        {"another text map", page(helvetica + unicode, cmap("0058")), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<PdfDocument> old = openBytes(was), reopened = openBytes(c.now), fresh = openBytes(c.now);
+        ASSERT_TRUE(old && reopened && fresh);
+        const PdfRenderOptions options = PdfRenderOptions::atScale(2.0);
+        ASSERT_FALSE(old->page(0)->render(options).isNull());
+        shareLoadedFonts(*old->page(0), *reopened->page(0));
+        const QImage drawn = reopened->page(0)->render(options), own = fresh->page(0)->render(options);
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(differingFraction(drawn, own, 0), 0.0);
+        EXPECT_EQ(reopened->page(0)->string(), fresh->page(0)->string());
+
+        fz_context *ctx = pdfContext();
+        pdf_font_desc *before = nullptr, *after = nullptr;
+        ASSERT_TRUE(pdfTry(ctx, [&] {
+            pdf_obj *font = pdf_new_indirect(ctx, rawDocument(*old->page(0)), 5, 0);
+            pdf_obj *again = pdf_new_indirect(ctx, rawDocument(*reopened->page(0)), 5, 0);
+            before = pdf_load_font(ctx, rawDocument(*old->page(0)), nullptr, font);
+            after = pdf_load_font(ctx, rawDocument(*reopened->page(0)), nullptr, again);
+            pdf_drop_obj(ctx, font);
+            pdf_drop_obj(ctx, again);
+        }));
+        EXPECT_EQ(before == after, c.shared);
+        pdf_drop_font(ctx, before);
+        pdf_drop_font(ctx, after);
+    }
 }
 
 TEST(PdfPageText, SelectionsByRangeWordLineAndRect)
