@@ -41,7 +41,15 @@ DocumentInfo::DocumentInfo(std::shared_ptr<PDFTabDocument> tab, QWidget *parent)
 void DocumentInfo::refresh()
 {
     const std::shared_ptr<PdfDocument> &pdf = tab_->pdfDocument();
-    const int pageCount = pdf ? pdf->pageCount() : 0;
+    if (pdf.get() != counted_) {
+        disconnect(reread_);
+        reread_ = pdf ? connect(pdf.get(), &PdfDocument::pagesReread, this, &DocumentInfo::refresh)
+                      : QMetaObject::Connection();
+        counted_ = pdf.get();
+    }
+    // The count the file states: checking it walks every page of the tree, which a worker
+    // does after the open, and a count found wrong is sent again.
+    const int pageCount = pdf ? pdf->statedPageCount() : 0;
     values_[0]->setText(QString::number(pageCount));
     // Without pages there is no current page to number.
     values_[1]->setText(pageCount > 0 ? QString::number(tab_->currentPageIndex() + 1) : QStringLiteral("\u2014"));

@@ -2,6 +2,7 @@
 // The facts of the active document as label and value rows: Pages, Current page, Zoom
 // and Status. Follows every published change of the document; no controls.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -9,6 +10,7 @@
 namespace qmd {
 
 class PDFTabDocument;
+class PdfDocument;
 class RoleLabel;
 
 class DocumentInfo : public QWidget {
@@ -24,6 +26,9 @@ private:
 
     std::shared_ptr<PDFTabDocument> tab_;
     RoleLabel *values_[4] = {};
+    // The document whose page count "Pages" shows, followed when its count is found wrong.
+    QPointer<PdfDocument> counted_;
+    QMetaObject::Connection reread_;
 };
 
 } // namespace qmd

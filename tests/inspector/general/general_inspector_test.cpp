@@ -9,6 +9,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 #include "support/EngineTestBasics.h"
+#include "support/HandWrittenPdf.h"
 #include "support/WidgetTesting.h"
 #include "theme/UxButtons.h"
 #include "theme/UxSection.h"
@@ -293,6 +294,20 @@ TEST(GeneralInspector, DocumentSectionsComeAndGoWithTheDocument)
     in.open(numberedPdf(1));
     ASSERT_TRUE(in.view->documentSection());
     EXPECT_TRUE(in.view->documentSection()->isExpanded());
+}
+
+// A page tree claiming a page it doesn't hold: "Pages" shows what the file states at first,
+// then what the check after the open finds.
+TEST(GeneralInspector, PagesFollowsACountFoundWrong)
+{
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
+    Inspector in;
+    in.open(pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>",
+                            page, page}));
+    DocumentInfo *info = in.view->documentInfo();
+    ASSERT_TRUE(info);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return info->value(QStringLiteral("Pages")) == QStringLiteral("2"); }, 20000))
+        << info->value(QStringLiteral("Pages")).toStdString();
 }
 
 // Notes in page order, "(empty note)" for none, "Page n" from 1; a row shows its page.
