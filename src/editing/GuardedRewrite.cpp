@@ -190,7 +190,8 @@ std::vector<std::shared_ptr<PdfPage>> ComponentEditingController::rewritePages(
         return {};
     std::vector<std::shared_ptr<PdfPage>> newPages;
     for (const int index : indices) {
-        std::shared_ptr<PdfPage> fresh = index < opened->pageCount() ? opened->page(index) : nullptr;
+        // The rewrite wrote the page tree itself: the count it states needs no walk of it.
+        std::shared_ptr<PdfPage> fresh = opened->page(index);
         if (!fresh)
             return {};
         newPages.push_back(std::move(fresh));

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace qmd::PDFiumTextEngine {
@@ -267,6 +269,42 @@ struct LoadedPage {
     EnginePageOwner page;
 };
 
+// The page an edit's check last read from its result. The next edit of the page starts from
+// those very bytes and takes it rather than reading the page and its fonts again. Held with
+// the bytes, so bytes at the same address are the same bytes.
+struct LastRead {
+    std::mutex mutex;
+    QByteArray bytes;
+    int pageIndex = -1;
+    std::optional<LoadedPage> page;
+};
+
+LastRead &lastRead()
+{
+    static LastRead last;
+    return last;
+}
+
+void keepRead(const QByteArray &bytes, int pageIndex, std::optional<LoadedPage> page)
+{
+    LastRead &last = lastRead();
+    const std::lock_guard lock(last.mutex);
+    last.bytes = page ? bytes : QByteArray();
+    last.pageIndex = pageIndex;
+    last.page = std::move(page);
+}
+
+std::optional<LoadedPage> takeRead(const QByteArray &bytes, int pageIndex)
+{
+    LastRead &last = lastRead();
+    const std::lock_guard lock(last.mutex);
+    if (!last.page || last.pageIndex != pageIndex || last.bytes.constData() != bytes.constData()
+        || last.bytes.size() != bytes.size())
+        return std::nullopt;
+    last.bytes = QByteArray();
+    return std::exchange(last.page, std::nullopt);
+}
+
 std::optional<LoadedPage> loadPage(const QByteArray &bytes, int pageIndex)
 {
     std::unique_ptr<PDFiumDocument> document = PDFiumDocument::open(bytes);
@@ -354,16 +392,20 @@ int glyphsOverGlyphs(const LoadedPage &loaded)
     return over;
 }
 
+// `reader`, when given, takes the content read for the check, for more reading.
 std::optional<QList<int>> matchedDrawings(const LoadedPage &loaded, const QByteArray &bytes, int pageIndex,
-                                          const QList<PDFiumTextRef> &refs, bool *vertical)
+                                          const QList<PDFiumTextRef> &refs, bool *vertical,
+                                          std::unique_ptr<ContentWriter> *reader = nullptr)
 {
     const std::optional<std::vector<MatchedObject>> matched =
         matchTextObjects(refs, loaded.page.get(), loaded.document->fn());
     if (!matched)
         return std::nullopt;
-    const std::unique_ptr<ContentWriter> check = ContentWriter::open(bytes, pageIndex);
+    std::unique_ptr<ContentWriter> check = ContentWriter::open(bytes, pageIndex);
     if (!check || !check->matchesEngine(loaded.page.get(), loaded.document->fn()))
         return std::nullopt;
+    if (reader)
+        *reader = std::move(check);
     QList<int> indices;
     for (const MatchedObject &m : *matched)
         indices.append(m.index);
@@ -989,21 +1031,18 @@ struct PageText {
     int glyphsOver = 0;
 };
 
-std::optional<PageText> pageText(const QByteArray &bytes, int pageIndex)
+PageText pageText(const LoadedPage &loaded)
 {
-    const std::optional<LoadedPage> loaded = loadPage(bytes, pageIndex);
-    if (!loaded)
-        return std::nullopt;
-    const PDFiumLibrary::Functions &fn = loaded->document->fn();
+    const PDFiumLibrary::Functions &fn = loaded.document->fn();
     PageText text;
-    for (int i = 0, count = std::max(fn.countObjects(loaded->page.get()), 0); i < count; ++i) {
-        EnginePageObject object = fn.getObject(loaded->page.get(), i);
+    for (int i = 0, count = std::max(fn.countObjects(loaded.page.get()), 0); i < count; ++i) {
+        EnginePageObject object = fn.getObject(loaded.page.get(), i);
         if (!object || fn.objGetType(object) != kEngineObjectText)
             continue;
         if (const std::optional<Rect> box = objectBounds(fn, object))
             text.boxes.append(*box);
     }
-    text.glyphsOver = glyphsOverGlyphs(*loaded);
+    text.glyphsOver = glyphsOverGlyphs(loaded);
     return text;
 }
 
@@ -1014,19 +1053,18 @@ constexpr double kGrazingShare = 0.15;
 // as it was, unless text it took away reached into that too, and no more glyphs lie over
 // others than before: new words are never drawn over other words, whichever way the edit was
 // set, nor new letters over their neighbours.
-bool drawsOverNoText(const QByteArray &original, const QByteArray &edited, int pageIndex)
+bool drawsOverNoText(const LoadedPage &original, const LoadedPage &now)
 {
-    const std::optional<PageText> wasText = pageText(original, pageIndex);
-    const std::optional<PageText> drawnText = pageText(edited, pageIndex);
-    if (!wasText || !drawnText || drawnText->glyphsOver > wasText->glyphsOver)
+    const PageText wasText = pageText(original), drawnText = pageText(now);
+    if (drawnText.glyphsOver > wasText.glyphsOver)
         return false;
-    QList<Rect> drawn = drawnText->boxes;
+    QList<Rect> drawn = drawnText.boxes;
     const auto same = [](const Rect &a, const Rect &b) {
         return std::abs(a.minX() - b.minX()) < 0.01 && std::abs(a.maxX() - b.maxX()) < 0.01
             && std::abs(a.minY() - b.minY()) < 0.01 && std::abs(a.maxY() - b.maxY()) < 0.01;
     };
     QList<Rect> kept, removed;
-    for (const Rect &box : wasText->boxes) {
+    for (const Rect &box : wasText.boxes) {
         const auto at = std::find_if(drawn.begin(), drawn.end(), [&](const Rect &d) { return same(box, d); });
         if (at == drawn.end()) {
             removed.append(box);
@@ -1118,9 +1156,12 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
         return std::nullopt;
     // Letters written downward would come back as one line across the page; they can still go.
     bool vertical = false;
-    const std::optional<LoadedPage> loaded = loadPage(bytes, request.pageIndex);
+    std::optional<LoadedPage> loaded = takeRead(bytes, request.pageIndex);
+    if (!loaded)
+        loaded = loadPage(bytes, request.pageIndex);
+    std::unique_ptr<ContentWriter> reader;
     const std::optional<QList<int>> indices =
-        loaded ? matchedDrawings(*loaded, bytes, request.pageIndex, request.refs, &vertical) : std::nullopt;
+        loaded ? matchedDrawings(*loaded, bytes, request.pageIndex, request.refs, &vertical, &reader) : std::nullopt;
     if (!indices || indices->isEmpty() || (vertical && hasText(request.lines)))
         return std::nullopt;
     if (request.onlyMatches)
@@ -1129,18 +1170,21 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
     if (hasText(request.lines)) {
         // A font set by a graphics state is drawn by readers in different fonts and sizes:
         // where the words stand can't be told, so they aren't set again (they can still go).
-        const std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
-        if (!writer || std::any_of(indices->begin(), indices->end(), [&](int index) {
-                return writer->page().drawings[index].text.fontFromGraphicsState;
+        if (!reader || std::any_of(indices->begin(), indices->end(), [&](int index) {
+                return reader->page().drawings[index].text.fontFromGraphicsState;
             }))
             return std::nullopt;
     }
     const std::optional<QByteArray> edited = rewrite(bytes, request, *indices);
-    if (edited && !drawsOverNoText(bytes, *edited, request.pageIndex)) {
+    if (!edited)
+        return std::nullopt;
+    std::optional<LoadedPage> now = loadPage(*edited, request.pageIndex);
+    if (!now || !drawsOverNoText(*loaded, *now)) {
         if (drawnOver)
             *drawnOver = true;
         return std::nullopt;
     }
+    keepRead(*edited, request.pageIndex, std::move(now));
     return edited;
 }
 
