@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 #include <unordered_set>
@@ -18,6 +19,13 @@
 #include <unistd.h>
 
 namespace qmd {
+
+namespace {
+
+// Long enough for a window to show its first pages.
+constexpr int kDamageCheckDelayMs = 250;
+
+} // namespace
 
 struct PdfDamageCheck {
     std::atomic<bool> cancelled{false};
@@ -144,24 +152,35 @@ void PdfDocumentData::checkForDamage(std::shared_ptr<PdfReopen> source)
     auto check = std::make_shared<PdfDamageCheck>();
     damageCheck = check;
     std::weak_ptr<PdfDocument> owner = self->weak_from_this();
-    QThreadPool::globalInstance()->start([check, source = std::move(source), password = password.toUtf8(), owner,
-                                          checkCount = !countChecked] {
-        runDamageCheck(*source, password, *check, checkCount, [&] {
-            QCoreApplication *app = QCoreApplication::instance();
-            if (check->cancelled || !app)
-                return;
-            QMetaObject::invokeMethod(
-                app,
-                [owner] {
-                    if (std::shared_ptr<PdfDocument> document = owner.lock()) {
-                        document->data().checkPageCount();
-                        if (document->data().damageKnown())
-                            document->data().mendBeforeEditing();
-                    }
-                },
-                Qt::QueuedConnection);
+    const auto start = [check, source = std::move(source), password = password.toUtf8(), owner,
+                        checkCount = !countChecked] {
+        if (check->cancelled)
+            return;
+        QThreadPool::globalInstance()->start([check, source, password, owner, checkCount] {
+            runDamageCheck(*source, password, *check, checkCount, [&] {
+                QCoreApplication *app = QCoreApplication::instance();
+                if (check->cancelled || !app)
+                    return;
+                QMetaObject::invokeMethod(
+                    app,
+                    [owner] {
+                        if (std::shared_ptr<PdfDocument> document = owner.lock()) {
+                            document->data().checkPageCount();
+                            if (document->data().damageKnown())
+                                document->data().mendBeforeEditing();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
         });
-    });
+    };
+    // Reading every object allocates all the way, and MuPDF allocates under one lock: started
+    // at once, the check would hold back drawing the first pages. An edit before it answers
+    // reads the objects itself.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QTimer::singleShot(kDamageCheckDelayMs, app, start);
+    else
+        start();
 }
 
 void PdfDocumentData::stopDamageCheck()
