@@ -15,8 +15,16 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QSessionManager>
+#include <QTimer>
 
 namespace qmd {
+
+namespace {
+
+// Long enough for the first window to show its first page.
+constexpr int kWindowIconDelayMs = 250;
+
+} // namespace
 
 void AppDelegate::openURLs(const QStringList &paths)
 {
@@ -134,7 +142,10 @@ int runQuillMarkDesk(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("quillmarkdesk"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quill Mark Desk"));
     QApplication::setDesktopFileName(QStringLiteral("quillmarkdesk"));
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(BrandLogoView::logoImage())));
+    // Reading the icon has Qt load every picture format plugin installed (and their
+    // libraries) before its own PNG reader: it comes once the first window has had time to show.
+    QTimer::singleShot(kWindowIconDelayMs, &app,
+                       [] { QApplication::setWindowIcon(QIcon(QPixmap::fromImage(BrandLogoView::logoImage()))); });
 
     // The desktop passes the files to open as arguments.
     QStringList files = QApplication::arguments().mid(1);
