@@ -318,7 +318,9 @@ void EditableComponentStore::scheduleWarmUp()
     // The stated count: checking it walks the whole page tree, no work for a document's first
     // moments; a page that isn't there is not found and ends the warm-up.
     const int limit = std::min(document->statedPageCount(), kWarmUpPages);
-    MainQueue::async([weak = std::weak_ptr<EditableComponentStore *>(self_), started, limit] {
+    // It starts once the first pages are likely drawn: each step reads a page's text on the
+    // main thread, which would hold their pictures back.
+    MainQueue::asyncAfter(kWarmUpDelayMs, [weak = std::weak_ptr<EditableComponentStore *>(self_), started, limit] {
         if (const auto alive = weak.lock())
             (*alive)->warmUpStep(0, started, limit);
     });

@@ -274,7 +274,7 @@ TEST(EditableItemStore, OnlyChangesOfThePageListThrowTheCachesAway)
     store.attach(document);
     const auto page = document->page(0);
     store.components(page, true);
-    QTest::qWait(100); // let the warm-up finish
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.hasEntry(*document->page(2)); }, 5000)); // warmed up
     const qint64 generation = store.generation();
 
     // Taken out and put back at its place, as a page reload does.
