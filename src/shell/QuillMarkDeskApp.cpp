@@ -14,7 +14,9 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QSessionManager>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace qmd {
@@ -142,8 +144,9 @@ int runQuillMarkDesk(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("quillmarkdesk"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quill Mark Desk"));
     QApplication::setDesktopFileName(QStringLiteral("quillmarkdesk"));
-    // Reading the icon has Qt load every picture format plugin installed (and their
-    // libraries) before its own PNG reader: it comes once the first window has had time to show.
+    // The first picture Qt reads has it load every picture format plugin installed, with their
+    // libraries, before trying its own PNG reader. A worker does that below; the icon, not
+    // needed for the first window, waits rather than wait for the worker.
     QTimer::singleShot(kWindowIconDelayMs, &app,
                        [] { QApplication::setWindowIcon(QIcon(QPixmap::fromImage(BrandLogoView::logoImage()))); });
 
@@ -155,6 +158,8 @@ int runQuillMarkDesk(int argc, char **argv)
     SingleInstance instance;
     if (!instance.claim(files))
         return 0;
+    // The menu bar's own icons are such pictures.
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
 
     QuillMarkDeskApp application;
     instance.setReceiver([&application](const QStringList &handed) { application.receiveHandedFiles(handed); });
