@@ -281,8 +281,10 @@ struct LastRead {
 
 LastRead &lastRead()
 {
-    static LastRead last;
-    return last;
+    // Never destroyed, as the engine library isn't: closing its page at exit would call into
+    // a library whose own statics may be gone.
+    static LastRead *last = new LastRead;
+    return *last;
 }
 
 void keepRead(const QByteArray &bytes, int pageIndex, std::optional<LoadedPage> page)
