@@ -1,12 +1,15 @@
 #include "inspector/CommentsSection.h"
 
 #include "inspector/RoleLabel.h"
+#include "platform/pdf/PdfDocument.h"
 #include "theme/Compat.h"
 #include "theme/Theme.h"
 #include "theme/UxButtons.h"
 #include "tools/Stamps.h"
 #include "workspace/AppState.h"
+#include "workspace/PDFTabDocument.h"
 
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
@@ -18,6 +21,10 @@ namespace {
 
 constexpr int kShownLines = 3;
 constexpr int kLabelSpacing = 2;
+// Notes are read this many pages at a time: the first pages when the list is read, then more
+// while a turn of reading stays within its time.
+constexpr int kPagesPerRead = 200;
+constexpr int kLaterReadMs = 8;
 
 QFont pageFont()
 {
@@ -142,6 +149,9 @@ CommentsSection::CommentsSection(std::shared_ptr<AppState> appState, QWidget *pa
     connect(add_, &QAbstractButton::clicked, this, [state] { addStickyNote(*state); });
     onChangeCompat(appState_.get(), &AppState::commentsVersionChanged, this,
                    [state] { return state->commentsVersion(); }, [this](int) { readNotes(); });
+    readOnTimer_.setSingleShot(true);
+    readOnTimer_.setInterval(0);
+    connect(&readOnTimer_, &QTimer::timeout, this, [this] { readOn(kLaterReadMs); });
 }
 
 void CommentsSection::showEvent(QShowEvent *event)
@@ -156,14 +166,32 @@ void CommentsSection::readNotes()
     read_ = true;
     qDeleteAll(rows_);
     rows_.clear();
+    readTo_ = 0;
+    readOn(0);
+}
+
+void CommentsSection::readOn(int budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
     const std::shared_ptr<AppState> state = appState_;
-    for (const NoteRow &note : noteRows(*appState_, kListedNotes)) {
-        auto *row = new NoteRowButton(note.pageIndex, note.text);
-        connect(row, &QAbstractButton::clicked, this, [state, page = note.pageIndex] { state->goToPage(page); });
-        list_->addWidget(row);
-        rows_.append(row);
-    }
+    const std::shared_ptr<PDFTabDocument> tab = state->activeTab();
+    const int pages = tab && tab->pdfDocument() ? tab->pdfDocument()->statedPageCount() : 0;
+    do {
+        if (readTo_ >= pages || rows_.size() >= kListedNotes)
+            break;
+        const int to = std::min(pages, readTo_ + kPagesPerRead);
+        for (const NoteRow &note : noteRows(*state, kListedNotes - int(rows_.size()), readTo_, to)) {
+            auto *row = new NoteRowButton(note.pageIndex, note.text);
+            connect(row, &QAbstractButton::clicked, this, [state, page = note.pageIndex] { state->goToPage(page); });
+            list_->addWidget(row);
+            rows_.append(row);
+        }
+        readTo_ = to;
+    } while (clock.elapsed() < budgetMs);
     empty_->setVisible(rows_.isEmpty());
+    if (readTo_ < pages && rows_.size() < kListedNotes)
+        readOnTimer_.start();
 }
 
 } // namespace qmd

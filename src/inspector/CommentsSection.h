@@ -1,9 +1,11 @@
 #pragma once
 // The sticky notes of the active document, one row per note with its page and the start
 // of its text; a row shows the note's page. Read when first shown and again whenever the
-// canvas reports a change of the notes. "Add Sticky Note" arms the canvas to place one.
+// canvas reports a change of the notes: the first pages at once, a long document's others a
+// slice at a time between other events. "Add Sticky Note" arms the canvas to place one.
 
 #include <QAbstractButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -55,6 +57,8 @@ protected:
 
 private:
     void readNotes();
+    // Reads the notes of the next pages, for at most `budgetMs`, and comes back for the rest.
+    void readOn(int budgetMs);
 
     std::shared_ptr<AppState> appState_;
     QVBoxLayout *list_ = nullptr;
@@ -62,6 +66,8 @@ private:
     QList<NoteRowButton *> rows_;
     UxSecondaryButtonStyle *add_ = nullptr;
     bool read_ = false;
+    int readTo_ = 0; // pages before this one are read
+    QTimer readOnTimer_;
 };
 
 } // namespace qmd

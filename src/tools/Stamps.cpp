@@ -11,6 +11,7 @@
 #include "workspace/AppState.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace qmd {
 
@@ -98,11 +99,18 @@ void addStickyNote(AppState &state)
 
 std::vector<NoteRow> noteRows(const AppState &state, int limit)
 {
+    return noteRows(state, limit, 0, std::numeric_limits<int>::max());
+}
+
+std::vector<NoteRow> noteRows(const AppState &state, int limit, int from, int to)
+{
     std::vector<NoteRow> rows;
     if (!hasDocument(state) || limit <= 0)
         return rows;
     const PdfDocument &document = *state.activeTab()->pdfDocument();
-    for (int i = 0; i < document.pageCount(); ++i) {
+    // The stated count: a page it claims and the file lacks is no page, and checking the count
+    // would walk the whole page tree.
+    for (int i = std::max(from, 0), end = std::min(to, document.statedPageCount()); i < end; ++i) {
         // Pages without a note in the file aren't made: a long document has thousands.
         if (!document.pageMayHoldAnnotation(i, "Text"))
             continue;

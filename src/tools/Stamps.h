@@ -49,6 +49,9 @@ struct NoteRow {
 };
 // The document's sticky notes in page order, at most `limit`.
 std::vector<NoteRow> noteRows(const AppState &state, int limit);
+// The same of the pages from `from` up to `to` (not included), and no more pages than the
+// document states it has.
+std::vector<NoteRow> noteRows(const AppState &state, int limit, int from, int to);
 
 // Places the signature picture at once in the middle of the visible part of the current
 // page, at most 170 points wide, as "Add Signature", and picks the select tool.

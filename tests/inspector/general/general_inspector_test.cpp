@@ -358,6 +358,33 @@ TEST(CommentsSection, ListsTheNotesAndGoesToTheirPages)
     EXPECT_EQ(in.view->documentInfo()->value(QStringLiteral("Pages")), QStringLiteral("2"));
 }
 
+// A long document's list appears before its last pages are read, and fills in page order.
+TEST(CommentsSection, ALongDocumentsNotesComeInAfterTheListAppears)
+{
+    Inspector in;
+    auto document = PdfDocument::fromData(numberedPdf(600)).document;
+    for (const int page : {3, 450, 599}) {
+        auto annotation = std::make_shared<PdfAnnotation>(PdfAnnotationKind::text, Rect{50, 50, 20, 20});
+        annotation->setContents(QStringLiteral("Note on %1").arg(page + 1));
+        document->page(page)->addAnnotation(annotation);
+    }
+    auto tab = PDFTabDocument::create(QStringLiteral("Long.pdf"), document);
+    in.state->setOpenTabs({tab});
+    in.state->setActiveTabID(tab->id());
+    drainMainQueue();
+    CommentsSection *comments = in.view->comments();
+    ASSERT_TRUE(comments);
+    // Read afresh, as a change of the notes has it: the list is there before the last pages are read.
+    in.state->setCommentsVersion(in.state->commentsVersion() + 1);
+    EXPECT_EQ(comments->rows().size(), 1) << "the whole document was read before the list appeared";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in.view->comments()->rows().size() == 3; }, 20000));
+    QStringList labels;
+    for (NoteRowButton *row : in.view->comments()->rows())
+        labels << row->pageLabel();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Page 4"), QStringLiteral("Page 451"), QStringLiteral("Page 600")}));
+    EXPECT_FALSE(in.view->comments()->emptyText()->isVisible());
+}
+
 TEST(CommentsSection, AddStickyNoteWithoutCanvasDoesNothing)
 {
     Inspector in;
