@@ -25,6 +25,7 @@ constexpr int kLabelSpacing = 2;
 // while a turn of reading stays within its time.
 constexpr int kPagesPerRead = 200;
 constexpr int kLaterReadMs = 8;
+constexpr int kRestAfterMs = 250;
 
 QFont pageFont()
 {
@@ -150,7 +151,6 @@ CommentsSection::CommentsSection(std::shared_ptr<AppState> appState, QWidget *pa
     onChangeCompat(appState_.get(), &AppState::commentsVersionChanged, this,
                    [state] { return state->commentsVersion(); }, [this](int) { readNotes(); });
     readOnTimer_.setSingleShot(true);
-    readOnTimer_.setInterval(0);
     connect(&readOnTimer_, &QTimer::timeout, this, [this] { readOn(kLaterReadMs); });
 }
 
@@ -190,8 +190,10 @@ void CommentsSection::readOn(int budgetMs)
         readTo_ = to;
     } while (clock.elapsed() < budgetMs);
     empty_->setVisible(rows_.isEmpty());
+    // The rest waits until the document's first pages are likely drawn: reading notes
+    // allocates under MuPDF's one lock, as drawing does.
     if (readTo_ < pages && rows_.size() < kListedNotes)
-        readOnTimer_.start();
+        readOnTimer_.start(budgetMs == 0 ? kRestAfterMs : 0);
 }
 
 } // namespace qmd
