@@ -101,7 +101,9 @@ bool MenuBuilder::available(Availability availability) const
         return document() != nullptr;
     case Availability::page: {
         const std::shared_ptr<PDFTabDocument> tab = document();
-        return tab && tab->pdfDocument() && tab->pdfDocument()->pageCount() > 0;
+        // The count the file states: checking it walks the whole page tree, which a worker
+        // does after the open.
+        return tab && tab->pdfDocument() && tab->pdfDocument()->statedPageCount() > 0;
     }
     }
     return false;
