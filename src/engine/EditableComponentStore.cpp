@@ -320,7 +320,7 @@ void EditableComponentStore::scheduleWarmUp()
     const int limit = std::min(document->statedPageCount(), kWarmUpPages);
     // It starts once the first pages are likely drawn: each step reads a page's text on the
     // main thread, which would hold their pictures back.
-    MainQueue::asyncAfter(kWarmUpDelayMs, [weak = std::weak_ptr<EditableComponentStore *>(self_), started, limit] {
+    MainQueue::asyncAfter(kAfterFirstPagesMs, [weak = std::weak_ptr<EditableComponentStore *>(self_), started, limit] {
         if (const auto alive = weak.lock())
             (*alive)->warmUpStep(0, started, limit);
     });

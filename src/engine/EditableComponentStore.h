@@ -41,7 +41,6 @@ public:
     static constexpr int kMaxEnginePages = 400;
     // Pages whose items are built ahead of use after attaching, one per step.
     static constexpr int kWarmUpPages = 40;
-    static constexpr int kWarmUpDelayMs = 250;
     static constexpr int kWarmUpStepMs = 12;
     // The longer side of the picture a scanned page is recognised from.
     static constexpr double kRecognitionSide = 2400;

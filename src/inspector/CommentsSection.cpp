@@ -1,6 +1,7 @@
 #include "inspector/CommentsSection.h"
 
 #include "inspector/RoleLabel.h"
+#include "platform/dispatch/MainQueue.h"
 #include "platform/pdf/PdfDocument.h"
 #include "theme/Compat.h"
 #include "theme/Theme.h"
@@ -25,7 +26,6 @@ constexpr int kLabelSpacing = 2;
 // while a turn of reading stays within its time.
 constexpr int kPagesPerRead = 200;
 constexpr int kLaterReadMs = 8;
-constexpr int kRestAfterMs = 250;
 
 QFont pageFont()
 {
@@ -193,7 +193,7 @@ void CommentsSection::readOn(int budgetMs)
     // The rest waits until the document's first pages are likely drawn: reading notes
     // allocates under MuPDF's one lock, as drawing does.
     if (readTo_ < pages && rows_.size() < kListedNotes)
-        readOnTimer_.start(budgetMs == 0 ? kRestAfterMs : 0);
+        readOnTimer_.start(budgetMs == 0 ? kAfterFirstPagesMs : 0);
 }
 
 } // namespace qmd

@@ -1,6 +1,7 @@
 #include "shell/QuillMarkDeskApp.h"
 
 #include "editing/ComponentEditingController.h"
+#include "platform/dispatch/MainQueue.h"
 #include "shell/ActiveWindowRouter.h"
 #include "shell/DocumentWindow.h"
 #include "shell/HomeView.h"
@@ -20,13 +21,6 @@
 #include <QTimer>
 
 namespace qmd {
-
-namespace {
-
-// Long enough for the first window to show its first page.
-constexpr int kWindowIconDelayMs = 250;
-
-} // namespace
 
 void AppDelegate::openURLs(const QStringList &paths)
 {
@@ -147,7 +141,7 @@ int runQuillMarkDesk(int argc, char **argv)
     // The first picture Qt reads has it load every picture format plugin installed, with their
     // libraries, before trying its own PNG reader. A worker does that below; the icon, not
     // needed for the first window, waits rather than wait for the worker.
-    QTimer::singleShot(kWindowIconDelayMs, &app,
+    QTimer::singleShot(kAfterFirstPagesMs, &app,
                        [] { QApplication::setWindowIcon(QIcon(QPixmap::fromImage(BrandLogoView::logoImage()))); });
 
     // The desktop passes the files to open as arguments.

@@ -8,6 +8,11 @@
 
 namespace qmd {
 
+// Work a document's first moments don't need (checks, caches, the rest of long lists, the
+// window icon) waits this long after the open or the start: long enough for a window to show
+// its first pages, which it would otherwise hold back.
+inline constexpr int kAfterFirstPagesMs = 250;
+
 class MainQueue {
 public:
     // Runs `work` on a later turn of the main event loop, never inside this call.

@@ -5,6 +5,7 @@
 // by reading every object of a private copy of the same bytes: opening reads no more than the
 // first page needs.
 
+#include "platform/dispatch/MainQueue.h"
 #include "platform/pdf/PdfInternal.h"
 
 #include <QCoreApplication>
@@ -19,13 +20,6 @@
 #include <unistd.h>
 
 namespace qmd {
-
-namespace {
-
-// Long enough for a window to show its first pages.
-constexpr int kDamageCheckDelayMs = 250;
-
-} // namespace
 
 struct PdfDamageCheck {
     std::atomic<bool> cancelled{false};
@@ -178,7 +172,7 @@ void PdfDocumentData::checkForDamage(std::shared_ptr<PdfReopen> source)
     // at once, the check would hold back drawing the first pages. An edit before it answers
     // reads the objects itself.
     if (QCoreApplication *app = QCoreApplication::instance())
-        QTimer::singleShot(kDamageCheckDelayMs, app, start);
+        QTimer::singleShot(kAfterFirstPagesMs, app, start);
     else
         start();
 }

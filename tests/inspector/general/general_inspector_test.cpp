@@ -46,7 +46,13 @@ struct Inspector {
 
     std::shared_ptr<PDFTabDocument> open(const QByteArray &pdf, const QString &title = QStringLiteral("Doc.pdf"))
     {
-        auto tab = PDFTabDocument::create(title, PdfDocument::fromData(pdf).document);
+        return open(PdfDocument::fromData(pdf).document, title);
+    }
+
+    std::shared_ptr<PDFTabDocument> open(std::shared_ptr<PdfDocument> document,
+                                         const QString &title = QStringLiteral("Doc.pdf"))
+    {
+        auto tab = PDFTabDocument::create(title, std::move(document));
         state->setOpenTabs({tab});
         state->setActiveTabID(tab->id());
         drainMainQueue();
@@ -311,22 +317,23 @@ TEST(GeneralInspector, PagesFollowsACountFoundWrong)
 }
 
 // Notes in page order, "(empty note)" for none, "Page n" from 1; a row shows its page.
+// A sticky note with `text` on page `page` of `document`.
+void addNote(PdfDocument &document, int page, const QString &text)
+{
+    auto annotation = std::make_shared<PdfAnnotation>(PdfAnnotationKind::text, Rect{50, 50, 20, 20});
+    annotation->setContents(text);
+    document.page(page)->addAnnotation(annotation);
+}
+
 TEST(CommentsSection, ListsTheNotesAndGoesToTheirPages)
 {
     Inspector in;
     auto document = PdfDocument::fromData(numberedPdf(3)).document;
-    auto note = [&](int page, const QString &text) {
-        auto annotation = std::make_shared<PdfAnnotation>(PdfAnnotationKind::text, Rect{50, 50, 20, 20});
-        annotation->setContents(text);
-        document->page(page)->addAnnotation(annotation);
-    };
+    const auto note = [&](int page, const QString &text) { addNote(*document, page, text); };
     note(2, QStringLiteral("Last page"));
     note(0, QString());
     note(0, QStringLiteral("One\nTwo\nThree\nFour\nFive"));
-    auto tab = PDFTabDocument::create(QStringLiteral("Notes.pdf"), document);
-    in.state->setOpenTabs({tab});
-    in.state->setActiveTabID(tab->id());
-    drainMainQueue();
+    auto tab = in.open(document, QStringLiteral("Notes.pdf"));
     CommentsSection *comments = in.view->comments();
     ASSERT_TRUE(comments);
     ASSERT_EQ(comments->rows().size(), 3);
@@ -363,15 +370,9 @@ TEST(CommentsSection, ALongDocumentsNotesComeInAfterTheListAppears)
 {
     Inspector in;
     auto document = PdfDocument::fromData(numberedPdf(600)).document;
-    for (const int page : {3, 450, 599}) {
-        auto annotation = std::make_shared<PdfAnnotation>(PdfAnnotationKind::text, Rect{50, 50, 20, 20});
-        annotation->setContents(QStringLiteral("Note on %1").arg(page + 1));
-        document->page(page)->addAnnotation(annotation);
-    }
-    auto tab = PDFTabDocument::create(QStringLiteral("Long.pdf"), document);
-    in.state->setOpenTabs({tab});
-    in.state->setActiveTabID(tab->id());
-    drainMainQueue();
+    for (const int page : {3, 450, 599})
+        addNote(*document, page, QStringLiteral("Note on %1").arg(page + 1));
+    in.open(document, QStringLiteral("Long.pdf"));
     CommentsSection *comments = in.view->comments();
     ASSERT_TRUE(comments);
     // Read afresh, as a change of the notes has it: the list is there before the last pages are read.
