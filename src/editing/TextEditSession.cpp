@@ -716,8 +716,9 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
                                                                     int index) -> std::optional<QByteArray> {
                         PDFiumEditRequest atIndex = request;
                         atIndex.pageIndex = index;
-                        bool drawnOver = false;
-                        std::optional<QByteArray> edited = PDFiumTextEngine::apply(bytes, atIndex, &drawnOver);
+                        PDFiumEditRefusal why = PDFiumEditRefusal::none;
+                        std::optional<QByteArray> edited = PDFiumTextEngine::apply(bytes, atIndex, &why);
+                        const bool drawnOver = why == PDFiumEditRefusal::landsOnOther;
                         // Words the engine won't draw over others are refused as those the
                         // editor sees landing: a cover box would hide what they land on.
                         if ((edited || drawnOver) && landing) {

@@ -1144,10 +1144,15 @@ std::optional<QByteArray> rewrite(const QByteArray &bytes, const PDFiumEditReque
 
 } // namespace
 
-std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request, bool *drawnOver)
+std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request, PDFiumEditRefusal *why)
 {
-    if (drawnOver)
-        *drawnOver = false;
+    const auto refuse = [why](PDFiumEditRefusal reason) {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    if (why)
+        *why = PDFiumEditRefusal::none;
     // A control code in the words stands for a glyph whose text couldn't be read: no font
     // draws it as the page did, so such lines are left as they are.
     const auto readable = [](const QString &line) {
@@ -1155,7 +1160,7 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
                             [](QChar c) { return c.category() == QChar::Other_Control && c != QLatin1Char('\t'); });
     };
     if (!std::all_of(request.lines.begin(), request.lines.end(), readable))
-        return std::nullopt;
+        return refuse(PDFiumEditRefusal::unreadable);
     // Letters written downward would come back as one line across the page; they can still go.
     bool vertical = false;
     std::optional<LoadedPage> loaded = takeRead(bytes, request.pageIndex);
@@ -1164,28 +1169,31 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
     std::unique_ptr<ContentWriter> reader;
     const std::optional<QList<int>> indices =
         loaded ? matchedDrawings(*loaded, bytes, request.pageIndex, request.refs, &vertical, &reader) : std::nullopt;
-    if (!indices || indices->isEmpty() || (vertical && hasText(request.lines)))
-        return std::nullopt;
-    if (request.onlyMatches)
-        return replaceMatchesInPlace(bytes, boxesInTheWay(*loaded, request.onlyMatches->shownOver),
-                                     glyphsOverGlyphs(*loaded), *indices, request);
+    if (!indices || indices->isEmpty())
+        return refuse(PDFiumEditRefusal::unavailable);
+    if (vertical && hasText(request.lines))
+        return refuse(PDFiumEditRefusal::unreadable);
+    if (request.onlyMatches) {
+        std::optional<QByteArray> replaced = replaceMatchesInPlace(
+            bytes, boxesInTheWay(*loaded, request.onlyMatches->shownOver), glyphsOverGlyphs(*loaded), *indices, request);
+        return replaced ? replaced : refuse(PDFiumEditRefusal::doesNotFit);
+    }
     if (hasText(request.lines)) {
         // A font set by a graphics state is drawn by readers in different fonts and sizes:
         // where the words stand can't be told, so they aren't set again (they can still go).
         if (!reader || std::any_of(indices->begin(), indices->end(), [&](int index) {
                 return reader->page().drawings[index].text.fontFromGraphicsState;
             }))
-            return std::nullopt;
+            return refuse(PDFiumEditRefusal::unreadable);
     }
     const std::optional<QByteArray> edited = rewrite(bytes, request, *indices);
     if (!edited)
-        return std::nullopt;
+        return refuse(PDFiumEditRefusal::failed);
     std::optional<LoadedPage> now = loadPage(*edited, request.pageIndex);
-    if (!now || !drawsOverNoText(*loaded, *now)) {
-        if (drawnOver)
-            *drawnOver = true;
-        return std::nullopt;
-    }
+    if (!now)
+        return refuse(PDFiumEditRefusal::failed);
+    if (!drawsOverNoText(*loaded, *now))
+        return refuse(PDFiumEditRefusal::landsOnOther);
     keepRead(*edited, request.pageIndex, std::move(now));
     return edited;
 }

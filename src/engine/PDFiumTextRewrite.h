@@ -58,6 +58,17 @@ struct PDFiumEditRequest {
     std::optional<Matches> onlyMatches;
 };
 
+// Why an edit gave nothing, so a caller can say what stands in the way.
+enum class PDFiumEditRefusal {
+    none,
+    unavailable,  // the engine, the bytes or the page can't be read, or the block's objects aren't found
+    unreadable,   // a glyph whose text couldn't be read, text written downward or in a font a graphics state sets
+    doesNotFit,   // the line's spacing can't take the new words and the paragraph can't be set again below it
+    landsOnOther, // the new words would be drawn over other words or content
+    fontLacks,    // the block's font lacks letters of the new words and no other font can take their place
+    failed,       // the content couldn't be written
+};
+
 namespace PDFiumTextEngine {
 
 // New bytes with the block rewritten; nothing when the engine is unavailable, the bytes do not
@@ -66,9 +77,9 @@ namespace PDFiumTextEngine {
 // stood, and every other byte of the page's content stays as it was.
 // Text written downward (a vertical font) is not set again (nothing), only removed; nor is
 // text in a font a graphics state sets. Nothing, too, when the new words would be drawn over
-// words the rewrite leaves; `drawnOver`, when given, then tells so.
+// words the rewrite leaves. `why`, when given, tells why there is nothing (none otherwise).
 std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request,
-                                bool *drawnOver = nullptr);
+                                PDFiumEditRefusal *why = nullptr);
 
 // The indices of the references' objects among the page's objects, in reference order, when
 // the content writer reads the page's content as the engine does, object for object; nothing

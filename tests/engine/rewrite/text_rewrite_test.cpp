@@ -705,9 +705,9 @@ TEST(TextRewrite, NewLettersAreNotSetOverTheirNeighbours)
     const PDFiumTextRef ref = refOf(pdf, QStringLiteral("THAN N"));
     PDFiumEditRequest request = requestFor({ref}, {QStringLiteral("THANAN N")}, 10, 20);
     request.keepOwnFont = true;
-    bool drawnOver = false;
-    EXPECT_FALSE(apply(pdf, request, &drawnOver));
-    EXPECT_TRUE(drawnOver);
+    PDFiumEditRefusal why = PDFiumEditRefusal::none;
+    EXPECT_FALSE(apply(pdf, request, &why));
+    EXPECT_EQ(why, PDFiumEditRefusal::landsOnOther);
     request.onlyMatches = PDFiumEditRequest::Matches{QStringLiteral("THAN"), QStringLiteral("THANAN"),
                                                      Qt::CaseSensitive, Rect(0, 0, 200, 50), {}};
     EXPECT_FALSE(apply(pdf, request));
