@@ -1,8 +1,10 @@
 // Edits of existing page content on files made by real producers (groff with Ghostscript,
 // pdfTeX, LibreOffice, cairo and the other valid fixtures), each done as the window does it
-// and saved, then judged by outside readers against the original file: every word outside
-// the edited area is read at the same place, no pixel outside it changes at 72 dpi, every
-// font stays as it was, and the edited words read back exactly (ligatures included).
+// and saved, then judged by outside readers against the original file: every font stays as
+// it was; a retyped or replaced word is judged line by line (LineJudge: only its lines may
+// change, set as the producer set them), other edits by their area: every word outside it is
+// read at the same place, no pixel outside it changes at 72 dpi, and what was put there reads
+// back exactly (ligatures included).
 
 #include "editing/ComponentEditingController.h"
 #include "editing/ComponentTextEditor.h"
@@ -12,6 +14,7 @@
 #include "support/EditingWindow.h"
 #include "support/EngineFixtures.h"
 #include "support/EngineTestBasics.h"
+#include "support/LineJudge.h"
 #include "support/OutsideJudge.h"
 #include "support/SharedFixtures.h"
 #include "tools/Decorations.h"
@@ -148,6 +151,8 @@ struct Outcome {
     QString text;
     QString find;
     bool newFontsMayBeStandard = false; // decorations are written in the standard fonts
+    // Pages whose edited blocks are judged line by line, instead of by their areas.
+    std::map<int, QList<EditedBlock>> edits;
 };
 
 QRectF shown(const Subject &s, const Rect &r) { return shownRect(r, s.crop); }
@@ -182,10 +187,10 @@ Outcome retypeOneWord(Window &w, const Subject &s, const Retyping &retype)
     QTest::keyClicks(field, retype(word));
     QTest::keyClick(field, Qt::Key_Return);
     drainMainQueue();
-    QString expected = s.block.text;
-    expected.replace(expected.indexOf(word), word.size(), retype(word));
-    const Rect edited = withBlocksOver(w, s.pageIndex, s.block.bounds);
-    return {{{s.pageIndex, {shown(s, edited)}}}, Outcome::Readback::words, joinedWords(expected)};
+    Outcome outcome;
+    outcome.areas[s.pageIndex] = {};
+    outcome.edits[s.pageIndex] = {{shown(s, s.block.bounds), {word, retype(word)}}};
+    return outcome;
 }
 
 constexpr double kMoveRight = 24;
@@ -219,7 +224,7 @@ Outcome replaceAcrossDocument(Window &w, const Subject &s)
         outcome.areas[i] = {};
         for (const EditableComponent &component : w.editor().store().components(page, false))
             if (component.text.contains(word))
-                outcome.areas[i].append(shownRect(component.bounds, crop));
+                outcome.edits[i].append({shownRect(component.bounds, crop), {word, reversed(word), true, Qt::CaseSensitive}});
     }
     runReplaceJobs(*w.state, w.tab, word, reversed(word), PdfFindOption::Literal);
     drainMainQueue();
@@ -227,9 +232,8 @@ Outcome replaceAcrossDocument(Window &w, const Subject &s)
 }
 
 // The word (four letters or more) on most lines of the subject's page, the longer of equal
-// counts, replaced by its letters reversed across the document: every match is replaced.
-// Outside readers judge each line holding it from the match on, and every other word and
-// pixel everywhere else, words before a match on its line included.
+// counts, replaced by its letters reversed across the document: every match is replaced, and
+// every block holding it judged line by line.
 Outcome replaceWordOfManyLines(Window &w, const Subject &s)
 {
     std::map<QString, int> lines;
@@ -259,12 +263,9 @@ Outcome replaceWordOfManyLines(Window &w, const Subject &s)
             continue;
         const Rect crop = page->bounds(PdfDisplayBox::Crop);
         outcome.areas[i] = {};
-        // Each word holding a match, and the rest of its line to the page's edge.
-        for (const OutsideWord &seen : readOutside(s.path, i, s.password).words) {
-            if (seen.text.normalized(QString::NormalizationForm_KC).contains(word))
-                outcome.areas[i].append(QRectF(seen.box.left(), seen.box.top(), crop.width() - seen.box.left(),
-                                               seen.box.height()));
-        }
+        for (const EditableComponent &component : w.editor().store().components(page, false))
+            if (component.kind() == EditableComponentKind::text && component.text.contains(word))
+                outcome.edits[i].append({shownRect(component.bounds, crop), {word, replacement, true, Qt::CaseSensitive}});
     }
     runReplaceJobs(*w.state, w.tab, word, replacement, PdfFindOption::Literal);
     drainMainQueue();
@@ -363,9 +364,15 @@ void judge(const Subject &s, const QString &saved, const Outcome &outcome, const
     EXPECT_FALSE(outcome.areas.empty());
     for (const auto &[pageIndex, areas] : outcome.areas) {
         SCOPED_TRACE("page " + std::to_string(pageIndex + 1));
-        const OutsidePage before = readOutside(s.path, pageIndex, s.password);
-        const OutsidePage after = readOutside(saved, pageIndex, s.password);
+        OutsidePage before = readOutside(s.path, pageIndex, s.password);
+        OutsidePage after = readOutside(saved, pageIndex, s.password);
         ASSERT_TRUE(before.read && after.read);
+        if (const auto edits = outcome.edits.find(pageIndex); edits != outcome.edits.end()) {
+            before.glyphs = outsideGlyphs(s.path, pageIndex, s.password);
+            after.glyphs = outsideGlyphs(saved, pageIndex, s.password);
+            EXPECT_EQ(faultsOnPage(before, after, judgeLines(before, after, edits->second)), QStringList());
+            continue;
+        }
         EXPECT_EQ(wordsChangedOutside(before, after, areas), QStringList()) << "words changed outside the edit";
         EXPECT_EQ(pixelsChangedOutside(before.picture, after.picture, areas), 0) << "pixels changed outside the edit";
         EXPECT_EQ(readBack(outcome, before, after, areas), QString()) << "the edited words read back otherwise";

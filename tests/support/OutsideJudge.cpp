@@ -3,6 +3,7 @@
 #include "support/FixturePdfs.h"
 
 #include <QFile>
+#include <QPolygonF>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -195,6 +196,48 @@ OutsidePage readOutside(const QString &path, int pageIndex, const QString &passw
     page.picture = renderPage(path, pageIndex, password, folder.path());
     page.read = !page.picture.isNull();
     return page;
+}
+
+QList<OutsideGlyph> outsideGlyphs(const QString &path, int pageIndex, const QString &password)
+{
+    // Written to a file: mutool's warnings, and its complaints about the page's own content
+    // (which it still sets as far as it reads), go to the same output as the text.
+    QTemporaryDir folder;
+    EXPECT_TRUE(folder.isValid());
+    const QString textPath = folder.filePath(QStringLiteral("page.stext.xml"));
+    const QStringList opening = password.isEmpty() ? QStringList() : QStringList{QStringLiteral("-p"), password};
+    const ToolResult read = runTool(QStringLiteral("mutool"), QStringList{QStringLiteral("draw"), QStringLiteral("-q"),
+                                                                          QStringLiteral("-F"), QStringLiteral("stext")}
+                                                                  + opening
+                                                                  + QStringList{QStringLiteral("-o"), textPath, path,
+                                                                                QString::number(pageIndex + 1)});
+    EXPECT_TRUE(read.available) << "mutool is needed";
+    QFile file(textPath);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "mutool set no text: " << read.output.toStdString();
+    // Read by pattern: a character reference to a control code, which some glyphs read as,
+    // is no well-formed XML.
+    static const QRegularExpression element(
+        QStringLiteral(R"re(<font [^>]*size="([^"]*)"|<char quad="([^"]*)"[^>]* y="([^"]*)"[^>]* c="([^"]*)")re"));
+    QList<OutsideGlyph> glyphs;
+    double size = 0;
+    const QString text = QString::fromUtf8(file.readAll());
+    for (QRegularExpressionMatchIterator it = element.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedLength(1) > 0) {
+            size = m.captured(1).toDouble();
+            continue;
+        }
+        const QStringList quad = m.captured(2).split(QLatin1Char(' '));
+        const QString c = m.captured(4);
+        // A glyph mutool can't read is no letter (here: one that draws nothing).
+        if (c.trimmed().isEmpty() || c.compare(QLatin1String("&#xfffd;"), Qt::CaseInsensitive) == 0 || quad.size() != 8)
+            continue;
+        QPolygonF corners;
+        for (int k = 0; k < 8; k += 2)
+            corners << QPointF(quad[k].toDouble(), quad[k + 1].toDouble());
+        glyphs.append({corners.boundingRect(), m.captured(3).toDouble(), size});
+    }
+    return glyphs;
 }
 
 QRectF shownRect(const Rect &pageRect, const Rect &crop)

@@ -23,15 +23,27 @@ struct OutsideWord {
     QRectF box;
 };
 
+// A glyph as mutool sets it: the box of its font's ascent, descent and advance, the baseline it
+// stands on (shown page space, y down) and the size its font is set at.
+struct OutsideGlyph {
+    QRectF box;
+    double baseline = 0;
+    double size = 0;
+};
+
 struct OutsidePage {
     bool read = false; // both readers gave the page
     QList<OutsideWord> words; // in pdftotext's reading order
     QImage picture;           // 72 dpi, RGB
+    QList<OutsideGlyph> glyphs; // only where outsideGlyphs read them: what tells a word's size
 };
 
 // Page `pageIndex` (from 0) of the file as shown: its crop box, the space shownRect maps to;
 // `password` opens a protected file.
 OutsidePage readOutside(const QString &path, int pageIndex, const QString &password = {});
+
+// The glyphs of a page as mutool sets them (`mutool draw -F stext`), each boxed by its quad.
+QList<OutsideGlyph> outsideGlyphs(const QString &path, int pageIndex, const QString &password = {});
 
 // A rectangle of PDF page space (y up) on the shown page of an upright page whose crop box
 // is `crop`.

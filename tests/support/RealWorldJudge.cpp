@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPolygonF>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -27,45 +26,6 @@ QImage mutoolPicture(const QString &path, int pageIndex, const QString &png)
     EXPECT_TRUE(drawn.available) << "mutool is needed";
     EXPECT_EQ(drawn.exitCode, 0) << drawn.output.toStdString();
     return QImage(png).convertToFormat(QImage::Format_RGB32);
-}
-
-// The glyphs of the page as mutool sets them, each boxed by its quad, with its baseline.
-QList<OutsideGlyph> glyphsOf(const QString &path, int pageIndex)
-{
-    // Written to a file: mutool's warnings, and its complaints about the page's own content
-    // (which it still sets as far as it reads), go to the same output as the text.
-    const QString textPath = path + QStringLiteral(".stext.xml");
-    const ToolResult read = runTool(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"),
-                                                               QStringLiteral("-F"), QStringLiteral("stext"),
-                                                               QStringLiteral("-o"), textPath, path,
-                                                               QString::number(pageIndex + 1)});
-    EXPECT_TRUE(read.available) << "mutool is needed";
-    QFile file(textPath);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "mutool set no text: " << read.output.toStdString();
-    // Read by pattern: a character reference to a control code, which some glyphs read as,
-    // is no well-formed XML.
-    static const QRegularExpression element(
-        QStringLiteral(R"re(<font [^>]*size="([^"]*)"|<char quad="([^"]*)"[^>]* y="([^"]*)"[^>]* c="([^"]*)")re"));
-    QList<OutsideGlyph> glyphs;
-    double size = 0;
-    const QString text = QString::fromUtf8(file.readAll());
-    for (QRegularExpressionMatchIterator it = element.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.capturedLength(1) > 0) {
-            size = m.captured(1).toDouble();
-            continue;
-        }
-        const QStringList quad = m.captured(2).split(QLatin1Char(' '));
-        const QString c = m.captured(4);
-        // A glyph mutool can't read is no letter (here: one that draws nothing).
-        if (c.trimmed().isEmpty() || c.compare(QLatin1String("&#xfffd;"), Qt::CaseInsensitive) == 0 || quad.size() != 8)
-            continue;
-        QPolygonF corners;
-        for (int k = 0; k < 8; k += 2)
-            corners << QPointF(quad[k].toDouble(), quad[k + 1].toDouble());
-        glyphs.append({corners.boundingRect(), m.captured(3).toDouble(), size});
-    }
-    return glyphs;
 }
 
 } // namespace
@@ -151,8 +111,8 @@ JudgedPages judgeFirstPage(const QString &before, const QString &after, const QS
         judged.before.picture = mutoolPicture(before, 0, stem + QStringLiteral("-before.png"));
         judged.after.picture = mutoolPicture(after, 0, stem + QStringLiteral("-after.png"));
     }
-    judged.glyphsBefore = glyphsOf(before, 0);
-    judged.glyphsAfter = glyphsOf(after, 0);
+    judged.before.glyphs = outsideGlyphs(before, 0);
+    judged.after.glyphs = outsideGlyphs(after, 0);
     judged.fontsBefore = outsideFonts(before);
     judged.fontsAfter = outsideFonts(after);
     return judged;
@@ -160,7 +120,7 @@ JudgedPages judgeFirstPage(const QString &before, const QString &after, const QS
 
 bool JudgedPages::wordsPrintedOverOthers() const
 {
-    return glyphsOverOthers(glyphsAfter) > glyphsOverOthers(glyphsBefore);
+    return glyphsOverOthers(after.glyphs) > glyphsOverOthers(before.glyphs);
 }
 
 QStringList JudgedPages::changesOutside(const QList<QRectF> &areas, FontChanges fonts, Growth growth) const

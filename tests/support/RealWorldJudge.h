@@ -27,14 +27,6 @@ bool comparableAt72Dpi(const Rect &crop);
 
 bool writeBytes(const QString &path, const QByteArray &bytes);
 
-// A glyph as mutool sets it: the box of its font's ascent, descent and advance, the baseline it
-// stands on (shown page space, y down) and the size its font is set at.
-struct OutsideGlyph {
-    QRectF box;
-    double baseline = 0;
-    double size = 0;
-};
-
 // Pairs of glyphs of one baseline whose boxes share more than a third of the smaller one,
 // neighbouring letters set tightly left out: glyphs printed over glyphs.
 int glyphsOverOthers(const QList<OutsideGlyph> &glyphs);
@@ -44,7 +36,8 @@ enum class FontChanges { judged, allowed };
 // line longer, where nothing was).
 enum class Growth { none, ontoBlankPaper };
 
-// The first page of `before` and `after` as the outside readers give it. Where pdftoppm draws
+// The first page of `before` and `after` as the outside readers give it, mutool's glyphs
+// included (boxed by their fonts' ascent and descent). Where pdftoppm draws
 // the original differently twice, both pictures are mutool's.
 struct JudgedPages {
     QString fault; // a reader failed; nothing else is set then
@@ -53,9 +46,6 @@ struct JudgedPages {
     bool pdftoppmSteady = true;
     QStringList fontsBefore;
     QStringList fontsAfter;
-    // Both pages' glyphs as mutool sets them, boxed by their fonts' ascent and descent.
-    QList<OutsideGlyph> glyphsBefore;
-    QList<OutsideGlyph> glyphsAfter;
 
     // Whether more glyphs lie over others than before: words printed over words, or letters
     // pushed into each other.
