@@ -134,6 +134,8 @@ struct Retyping {
     QString typed;
 };
 
+void PrintTo(const Retyping &row, std::ostream *out) { *out << row.name; }
+
 std::string labelOf(const char *name)
 {
     std::string label = name;
@@ -227,6 +229,8 @@ const Replacing kReplacings[] = {
     {"libreoffice_longer", alignedNotice, QStringLiteral("pilot"), QStringLiteral("pilots")},
     {"libreoffice_upper_case", alignedNotice, QStringLiteral("the"), QStringLiteral("THE")},
 };
+
+void PrintTo(const Replacing &row, std::ostream *out) { *out << row.name; }
 
 class ProducerEditsReplaceAll : public ::testing::TestWithParam<Replacing> {
 protected:

@@ -110,10 +110,12 @@ QStringList comparable(const QList<Token> &tokens)
 }
 
 // The tokens with the change made, and the lines of those it changed.
-QList<Token> changed(QList<Token> tokens, const WordChange &change, QList<int> &changedLines)
+// A first match is looked for on `searched` lines only (the editor's block).
+QList<Token> changed(QList<Token> tokens, const WordChange &change, const QList<int> &searched, QList<int> &changedLines)
 {
     for (Token &token : tokens) {
-        if (!token.text.contains(change.find, change.sensitivity))
+        if (!token.text.contains(change.find, change.sensitivity)
+            || (!change.everyMatch && !searched.contains(token.firstLine) && !searched.contains(token.lastLine)))
             continue;
         QString text = token.text;
         if (change.everyMatch)
@@ -193,7 +195,7 @@ struct Block {
 
 // The column a ragged or one-line block stands in: the page's text, narrowed to the nearest
 // words of other blocks beside it.
-std::pair<double, double> columnAround(const OutsidePage &page, const QRectF &area, const QList<Line> &lines)
+std::pair<double, double> columnAround(const OutsidePage &page, const QList<Line> &lines)
 {
     double left = std::numeric_limits<double>::max(), right = std::numeric_limits<double>::lowest();
     for (const OutsideWord &word : page.words) {
@@ -208,7 +210,7 @@ std::pair<double, double> columnAround(const OutsidePage &page, const QRectF &ar
     }
     for (const OutsideWord &word : page.words) {
         const double middle = word.box.center().y();
-        if (area.contains(word.box.center()) || middle < top || middle > bottom)
+        if (middle < top || middle > bottom || (word.box.left() < blockRight && word.box.right() > blockLeft))
             continue;
         if (word.box.left() >= blockRight)
             right = std::min(right, word.box.left());
@@ -218,12 +220,47 @@ std::pair<double, double> columnAround(const OutsidePage &page, const QRectF &ar
     return {left, right};
 }
 
+// The words of the block: those in its area, with the rest of the paragraph pdftotext lays
+// them out in (an editor's block may hold a line of it only), cut to that paragraph's lines
+// around the area where one block holds several: a line short of the right edge ends one.
+QList<OutsideWord> wordsOfBlock(const OutsidePage &page, const QRectF &area)
+{
+    QList<int> ids;
+    for (const OutsideWord &word : page.words)
+        if (area.contains(word.box.center()) && word.block >= 0 && !ids.contains(word.block))
+            ids.append(word.block);
+    QList<OutsideWord> words;
+    for (const OutsideWord &word : page.words)
+        if (area.contains(word.box.center()) || ids.contains(word.block))
+            words.append(word);
+    const QList<Line> lines = linesOf(words);
+    if (lines.isEmpty())
+        return {};
+    double right = lines.front().right();
+    for (const Line &line : lines)
+        right = std::max(right, line.right());
+    const auto inArea = [&](const Line &line) {
+        return std::any_of(line.words.begin(), line.words.end(), [&](const OutsideWord &w) { return area.contains(w.box.center()); });
+    };
+    const auto full = [&](qsizetype i) { return std::abs(lines[i].right() - right) <= kMeets; };
+    qsizetype first = 0, last = lines.size() - 1;
+    while (first < lines.size() && !inArea(lines[first]))
+        ++first;
+    while (last > first && !inArea(lines[last]))
+        --last;
+    while (first > 0 && full(first - 1))
+        --first;
+    while (last < lines.size() - 1 && full(last))
+        ++last;
+    QList<OutsideWord> kept;
+    for (qsizetype i = first; i <= last; ++i)
+        kept += lines[i].words;
+    return kept;
+}
+
 Block blockOf(const OutsidePage &page, const QRectF &area)
 {
-    QList<OutsideWord> inside;
-    for (const OutsideWord &word : page.words)
-        if (area.contains(word.box.center()))
-            inside.append(word);
+    const QList<OutsideWord> inside = wordsOfBlock(page, area);
     Block block;
     block.lines = linesOf(inside);
     if (block.lines.isEmpty())
@@ -235,7 +272,7 @@ Block blockOf(const OutsidePage &page, const QRectF &area)
         left = std::min(left, line.left());
         right = std::max(right, line.right());
     }
-    const auto [columnLeft, columnRight] = columnAround(page, area, lines);
+    const auto [columnLeft, columnRight] = columnAround(page, lines);
     if (n == 1) {
         const Line &line = lines.front();
         const bool leftMeets = std::abs(line.left() - columnLeft) <= kMeets;
@@ -306,7 +343,9 @@ void judgeBlock(const OutsidePage &before, const OutsidePage &after, const Edite
     // outside); what isn't one of them on a line of the block belongs to the block now.
     QList<OutsideWord> others;
     for (const OutsideWord &word : before.words)
-        if (!edited.area.contains(word.box.center()))
+        if (std::none_of(lines.begin(), lines.end(), [&](const Line &line) {
+                return std::any_of(line.words.begin(), line.words.end(), [&](const OutsideWord &w) { return samePlace(w, word); });
+            }))
             others.append(word);
     const double pitch = n > 1 ? (lines[n - 1].middle() - lines[0].middle()) / double(n - 1) : 1.2 * lines[0].height();
     QList<Line> bands = lines; // the lines' places: the block's own, then the one below it
@@ -351,9 +390,12 @@ void judgeBlock(const OutsidePage &before, const OutsidePage &after, const Edite
         wasWords.append(lines[i].words);
         all.append(int(i));
     }
-    QList<int> changedLines;
+    QList<int> changedLines, searched;
+    for (qsizetype i = 0; i < n; ++i)
+        if (std::any_of(lines[i].words.begin(), lines[i].words.end(), [&](const OutsideWord &w) { return edited.area.contains(w.box.center()); }))
+            searched.append(int(i));
     const QList<Token> was = reading(wasWords, all);
-    const QStringList expected = comparable(changed(was, edited.change, changedLines));
+    const QStringList expected = comparable(changed(was, edited.change, searched, changedLines));
     QList<QList<OutsideWord>> nowWords = now;
     QList<int> nowIndices = all;
     nowIndices.append(int(n));
@@ -481,13 +523,16 @@ LineVerdict judgeLines(const OutsidePage &before, const OutsidePage &after, cons
 
 LineVerdict judgeMove(const OutsidePage &before, const OutsidePage &after, const QRectF &block, double dx)
 {
-    LineVerdict verdict{{}, {block, block.translated(dx, 0)}, {block, block.translated(dx, 0)}, false};
+    // Grown by two points, as ink at a box's edge is drawn with its neighbour pixels.
+    const QRectF grown = block.adjusted(-2, -2, 2, 2);
+    LineVerdict verdict{{}, {grown, grown.translated(dx, 0)}, {grown, grown.translated(dx, 0)}, false};
     for (const OutsideWord &word : before.words) {
         if (!block.contains(word.box.center()))
             continue;
         // Its ink may reach past the block's box (a size a graphics state sets, say).
-        verdict.wordAreas << word.box << word.box.translated(dx, 0);
-        verdict.inkAreas << word.box << word.box.translated(dx, 0);
+        const QRectF box = word.box.adjusted(-2, -2, 2, 2);
+        verdict.wordAreas << box << box.translated(dx, 0);
+        verdict.inkAreas << box << box.translated(dx, 0);
         const bool moved = std::any_of(after.words.begin(), after.words.end(), [&](const OutsideWord &other) {
             return other.text == word.text && std::abs(other.box.left() - word.box.left() - dx) <= kKeptEnd
                 && std::abs(other.box.right() - word.box.right() - dx) <= kKeptEnd

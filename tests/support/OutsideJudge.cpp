@@ -46,12 +46,17 @@ QList<OutsideWord> parseWords(QByteArray html)
             c = '?';
     QList<OutsideWord> words;
     QXmlStreamReader xml(html);
+    int block = -1;
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("word"))
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("block"))
+            ++block;
+        if (xml.name() != QLatin1String("word"))
             continue;
         const double x0 = attribute(xml, "xMin"), y0 = attribute(xml, "yMin");
         const double x1 = attribute(xml, "xMax"), y1 = attribute(xml, "yMax");
-        words.append({xml.readElementText(), QRectF(QPointF(x0, y0), QPointF(x1, y1))});
+        words.append({xml.readElementText(), QRectF(QPointF(x0, y0), QPointF(x1, y1)), block});
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     return words;

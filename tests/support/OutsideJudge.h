@@ -21,6 +21,7 @@ namespace qmd::test {
 struct OutsideWord {
     QString text;
     QRectF box;
+    int block = -1; // pdftotext's block (its paragraph as it lays the page out), from 0
 };
 
 // A glyph as mutool sets it: the box of its font's ascent, descent and advance, the baseline it

@@ -139,6 +139,17 @@ QStringList JudgedPages::changesOutside(const QList<QRectF> &areas, FontChanges 
                       .arg(pdftoppmSteady ? QStringLiteral("pdftoppm") : QStringLiteral("mutool"));
     if (fonts == FontChanges::allowed)
         return faults;
+    return faults + fontChanges();
+}
+
+QStringList JudgedPages::changesOutside(const LineVerdict &verdict) const
+{
+    return faultsOnPage(before, after, verdict) + fontChanges();
+}
+
+QStringList JudgedPages::fontChanges() const
+{
+    QStringList faults;
     if (const QStringList lost = fontsLost(fontsBefore, fontsAfter); !lost.isEmpty())
         faults << QStringLiteral("fonts lost: ") + lost.join(QStringLiteral(", "));
     if (const QStringList added = unembeddedFontsAdded(fontsBefore, fontsAfter); !added.isEmpty())

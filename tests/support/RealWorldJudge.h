@@ -3,6 +3,7 @@
 // of a saved result judged against the original by outside readers.
 
 #include "platform/geometry/Geometry.h"
+#include "support/LineJudge.h"
 #include "support/OutsideJudge.h"
 
 #include <QByteArray>
@@ -55,6 +56,11 @@ struct JudgedPages {
     // lost or traded for ones not embedded (unless `fonts` allows it).
     QStringList changesOutside(const QList<QRectF> &areas, FontChanges fonts = FontChanges::judged,
                                Growth growth = Growth::none) const;
+    // An edit judged line by line: the verdict's faults, words and pixels changed outside its
+    // areas (faultsOnPage, with mutool's pictures where pdftoppm is unsteady), fonts lost or
+    // traded for ones not embedded.
+    QStringList changesOutside(const LineVerdict &verdict) const;
+    QStringList fontChanges() const;
 };
 JudgedPages judgeFirstPage(const QString &before, const QString &after, const QString &folder, const QString &name);
 

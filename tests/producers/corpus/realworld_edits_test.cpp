@@ -2,11 +2,13 @@
 // block of the first page a user would pick (eight words or more, else the one with most
 // words) has its longest word retyped two letters longer (its own last two letters again,
 // which its font holds) or three letters short, or is dragged 24 points to the right, each on
-// a fresh window, then saved. Outside readers judge the saved page against the original:
-// every word outside the edited block (and what the block now lies over) keeps its place
-// (pdftotext -bbox), no pixel there changes (pdftoppm at 72 dpi, or mutool where pdftoppm
-// draws the original differently twice) except blank paper a retyped paragraph grows onto, no
-// font is lost or swapped for one that isn't embedded, and retyped words print over no other.
+// a fresh window, then saved. Outside readers judge the saved page against the original: a
+// retyped word line by line (LineJudge: only its lines change, or its paragraph from there
+// down, keeping their ends, gaps, hyphens and column), a dragged block word by word at its
+// new place; every other word keeps its place (pdftotext -bbox), no pixel elsewhere changes
+// (pdftoppm at 72 dpi, or mutool where pdftoppm draws the original differently twice) except
+// blank paper a retyped paragraph grows onto, no font is lost or swapped for one that isn't
+// embedded, and retyped words print over no other.
 // An edit the editor refuses (with its alert) leaves the document as it was; one it puts in a
 // cover box is judged outside the box. Each file's figure is printed as
 // "<step>: <result> <file> <why>".
@@ -136,7 +138,7 @@ Record editFile(const QString &path, Step step, const QString &folder)
         return {Result::notEditable, QStringLiteral("not written")};
 
     const size_t annotations = page->annotations().size();
-    QString what;
+    QString what, typed;
     QList<Rect> changed;
     if (step == Step::move) {
         what = QStringLiteral("block of \"%1\"").arg(word);
@@ -144,7 +146,7 @@ Record editFile(const QString &path, Step step, const QString &folder)
         drainMainQueue();
         changed = {block->bounds, block->bounds.offsetBy(kMoveRight, 0)};
     } else {
-        const QString typed = step == Step::longer ? word + word.right(2) : word.left(3);
+        typed = step == Step::longer ? word + word.right(2) : word.left(3);
         what = QStringLiteral("\"%1\" to \"%2\"").arg(word, typed);
         if (!retype(w, *block, word, typed))
             return {Result::notEditable, QStringLiteral("the editor did not open on the block")};
@@ -172,18 +174,22 @@ Record editFile(const QString &path, Step step, const QString &folder)
     const JudgedPages judged = judgeFirstPage(before, after, folder, name);
     if (!judged.fault.isEmpty())
         return {Result::damaged, what + QStringLiteral(" / ") + judged.fault};
-    // The block's words as the outside reader boxes them belong to the edit too: their ink may
-    // reach past the box the editor draws (a size a graphics state sets, say).
     const QRectF blockArea = shownRect(block->bounds, crop);
-    for (const OutsideWord &outside : judged.before.words) {
-        if (!outside.box.intersects(blockArea))
-            continue;
-        areas.append(outside.box);
-        if (step == Step::move)
-            areas.append(outside.box.translated(kMoveRight, 0));
+    QStringList faults;
+    if (covered) {
+        // The block's words as the outside reader boxes them belong to the edit too: their ink
+        // may reach past the box the editor draws (a size a graphics state sets, say).
+        for (const OutsideWord &outside : judged.before.words)
+            if (outside.box.intersects(blockArea))
+                areas.append(outside.box);
+        faults = judged.changesOutside(areas, FontChanges::allowed, Growth::ontoBlankPaper);
+    } else if (step == Step::move) {
+        faults = judged.changesOutside(judgeMove(judged.before, judged.after, blockArea, kMoveRight));
+    } else {
+        // Only the lines of the retyped word may change (or the paragraph from there down),
+        // set as the producer set them.
+        faults = judged.changesOutside(judgeLines(judged.before, judged.after, {{blockArea, {word, typed}}}));
     }
-    QStringList faults = judged.changesOutside(areas, covered ? FontChanges::allowed : FontChanges::judged,
-                                                 step == Step::move ? Growth::none : Growth::ontoBlankPaper);
     // A dragged block may be put over other words by the user; retyped words may not.
     if (step != Step::move && !covered && judged.wordsPrintedOverOthers())
         faults << QStringLiteral("words printed over others");
