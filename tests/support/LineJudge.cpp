@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 namespace qmd::test {
 
@@ -195,12 +196,17 @@ struct Block {
 
 // The column a ragged or one-line block stands in: the page's text, narrowed to the nearest
 // words of other blocks beside it.
-std::pair<double, double> columnAround(const OutsidePage &page, const QList<Line> &lines)
+// `toPaper`: from the paper's edges (where a ragged line may grow) rather than the text's.
+std::pair<double, double> columnAround(const OutsidePage &page, const QList<Line> &lines, bool toPaper = false)
 {
     double left = std::numeric_limits<double>::max(), right = std::numeric_limits<double>::lowest();
     for (const OutsideWord &word : page.words) {
         left = std::min(left, word.box.left());
         right = std::max(right, word.box.right());
+    }
+    if (toPaper && !page.picture.isNull()) {
+        left = 0;
+        right = page.picture.width();
     }
     const double top = lines.front().top, bottom = lines.back().bottom;
     double blockLeft = lines.front().left(), blockRight = lines.front().right();
@@ -280,8 +286,7 @@ Block blockOf(const OutsidePage &page, const QRectF &area)
         block.alignment = rightMeets && !leftMeets ? Alignment::right
             : !leftMeets && std::abs(line.centre() - (columnLeft + columnRight) / 2) <= kMeets ? Alignment::centred
                                                                                              : Alignment::left;
-        block.left = columnLeft;
-        block.right = columnRight;
+        std::tie(block.left, block.right) = columnAround(page, lines, true);
         return block;
     }
     const auto leftMeets = [&](qsizetype i) { return std::abs(lines[i].left() - left) <= kMeets; };
@@ -307,8 +312,7 @@ Block blockOf(const OutsidePage &page, const QRectF &area)
         block.left = left;
         block.right = right;
     } else {
-        block.left = std::min(left, columnLeft);
-        block.right = std::max(right, columnRight);
+        std::tie(block.left, block.right) = columnAround(page, lines, true);
     }
     return block;
 }
@@ -334,7 +338,10 @@ void judgeBlock(const OutsidePage &before, const OutsidePage &after, const Edite
     const Block block = blockOf(before, edited.area);
     const QList<Line> &lines = block.lines;
     if (lines.isEmpty()) {
-        verdict.faults << QStringLiteral("no words read in the block before the edit");
+        // pdftotext reads nothing there (text it can't map, a box off its words): the block
+        // can only be judged from outside, as a whole.
+        verdict.wordAreas.append(edited.area);
+        verdict.inkAreas.append(edited.area.adjusted(-2, -2, 2, 2));
         return;
     }
     const qsizetype n = lines.size();
@@ -526,22 +533,34 @@ LineVerdict judgeMove(const OutsidePage &before, const OutsidePage &after, const
     // Grown by two points, as ink at a box's edge is drawn with its neighbour pixels.
     const QRectF grown = block.adjusted(-2, -2, 2, 2);
     LineVerdict verdict{{}, {grown, grown.translated(dx, 0)}, {grown, grown.translated(dx, 0)}, false};
+    QString was, now;
+    const QRectF moved = block.translated(dx, 0);
+    for (const OutsideWord &word : after.words)
+        if (moved.contains(word.box.center()))
+            now += letters(word.text);
     for (const OutsideWord &word : before.words) {
         if (!block.contains(word.box.center()))
             continue;
+        was += letters(word.text);
         // Its ink may reach past the block's box (a size a graphics state sets, say).
         const QRectF box = word.box.adjusted(-2, -2, 2, 2);
         verdict.wordAreas << box << box.translated(dx, 0);
         verdict.inkAreas << box << box.translated(dx, 0);
-        const bool moved = std::any_of(after.words.begin(), after.words.end(), [&](const OutsideWord &other) {
-            return other.text == word.text && std::abs(other.box.left() - word.box.left() - dx) <= kKeptEnd
-                && std::abs(other.box.right() - word.box.right() - dx) <= kKeptEnd
-                && std::abs(other.box.center().y() - word.box.center().y()) <= kKeptEnd;
-        });
-        if (!moved)
+        // A word read alike must be where it was moved to; one read in other pieces is
+        // judged by the reading alone.
+        bool readAlike = false, moved = false;
+        for (const OutsideWord &other : after.words) {
+            if (other.text != word.text || std::abs(other.box.center().y() - word.box.center().y()) > kKeptEnd)
+                continue;
+            readAlike = true;
+            moved = moved || std::abs(other.box.left() - word.box.left() - dx) <= kKeptEnd;
+        }
+        if (readAlike && !moved)
             verdict.faults << QStringLiteral("\"%1\" at %2,%3 is not read %4 pt to its right")
                                   .arg(word.text, at(word.box.left()), at(word.box.top()), at(dx));
     }
+    if (!was.isEmpty() && now != was)
+        verdict.faults << QStringLiteral("the moved block reads \"%1\" for \"%2\"").arg(now, was);
     return verdict;
 }
 
