@@ -265,10 +265,11 @@ public:
     void beginEditing(const std::shared_ptr<PdfAnnotation> &annotation, const std::shared_ptr<PdfPage> &page);
     void attachEditor(std::unique_ptr<ComponentTextEditor> editor);
     // Writes the edited words into the page as "Edit Text"; false when the engine is missing,
-    // the page is not in the document, the rewrite fails, or the damage guard refused it
-    // (alerted) — the caller then covers the old words — or, with `overRefused_` set, when the
-    // words need lines below the block that would land on other content (alerted): a cover
-    // box would hide that content too, so the page stays as it was.
+    // the page is not in the document or the rewrite fails (the caller then covers the old
+    // words without a word), and false, too, when the words can't be written for a reason the
+    // user must hear: the damage guard refused them (`rewriteBlockedByGuard`) or `refusal()`
+    // says why (e.g. they would land on other content). Nothing is alerted here: the session
+    // keeps the editor open and asks the user.
     bool commitEditedText(const ComponentTextEditor &editor, const EditableComponent &component,
                           const std::shared_ptr<PdfPage> &page, const QString &text);
     // What new lines of `component` must not be drawn over: the page's other items, shapes
@@ -277,6 +278,13 @@ public:
     // The box that shows the edited words over the old ones.
     static std::shared_ptr<PdfAnnotation> makeCoverAnnotation(const ComponentTextEditor &editor,
                                                               const Session &session, const QString &text);
+    // Why the last try to write edited words into the page gave nothing, in words for the
+    // user; none when it failed in a way a cover box simply takes over.
+    const std::optional<QString> &refusal() const { return refusal_; }
+    // Whether a box with the edited words, as makeCoverAnnotation makes it, holds them all
+    // (in no more lines than the editor shows) and hides nothing of the page's other content
+    // (otherContent) besides the block's own words.
+    bool coverHoldsWordsAlone(const QString &text);
     ComponentTextEditor *textEditor() const { return editor_.get(); }
     const std::optional<Session> &session() const { return session_; }
 
@@ -423,6 +431,9 @@ public:
     // Why the last rewrite of a page holding inline pictures was refused: the engine would
     // drop them when it writes the page again.
     bool rewriteBlockedByInlineImages() const { return rewriteBlockedByInlineImages_; }
+    // Tests: while set, the damage guard refuses every rewrite, as one that would damage other
+    // text of the page.
+    static void setGuardRefusesForTesting(bool refuses);
     // The explanation of the unsafe-change alert after the last refusal; none for the
     // standard one.
     std::optional<QString> unsafeChangeText() const;
@@ -457,6 +468,16 @@ private:
     void publishGroupCount();
     void publishSelectedElement(const std::optional<QUuid> &id);
     void publishEditTextPopoverOpen(bool open);
+    // How an edit session ends.
+    enum class Ending { discard, deleteBox, written, cover };
+    // Tries to end the open session as the user asked; nothing when the editor stays open
+    // (the words can't be written or held, and the user is asked on the next turn).
+    std::optional<Ending> commitOpenEdit();
+    // Closes the editor and does what the ending says with its words.
+    void closeSession(Ending ending);
+    // On the next turn: tells the user why the words can't be written and, where a box can
+    // hold them without hiding anything else, offers it; the editor stays open otherwise.
+    void askAboutUnwrittenWords(const QString &why, bool coverable);
     // Records a named step when the canvas shows a tab; the change stands either way.
     void registerStep(const QString &actionName, std::function<void()> undo, std::function<void()> redo);
     // The document's bytes for the engine: those of the last rewrite while nothing else
@@ -489,7 +510,12 @@ private:
     std::vector<QMetaObject::Connection> observers_;
     bool rewriteBlockedByGuard_ = false;
     bool rewriteBlockedByInlineImages_ = false;
-    bool overRefused_ = false;
+    // Set by commitEditedText where the words can't be written for a reason the user must
+    // hear (the reason, in their words); cleared before each try.
+    std::optional<QString> refusal_;
+    // A question about the open session's words is waiting or shown: another ending that
+    // isn't a discard leaves the editor open and asks nothing more.
+    bool asking_ = false;
     bool swappingPages_ = false; // a rewrite is putting its pages in place
     std::optional<TextSelection> selectedText_;
     std::optional<TextDrag> textDrag_;

@@ -82,6 +82,8 @@ const QString kDamageText = QStringLiteral(
     "letters), so Quill Mark Desk left the page exactly as it was.\n\nThis can happen with PDFs whose fonts can't be "
     "rewritten safely.");
 
+bool guardRefusesForTesting = false;
+
 const QString kInlineImagesText = QStringLiteral(
     "This page holds pictures stored inside its content, which this change would have removed, so Quill Mark Desk "
     "left the page exactly as it was.");
@@ -121,6 +123,8 @@ bool ComponentEditingController::passesDamageGuard(const std::shared_ptr<PdfPage
                                                    const std::shared_ptr<PdfPage> &newPage,
                                                    const QList<Rect> &changeRects, bool &notice)
 {
+    if (guardRefusesForTesting)
+        return false;
     const QList<Rect> protectedRects = otherTextRects(oldPage, changeRects);
     const double fraction = changedPixelFraction(*oldPage, *newPage, changeRects);
     if (!protectedRects.isEmpty() && rewriteDamagesText(*oldPage, *newPage, changeRects, protectedRects))
@@ -128,6 +132,11 @@ bool ComponentEditingController::passesDamageGuard(const std::shared_ptr<PdfPage
     if (fraction > kRewriteNoticeFraction)
         notice = true;
     return true;
+}
+
+void ComponentEditingController::setGuardRefusesForTesting(bool refuses)
+{
+    guardRefusesForTesting = refuses;
 }
 
 std::optional<QString> ComponentEditingController::unsafeChangeText() const

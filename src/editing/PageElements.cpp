@@ -104,7 +104,10 @@ void ComponentEditingController::selectElement(const PageElement &element)
 {
     if (!host_)
         return;
+    // The open edit's words stay in its editor when they can't be applied yet.
     endEditing(true);
+    if (isEditing())
+        return;
     hover_.reset();
     if (const auto *component = std::get_if<EditableComponent>(&element.payload)) {
         selectedShape_.reset();

@@ -19,6 +19,7 @@
 #include "engine/StandardFontFamily.h"
 
 #include <QRegularExpression>
+#include <QTextEdit>
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
@@ -27,6 +28,8 @@
 #include "workspace/PDFTabDocument.h"
 #include "workspace/PageIdentity.h"
 #include "workspace/ShowAlert.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Beep.h"
 
 #include <QScopeGuard>
 
@@ -43,10 +46,18 @@ constexpr double kColorSampleSide = 2000;
 // A text box's colour at or below this opacity counts as no fill.
 constexpr double kFilledAlpha = 0.05;
 
-const QString kCoverInsteadText = QStringLiteral(
+const QString kUnsafeTitle = QStringLiteral("This text can't be replaced safely");
+const QString kCoverButton = QStringLiteral("Cover Old Text Instead");
+const QString kKeepEditingButton = QStringLiteral("Keep Editing");
+const QString kDamagesOtherText = QStringLiteral(
     "Replacing the text inside the PDF would damage other text on this page (it would come out as empty boxes or "
-    "with missing letters), so the page was left exactly as it was.\n\nYour new text will be placed over the old "
-    "text instead. The old text stays inside the file, hidden underneath.");
+    "with missing letters), so the page was left exactly as it was.");
+const QString kCoverOffer = QStringLiteral(
+    "Your new text can be placed over the old text instead. The old text stays inside the file, hidden "
+    "underneath.");
+const QString kNoCover = QStringLiteral(
+    "A box with your new text over the old text would hide other content of the page as well. Change your text "
+    "and press Return to try again, or press Esc to discard it.");
 
 PdfTextAlignment alignmentOf(Qt::Alignment alignment)
 {
@@ -358,7 +369,10 @@ void ComponentEditingController::beginEditing(const EditableComponent &component
 {
     if (!host_ || !host_->toolDelegate() || !page)
         return;
+    // An open edit whose words can't be applied yet keeps its editor; no second one opens.
     endEditing(true);
+    if (isEditing())
+        return;
     const std::shared_ptr<PdfPage> live = livePage(page);
     if (!live)
         return;
@@ -414,6 +428,8 @@ void ComponentEditingController::beginEditing(const std::shared_ptr<PdfAnnotatio
         || annotation->type() != QStringLiteral("FreeText"))
         return;
     endEditing(true);
+    if (isEditing())
+        return;
     const std::shared_ptr<PdfPage> live = livePage(page);
     if (!live)
         return;
@@ -464,17 +480,8 @@ void ComponentEditingController::attachEditor(std::unique_ptr<ComponentTextEdito
         return;
     const QPointer<ComponentEditingController> self(this);
     editor->requestCommit = [self] {
-        if (!self || !self->editor_ || !self->session_)
-            return;
-        // The user's Return with words no face can draw: the editor stays open and says why.
-        const QString unsupported = PdfAnnotation::freeTextUnsupportedCharacters(self->editor_->text());
-        if (!unsupported.isEmpty()
-            && (self->editor_->text() != self->session_->initialText
-                || self->editor_->state().styleSignature() != self->session_->initialStyle)) {
-            showAlert(unsupportedCharactersMessage(unsupported), QString());
-            return;
-        }
-        self->endEditing(true);
+        if (self)
+            self->endEditing(true);
     };
     editor->requestCancel = [self] {
         if (self)
@@ -491,10 +498,124 @@ void ComponentEditingController::endEditing(bool commit)
 {
     if (!host_ || !editor_ || !session_)
         return;
-    // Words no face can draw would be lost in a cover box: an edit that ends without the
-    // user's Return (another click, another tool) leaves the page as it was.
-    if (commit && !PdfAnnotation::freeTextUnsupportedCharacters(editor_->text()).isEmpty())
-        commit = false;
+    // Words that can't be written or held stay in the open editor, whoever asked for the end
+    // (Return, a click elsewhere, another tool, another editor); only a discard drops them.
+    std::optional<Ending> ending = Ending::discard;
+    if (commit) {
+        if (asking_)
+            return;
+        ending = commitOpenEdit();
+        if (!ending)
+            return;
+    }
+    closeSession(*ending);
+}
+
+std::optional<ComponentEditingController::Ending> ComponentEditingController::commitOpenEdit()
+{
+    const Session &session = *session_;
+    const QString text = editor_->text();
+    if (text == session.initialText && editor_->state().styleSignature() == session.initialStyle)
+        return Ending::discard;
+    if (text.trimmed().isEmpty() && session.annotation && !session.isEditedText)
+        return Ending::deleteBox;
+    // Words no face can draw would be lost in a box, and the page's own font can't draw
+    // them either.
+    const QString unsupported = PdfAnnotation::freeTextUnsupportedCharacters(text);
+    if (!unsupported.isEmpty()) {
+        asking_ = true;
+        dispatchMainAsync([self = QPointer<ComponentEditingController>(this),
+                           editor = QPointer<ComponentTextEditor>(editor_.get()), unsupported] {
+            const auto open = [&] { return self && editor && self->editor_.get() == editor.data(); };
+            if (!open())
+                return;
+            showAlert(unsupportedCharactersMessage(unsupported), QString());
+            if (!open())
+                return;
+            self->asking_ = false;
+            editor->textView()->setFocus(Qt::OtherFocusReason);
+        });
+        return std::nullopt;
+    }
+    if (session.component && !session.component->pdfiumRefs.isEmpty()) {
+        refusal_.reset();
+        if (commitEditedText(*editor_, *session.component, session.page, text))
+            return Ending::written;
+        if (refusal_ || rewriteBlockedByGuard_) {
+            askAboutUnwrittenWords(refusal_ ? *refusal_ : unsafeChangeText().value_or(kDamagesOtherText),
+                                   coverHoldsWordsAlone(text));
+            return std::nullopt;
+        }
+    }
+    return Ending::cover;
+}
+
+void ComponentEditingController::askAboutUnwrittenWords(const QString &why, bool coverable)
+{
+    asking_ = true;
+    AlertRequest request;
+    request.messageText = kUnsafeTitle;
+    request.informativeText = why + QStringLiteral("\n\n") + (coverable ? kCoverOffer : kNoCover);
+    request.style = AlertStyle::warning;
+    request.buttons = coverable ? QStringList{kCoverButton, kKeepEditingButton} : QStringList{kKeepEditingButton};
+    // Asked on the next turn: the end may come from inside the editor's key handling or the
+    // canvas's view update, and a document that leaves the canvas meanwhile takes the
+    // question with it.
+    const QString text = editor_->text();
+    const QString style = editor_->state().styleSignature();
+    dispatchMainAsync([self = QPointer<ComponentEditingController>(this),
+                       editor = QPointer<ComponentTextEditor>(editor_.get()), request, text, style] {
+        const auto open = [&] { return self && editor && self->editor_.get() == editor.data(); };
+        if (!open())
+            return;
+        beep();
+        const AlertResponse response = Alert::run(request, self->host_);
+        if (!open())
+            return;
+        self->asking_ = false;
+        if (request.buttons.value(response.button) == kCoverButton && editor->text() == text
+            && editor->state().styleSignature() == style) {
+            self->closeSession(Ending::cover);
+            return;
+        }
+        editor->textView()->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+bool ComponentEditingController::coverHoldsWordsAlone(const QString &text)
+{
+    if (!editor_ || !session_ || !session_->component)
+        return false;
+    const std::shared_ptr<PdfPage> live = livePage(session_->page);
+    if (!live)
+        return false;
+    const Rect cover = makeCoverAnnotation(*editor_, *session_, text)->bounds();
+    // A box cut back beside its neighbours sets the words in more lines than it has room for.
+    const ComponentEditState &state = editor_->state();
+    const QFont font = pageTextFont(state.family(), state.isBold(), state.isItalic(), state.fontSize());
+    const double shown = std::max(10.0, editor_->currentPageBounds().width() - 3);
+    if (wrapTextLines(text, font, std::max(10.0, cover.width() - 3)).size() > wrapTextLines(text, font, shown).size())
+        return false;
+    // The box's outer point is margin around the old words: what only touches it shows.
+    const Rect box = cover.insetBy(1, 1);
+    const EditableComponent &block = *session_->component;
+    for (const Rect &other : otherContent(live, block)) {
+        // A box holding the whole block is its backdrop; a rule has no height, so the test
+        // is on the edges rather than on areas.
+        if (other.contains(block.bounds))
+            continue;
+        if (other.minX() < box.maxX() && box.minX() < other.maxX() && other.minY() < box.maxY()
+            && box.minY() < other.maxY())
+            return false;
+    }
+    return true;
+}
+
+void ComponentEditingController::closeSession(Ending ending)
+{
+    if (!host_ || !editor_ || !session_)
+        return;
+    asking_ = false;
     std::unique_ptr<ComponentTextEditor> editor = std::move(editor_);
     const Session session = std::move(*session_);
     session_.reset();
@@ -504,9 +625,8 @@ void ComponentEditingController::endEditing(bool commit)
     publishEditTextPopoverOpen(false);
 
     const QString text = editor->text();
-    const bool changed = text != session.initialText || editor->state().styleSignature() != session.initialStyle;
     MarkupPDFView &canvas = *host_;
-    if (!commit || !changed) {
+    if (ending == Ending::discard) {
         if (session.annotation)
             PDFHistoryController::addAnnotation(session.page, session.annotation);
         canvas.viewport()->update();
@@ -514,7 +634,7 @@ void ComponentEditingController::endEditing(bool commit)
         return;
     }
     MarkupPDFViewDelegate *delegate = canvas.toolDelegate();
-    if (text.trimmed().isEmpty() && session.annotation && !session.isEditedText) {
+    if (ending == Ending::deleteBox) {
         const std::shared_ptr<PdfPage> page = session.page;
         const std::shared_ptr<PdfAnnotation> box = session.annotation;
         registerStep(
@@ -526,14 +646,7 @@ void ComponentEditingController::endEditing(bool commit)
         refreshOverlay();
         return;
     }
-    overRefused_ = false;
-    if (session.component && !session.component->pdfiumRefs.isEmpty()
-        && commitEditedText(*editor, *session.component, session.page, text)) {
-        canvas.viewport()->update();
-        refreshOverlay();
-        return;
-    }
-    if (overRefused_) {
+    if (ending == Ending::written) {
         canvas.viewport()->update();
         refreshOverlay();
         return;
@@ -734,19 +847,8 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
                     });
     if (rewritten)
         return true;
-    if (landed) {
-        overRefused_ = true;
-        showUnsafeChangeAlert(QStringLiteral("This text can't be replaced safely"), QStringLiteral("OK"), *landing);
-        return false;
-    }
-    if (rewriteBlockedByGuard_) {
-        const std::optional<QString> why = unsafeChangeText();
-        showUnsafeChangeAlert(QStringLiteral("This text can't be replaced safely"),
-                              QStringLiteral("Cover Old Text Instead"),
-                              why ? *why + QStringLiteral("\n\nYour new text will be placed over the old text instead. "
-                                                          "The old text stays inside the file, hidden underneath.")
-                                  : kCoverInsteadText);
-    }
+    if (landed)
+        refusal_ = *landing;
     return false;
 }
 
