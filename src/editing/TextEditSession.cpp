@@ -12,13 +12,11 @@
 #include "canvas/MarkupPDFView.h"
 #include "editing/ComponentEditState.h"
 #include "editing/ComponentTextEditor.h"
-#include "engine/CommonEnds.h"
 #include "engine/PDFiumLibrary.h"
 #include "engine/PDFiumTextRewrite.h"
 #include "engine/PageBitmap.h"
 #include "engine/StandardFontFamily.h"
 
-#include <QRegularExpression>
 #include <QTextEdit>
 #include "platform/pdf/PdfAnnotation.h"
 #include "platform/pdf/PdfDocument.h"
@@ -88,182 +86,14 @@ std::optional<QString> substitutedFontNote(const EditableComponent &component)
     return QStringLiteral("Original font: ") + component.originalFontName + QStringLiteral(" \u2192 ") + family;
 }
 
-// The words of the block's own lines as read: its text objects by line (a line ends where the
-// next object's middle lies below the box of the one before), a space between two objects
-// that stand apart by more than a sixth of the size.
-QList<QStringList> ownLineWords(const QList<PDFiumTextRef> &refs, double fontSize)
+// What stands in the way of words the engine refused to write.
+QString refusalText(PDFiumEditRefusal why)
 {
-    QList<QStringList> lines;
-    QString text;
-    const PDFiumTextRef *previous = nullptr;
-    for (const PDFiumTextRef &ref : refs) {
-        if (previous && ref.bounds.midY() < previous->bounds.minY()) {
-            lines.append(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts));
-            text.clear();
-        } else if (previous && ref.bounds.minX() - previous->bounds.maxX() > fontSize / 6) {
-            text += QLatin1Char(' ');
-        }
-        text += ref.text;
-        previous = &ref;
-    }
-    if (previous)
-        lines.append(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts));
-    return lines;
-}
-
-// The new text on the block's own lines: every word the user left stays on its line and the
-// words that changed go on the line where the change is, so the paragraph isn't broken
-// anew by the editor's measures. Nothing when the change reaches over a line's end.
-std::optional<QStringList> onOwnLines(const QList<QStringList> &own, const QString &text)
-{
-    QStringList was;
-    QList<qsizetype> lineOf;
-    for (qsizetype k = 0; k < own.size(); ++k) {
-        for (const QString &word : own[k]) {
-            was.append(word);
-            lineOf.append(k);
-        }
-    }
-    const QStringList now = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    if (was.isEmpty() || now.isEmpty())
-        return std::nullopt;
-    const auto [same, sameEnd] = commonEnds(was, now);
-    const qsizetype changedEnd = was.size() - sameEnd;
-    if (same < changedEnd && lineOf[same] != lineOf[changedEnd - 1])
-        return std::nullopt;
-    const qsizetype line = same < changedEnd ? lineOf[same] : same > 0 ? lineOf[same - 1] : 0;
-    QList<QStringList> lines(own.size());
-    for (qsizetype i = 0; i < same; ++i)
-        lines[lineOf[i]].append(was[i]);
-    for (qsizetype i = same; i < now.size() - sameEnd; ++i)
-        lines[line].append(now[i]);
-    for (qsizetype i = changedEnd; i < was.size(); ++i)
-        lines[lineOf[i]].append(was[i]);
-    QStringList result;
-    for (const QStringList &words : lines)
-        result.append(words.join(QLatin1Char(' ')));
-    return result;
-}
-
-// Whether a line overflows `width` by no more than its spaces can give, each kept at least
-// half as wide.
-bool fitsBySpacing(const QString &line, const QFont &font, double width)
-{
-    return textWidth(line, font) - width <= 0.5 * textWidth(QStringLiteral(" "), font) * double(line.count(QLatin1Char(' ')));
-}
-
-// The new text in lines as wide as `width`, except that a line of the text which overflows
-// it by no more than its spaces can give, each kept at least half as wide, stays whole: its
-// spacing takes the overflow, as a typesetter's would, instead of a new line landing on
-// whatever follows the block.
-QStringList linesAbsorbingOverflow(const QString &text, const QFont &font, double width)
-{
-    QStringList paragraphs = text.split(QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n')))
-        paragraphs.removeLast();
-    QStringList lines;
-    for (const QString &paragraph : paragraphs) {
-        const QString line = paragraph.trimmed();
-        const double natural = textWidth(line, font);
-        if (!line.isEmpty() && natural > width && fitsBySpacing(line, font, width)) {
-            lines.append(line);
-            continue;
-        }
-        const QStringList wrapped = wrapTextLines(paragraph, font, width);
-        lines += wrapped.isEmpty() ? QStringList{QString()} : wrapped;
-    }
-    return lines;
-}
-
-// How much wider the page draws the block's words than the editor's font measures them: the
-// most of its lines' ratios, as a line set again in place may keep its producer's stretched
-// word gaps. 1 where the lines can't be told apart.
-double pageWidthRatio(const EditableComponent &component, const QList<QStringList> &ownWords, const QFont &font)
-{
-    double ratio = 0;
-    if (component.lines.size() == ownWords.size()) {
-        for (qsizetype k = 0; k < ownWords.size(); ++k) {
-            const double natural = textWidth(ownWords[k].join(QLatin1Char(' ')), font);
-            if (ownWords[k].size() > 1 && natural > 0)
-                ratio = std::max(ratio, component.lines[k].width() / natural);
-        }
-    }
-    return std::isfinite(ratio) && ratio > 0 ? ratio : 1;
-}
-
-// The text with each word the block's lines broke at a hyphen ("con-" "firmed") whole again,
-// as a paragraph set anew breaks its lines elsewhere.
-QString withoutLineEndHyphens(QString text, const QList<QStringList> &own)
-{
-    for (qsizetype k = 0; k + 1 < own.size(); ++k) {
-        if (own[k].isEmpty() || own[k + 1].isEmpty())
-            continue;
-        const QString &head = own[k].last(), &tail = own[k + 1].first();
-        if (head.size() < 2 || !head.endsWith(QLatin1Char('-')) || !head.at(head.size() - 2).isLetter()
-            || !tail.at(0).isLower())
-            continue;
-        const QRegularExpression broken(QRegularExpression::escape(head) + QStringLiteral("\\s+")
-                                        + QRegularExpression::escape(tail));
-        text.replace(broken, head.chopped(1) + tail);
-    }
-    return text;
-}
-
-// The paragraphs set word by word in lines no wider than `width`, the first line of all
-// `firstWidth` (an indented paragraph's); a word wider than its line stands alone.
-QStringList setInLines(const QString &paragraphs, const QFont &font, double firstWidth, double width)
-{
-    QStringList lines;
-    for (const QString &paragraph : paragraphs.split(QLatin1Char('\n'))) {
-        QString line;
-        for (const QString &word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (!line.isEmpty() && textWidth(longer, font) > (lines.isEmpty() ? firstWidth : width)) {
-                lines.append(line);
-                line = word;
-            } else {
-                line = longer;
-            }
-        }
-        lines.append(line);
-    }
-    return lines;
-}
-
-// The text after its first `count` words, from the word that follows.
-QString afterWords(const QString &text, qsizetype count)
-{
-    static const QRegularExpression word(QStringLiteral("\\S+"));
-    qsizetype end = 0;
-    QRegularExpressionMatchIterator words = word.globalMatch(text);
-    for (qsizetype k = 0; k < count && words.hasNext(); ++k)
-        end = words.next().capturedEnd();
-    while (end < text.size() && text.at(end).isSpace())
-        ++end;
-    return text.mid(end);
-}
-
-// The text as the paragraphs the block's lines make: a line break of the block is a
-// typesetter's (soft) where the next line's first word would not have fitted on the line
-// within `measure` (page units) from the block's left edge `left`; one the block's lines
-// (`ownLines`, page space, one for each line of the text) don't show, or the user typed, stays.
-QStringList paragraphsOf(const QString &text, const QList<Rect> &ownLines, double left, double measure,
-                         const QFont &font, double ratio)
-{
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.size() != ownLines.size())
-        return lines;
-    const double space = textWidth(QStringLiteral(" "), font) * ratio;
-    QStringList paragraphs{lines.first()};
-    for (qsizetype k = 1; k < lines.size(); ++k) {
-        const QString next = lines[k].trimmed().section(QLatin1Char(' '), 0, 0);
-        const bool soft = ownLines[k - 1].maxX() - left + space + textWidth(next, font) * ratio > measure;
-        if (soft)
-            paragraphs.last() += QLatin1Char(' ') + lines[k].trimmed();
-        else
-            paragraphs.append(lines[k]);
-    }
-    return paragraphs;
+    if (why == PDFiumEditRefusal::doesNotFit)
+        return QStringLiteral("The new words don't fit the paragraph's own lines, and set again the paragraph would "
+                              "need more than one line more, so the page was left exactly as it was.");
+    return QStringLiteral("The new words would be printed over other content of the page, so the page was left "
+                          "exactly as it was.");
 }
 
 // Why the request's lines would land on other content (`others`, page space): a line past the
@@ -302,26 +132,6 @@ std::optional<QString> landsOnOtherContent(const EditableComponent &component, c
         }
     }
     return std::nullopt;
-}
-
-// How many glyphs the page at `index` of `bytes` draws beside `block`, level with it and
-// beyond its sides by more than a point.
-qsizetype glyphsBeside(const QByteArray &bytes, int index, const Rect &block)
-{
-    const std::shared_ptr<PdfDocument> document = PdfDocument::fromData(bytes).document;
-    const std::shared_ptr<PdfPage> page = document ? document->page(index) : nullptr;
-    const std::shared_ptr<const PdfTextPage> text = page ? page->textPage() : nullptr;
-    if (!text)
-        return 0;
-    qsizetype count = 0;
-    for (const PdfTextChar &c : text->characters()) {
-        const double x = c.rect.midX(), y = c.rect.midY();
-        if (c.rect.isEmpty() || QChar(c.unit).isSpace() || y < block.minY() || y > block.maxY())
-            continue;
-        if (x > block.maxX() + 1 || x < block.minX() - 1)
-            ++count;
-    }
-    return count;
 }
 
 // `box` cut back on each side until none of `others` reaches into it, never into `own`: a line
@@ -731,18 +541,7 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
 
     PDFiumEditRequest request;
     request.refs = component.pdfiumRefs;
-    // Where every line of the block stands on its own, a line as wide as its widest one still
-    // fits: the box is only as wide as the producer's spacing (often tighter than the font's
-    // own) made those lines.
-    double wrapWidth = std::max(10.0, editor.currentPageBounds().width() - 3);
-    const QStringList ownLines = component.text.split(QLatin1Char('\n'));
-    if (ownLines.size() == component.lines.size()) {
-        const QFont own = pageTextFont(component.family, component.isBold, component.isItalic, component.fontSize);
-        for (const QString &line : ownLines)
-            wrapWidth = std::max(wrapWidth, textWidth(line, own) + 0.5);
-    }
     const QFont typed = pageTextFont(state.family(), state.isBold(), state.isItalic(), size);
-    request.lines = linesAbsorbingOverflow(text, typed, wrapWidth);
     request.family = state.family();
     request.bold = state.isBold();
     request.italic = state.isItalic();
@@ -760,88 +559,54 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
     request.keepOwnFont = state.family() == component.family && state.isBold() == component.isBold
         && state.isItalic() == component.isItalic && size == std::round(component.fontSize)
         && (!component.color || state.color() == *component.color);
-    // Words retyped in the block's own look keep the block's line breaks where they fit: a
-    // changed line is as wide as it was on the page plus what its words grew by, which its
-    // spacing must be able to take within the block's width (the editor's may be less).
-    std::optional<QStringList> setAgainInstead;
+    const QList<Rect> others = otherContent(live, component);
+    std::optional<QString> landing;
     if (request.keepOwnFont) {
-        const QList<QStringList> ownWords = ownLineWords(component.pdfiumRefs, component.fontSize);
-        const std::optional<QStringList> own = onOwnLines(ownWords, text);
-        const double measure = std::max(wrapWidth, b.width() + 0.5);
-        const double space = textWidth(QStringLiteral(" "), typed);
-        bool fits = own.has_value();
-        for (qsizetype k = 0; fits && k < ownWords.size(); ++k) {
-            const QString was = ownWords[k].join(QLatin1Char(' ')), now = (*own)[k];
-            if (now == was)
-                continue;
-            const double onPage = component.lines.size() == ownWords.size() ? component.lines[k].width() : textWidth(was, typed);
-            fits = onPage + textWidth(now, typed) - textWidth(was, typed) - measure
-                <= 0.5 * space * double(now.count(QLatin1Char(' ')));
-        }
-        // Where the line's spacing can't take the change, the paragraph is set again within
-        // the block's width, as many of its lines as the words need; they are set at their
-        // natural width, so none may pass the measure (a hundredth of it spares the estimate).
-        // The lines above the first the user changed keep their words and breaks, so they
-        // aren't written again; only the rest is set again.
-        qsizetype kept = 0, keptWords = 0;
-        QStringList keptLines;
-        if (own && component.lines.size() == ownWords.size()) {
-            while (kept + 1 < ownWords.size() && (*own)[kept] == ownWords[kept].join(QLatin1Char(' '))) {
-                keptLines.append((*own)[kept]);
-                keptWords += ownWords[kept++].size();
-            }
-        }
-        const double ratio = pageWidthRatio(component, ownWords, typed);
-        const QString paragraphs =
-            paragraphsOf(withoutLineEndHyphens(afterWords(text, keptWords), ownWords.mid(kept)),
-                         component.lines.mid(kept), b.minX(), measure, typed, ratio)
-                .join(QLatin1Char('\n'));
-        const double indent = kept > 0 ? 0.0 : std::max(0.0, component.originX.value_or(b.minX()) - b.minX());
-        const QStringList setAgain =
-            keptLines + setInLines(paragraphs, typed, 0.99 * (measure - indent) / ratio, 0.99 * measure / ratio);
-        if (fits) {
-            request.lines = *own;
-            // The rewrite may find less room in the line's spacing than the estimate: then the
-            // paragraph set again, where that lands on nothing, rather than a line past the edge.
-            PDFiumEditRequest again = request;
-            again.lines = setAgain;
-            if (again.lines != request.lines && !landsOnOtherContent(component, again, typed, otherContent(live, component)))
-                setAgainInstead = setAgain;
-        } else {
-            request.lines = setAgain;
-        }
+        // The block's own lines as typed: the engine keeps how its producer set each line and
+        // sets the paragraph again from a line whose gaps can't take the change, so the page
+        // gets the lines the producer's typesetting gives, not the editor's.
+        request.lines = text.split(QLatin1Char('\n'));
+        if (text.endsWith(QLatin1Char('\n')))
+            request.lines.removeLast();
+        request.blockLines = component.lines;
+        for (const PDFiumShapeInfo &shape : store_.shapes(live))
+            request.keepClear.append(shape.bounds);
+        for (const std::shared_ptr<PdfAnnotation> &annotation : live->annotations())
+            if (annotation->type() != QStringLiteral("Link") && annotation->type() != QStringLiteral("Popup"))
+                request.keepClear.append(annotation->bounds());
+    } else {
+        request.lines = wrapTextLines(text, typed, std::max(10.0, editor.currentPageBounds().width() - 3));
+        // Restyled words that would be drawn over other words, a picture or a box on the page
+        // are refused, where the engine could write them at all (where it can't, a cover box
+        // shows them).
+        landing = landsOnOtherContent(component, request, typed, others);
     }
-    // Words that would be drawn over other words, a picture or a box on the page are refused,
-    // where the engine could write them at all (where it can't, a cover box shows them).
-    const std::optional<QString> landing = landsOnOtherContent(component, request, typed, otherContent(live, component));
 
-    // One band across the page from below the lowest new line to above the block.
+    // One band across the page from below the lowest new line (a paragraph set again may take
+    // one line more) to above the block.
     const Rect crop = live->bounds(PdfDisplayBox::Crop);
-    const double bottom =
-        std::min(request.firstBaselineY - std::max<double>(request.lines.size(), 1) * request.linePitch, b.minY()) - 6;
+    const qsizetype lines = std::max<qsizetype>(request.lines.size(), 1) + (request.keepOwnFont ? 1 : 0);
+    const double bottom = std::min(request.firstBaselineY - double(lines) * request.linePitch, b.minY()) - 6;
     const double top = std::max(b.maxY(), request.firstBaselineY + size) + 6;
     const Rect band(crop.minX(), bottom, crop.width(), std::max(1.0, top - bottom));
 
     bool landed = false;
     const std::shared_ptr<PdfPage> rewritten =
         rewritePage(live, QStringLiteral("Edit Text"), {band},
-                    [request, setAgainInstead, b, landing, &landed](const QByteArray &bytes,
-                                                                    int index) -> std::optional<QByteArray> {
+                    [request, &landing, &landed](const QByteArray &bytes, int index) -> std::optional<QByteArray> {
                         PDFiumEditRequest atIndex = request;
                         atIndex.pageIndex = index;
                         PDFiumEditRefusal why = PDFiumEditRefusal::none;
                         std::optional<QByteArray> edited = PDFiumTextEngine::apply(bytes, atIndex, &why);
-                        const bool drawnOver = why == PDFiumEditRefusal::landsOnOther;
                         // Words the engine won't draw over others are refused as those the
                         // editor sees landing: a cover box would hide what they land on.
-                        if ((edited || drawnOver) && landing) {
+                        if ((edited || why == PDFiumEditRefusal::landsOnOther) && landing) {
                             landed = true;
                             return std::nullopt;
                         }
-                        if (edited && setAgainInstead && glyphsBeside(*edited, index, b) > glyphsBeside(bytes, index, b)) {
-                            atIndex.lines = *setAgainInstead;
-                            if (std::optional<QByteArray> again = PDFiumTextEngine::apply(bytes, atIndex))
-                                return again;
+                        if (why == PDFiumEditRefusal::landsOnOther || why == PDFiumEditRefusal::doesNotFit) {
+                            landed = true;
+                            landing = refusalText(why);
                         }
                         return edited;
                     });

@@ -722,6 +722,122 @@ std::optional<QByteArray> ContentWriter::textInOwnFont(int drawing, const QList<
         + "ET\nQ";
 }
 
+namespace {
+
+// The drawing's text space to page space, when its text is set upright from left to right.
+std::optional<ContentMatrix> uprightText(const ContentDrawing &d)
+{
+    const ContentMatrix m = d.textMatrix * d.ctm;
+    if (d.kind != ContentDrawing::Kind::text || !d.textMatrixKnown || std::abs(m.b) > 1e-6 || std::abs(m.c) > 1e-6
+        || m.a <= 0 || m.d <= 0)
+        return std::nullopt;
+    return m;
+}
+
+} // namespace
+
+std::optional<QList<ContentWriter::Glyph>> ContentWriter::shownGlyphs(int drawing) const
+{
+    if (drawing < 0 || drawing >= page_.drawings.size())
+        return std::nullopt;
+    const ContentDrawing &d = page_.drawings[drawing];
+    const std::optional<ContentMatrix> m = uprightText(d);
+    const PdfPageFont *f = m && !d.text.fontFromGraphicsState ? font(d.text.font) : nullptr;
+    const ContentOperation &op = page_.operations[d.operation];
+    if (!f || op.operands.isEmpty())
+        return std::nullopt;
+    QHash<QByteArray, QString> textOf;
+    for (const PdfFontCode &code : f->codes) {
+        if (!textOf.contains(code.code))
+            textOf.insert(code.code, code.text);
+    }
+    const double h = d.text.scale / 100.0;
+    const ContentOperand &shown = op.operands.back();
+    const QList<ContentOperand> items = shown.kind == ContentOperand::Kind::array ? shown.items : QList<ContentOperand>{shown};
+    QList<Glyph> glyphs;
+    double tx = 0;
+    for (const ContentOperand &item : items) {
+        if (item.kind == ContentOperand::Kind::number) {
+            tx -= item.number / 1000.0 * d.text.size * h;
+            continue;
+        }
+        if (item.kind != ContentOperand::Kind::string)
+            return std::nullopt;
+        for (const QByteArray &code : codesOf(*f, item.text)) {
+            const qsizetype index = pdfCodeIndex(*f, code);
+            const auto text = textOf.constFind(code);
+            if (index < 0 || text == textOf.constEnd() || text->isEmpty())
+                return std::nullopt;
+            const double width = size_t(index) < f->widths.size() ? f->widths[size_t(index)] / 1000.0 * d.text.size : 0;
+            glyphs.append(Glyph{code, *text, m->e + tx * m->a, width * h * m->a});
+            tx += (width + d.text.charSpacing + (code.size() == 1 && code[0] == ' ' ? d.text.wordSpacing : 0)) * h;
+        }
+    }
+    return glyphs;
+}
+
+std::optional<QList<ContentWriter::Glyph>> ContentWriter::glyphsInOwnFont(int drawing, const QString &text) const
+{
+    const ContentDrawing &d = page_.drawings[drawing];
+    const std::optional<ContentMatrix> m = uprightText(d);
+    const PdfPageFont *f = m && !d.text.fontFromGraphicsState ? font(d.text.font) : nullptr;
+    const std::optional<QByteArray> encoded = f ? encode(*f, text) : std::nullopt;
+    const std::optional<QList<ContentOperation>> ops = encoded ? contentOperations(*encoded + " TJ", 0) : std::nullopt;
+    if (!ops || ops->size() != 1 || ops->front().operands.isEmpty())
+        return std::nullopt;
+    QHash<QByteArray, QString> textOf;
+    for (const PdfFontCode &code : f->codes) {
+        if (!textOf.contains(code.code))
+            textOf.insert(code.code, code.text);
+    }
+    const double h = d.text.scale / 100.0;
+    QList<Glyph> glyphs;
+    double x = 0;
+    for (const ContentOperand &item : ops->front().operands.back().items) {
+        if (item.kind != ContentOperand::Kind::string)
+            continue;
+        for (const QByteArray &code : codesOf(*f, item.text)) {
+            const qsizetype index = pdfCodeIndex(*f, code);
+            if (index < 0)
+                return std::nullopt;
+            const double width = size_t(index) < f->widths.size() ? f->widths[size_t(index)] / 1000.0 * d.text.size : 0;
+            glyphs.append(Glyph{code, textOf.value(code), x, width * h * m->a});
+            x += width * h * m->a;
+        }
+    }
+    return glyphs;
+}
+
+std::optional<QByteArray> ContentWriter::placedGlyphs(int drawing, const QList<Glyph> &glyphs, double y) const
+{
+    const ContentDrawing &d = page_.drawings[drawing];
+    const std::optional<ContentMatrix> m = uprightText(d);
+    const std::optional<ContentMatrix> inverse = d.ctm.inverted();
+    const double unit = d.text.size * d.text.scale / 100.0;
+    if (!m || !inverse || glyphs.isEmpty() || std::abs(unit) < 1e-9 || d.text.fontFromGraphicsState)
+        return std::nullopt;
+    QByteArray array;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        if (i > 0) {
+            const double move = glyphs[i].x - (glyphs[i - 1].x + glyphs[i - 1].advance);
+            const double number = -move / m->a * 1000.0 / unit;
+            if (std::abs(number) > 1e-3)
+                array += ' ' + contentNumber(number) + ' ';
+        }
+        array += contentHexString(glyphs[i].code);
+    }
+    double x = glyphs.front().x, baseline = y;
+    inverse->map(x, baseline);
+    ContentMatrix tm = linear(d.textMatrix);
+    tm.e = x;
+    tm.f = baseline;
+    ContentTextState state = d.text;
+    state.charSpacing = 0;
+    state.wordSpacing = 0;
+    return "q " + d.ctm.operands() + " cm\n" + d.fillColor + d.strokeColor + "BT\n" + textStateOperators(state)
+        + tm.operands() + " Tm [" + array + "] TJ\nET\nQ";
+}
+
 std::optional<std::pair<double, double>> ContentWriter::textOrigin(int drawing) const
 {
     const ContentDrawing &d = page_.drawings[drawing];

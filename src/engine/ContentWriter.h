@@ -101,6 +101,27 @@ public:
     bool editShownText(int drawing, const QString &text, Qt::Alignment horizontal, const QString &shownText = {},
                        bool keepEnd = false, bool moveLater = false);
 
+    // One glyph of upright text as its producer placed it: where its origin stands along the
+    // baseline (page space) and how far its own width reaches (page space, without the
+    // spacing the producer added after it).
+    struct Glyph {
+        QByteArray code;
+        QString text;
+        double x = 0;
+        double advance = 0;
+    };
+    // The glyphs a Tj, TJ, ' or " drawing shows, in order, where they stand; nothing for text
+    // not set upright from left to right, a font a graphics state sets, or a code whose text or
+    // width can't be read.
+    std::optional<QList<Glyph>> shownGlyphs(int drawing) const;
+    // `text` as glyphs of the drawing's font, each at its own width from the one before,
+    // starting at 0; nothing when a character has no glyph (a space without one is skipped).
+    std::optional<QList<Glyph>> glyphsInOwnFont(int drawing, const QString &text) const;
+    // Glyphs in the drawing's font, size, colour, rise and scaling, each at its own x on the
+    // baseline `y` (page space), as content for page space; the spacing between them is
+    // written out, so no character or word spacing of the drawing applies.
+    std::optional<QByteArray> placedGlyphs(int drawing, const QList<Glyph> &glyphs, double y) const;
+
     // Where text drawing `drawing` starts, page space; nothing when that isn't known.
     std::optional<std::pair<double, double>> textOrigin(int drawing) const;
 

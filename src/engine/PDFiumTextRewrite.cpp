@@ -5,14 +5,18 @@
 #include "engine/PDFiumDocument.h"
 #include "engine/PDFiumNewTextFont.h"
 #include "engine/PDFiumTextRuns.h"
+#include "engine/ParagraphSetting.h"
 #include "engine/StandardFontFamily.h"
+#include "engine/TextLine.h"
 #include "platform/pdf/PdfPageContent.h"
 
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -612,6 +616,406 @@ std::optional<double> splitByFont(const ContentWriter &writer, int drawing, cons
     return x;
 }
 
+// The block's lines as the request gives them, or as its references make them.
+QList<Rect> blockLinesOf(const PDFiumEditRequest &request, const QList<QList<int>> &lines)
+{
+    if (!request.blockLines.isEmpty())
+        return request.blockLines;
+    QList<Rect> boxes;
+    for (const QList<int> &line : lines) {
+        Rect box = request.refs[line.front()].bounds;
+        for (const int r : line)
+            box = box.unionWith(request.refs[r].bounds);
+        boxes.append(box);
+    }
+    return boxes;
+}
+
+LineAlignment singleLineAlignment(Qt::Alignment alignment)
+{
+    const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
+    if (horizontal == Qt::AlignRight)
+        return LineAlignment::right;
+    if (horizontal == Qt::AlignHCenter)
+        return LineAlignment::centred;
+    return LineAlignment::left;
+}
+
+// The index among `boxes` of the line whose middle lies nearest `box`'s.
+qsizetype nearestLine(const QList<Rect> &boxes, const Rect &box)
+{
+    qsizetype nearest = 0;
+    for (qsizetype k = 1; k < boxes.size(); ++k) {
+        if (std::abs(boxes[k].midY() - box.midY()) < std::abs(boxes[nearest].midY() - box.midY()))
+            nearest = k;
+    }
+    return nearest;
+}
+
+// Why the lines as their producer set them couldn't take the change.
+enum class LinesOutcome { written, unreadable, doesNotFit, fontLacks };
+
+// Each changed line of the block set again as its producer set it: its words that stay keep
+// their glyphs, and its own gaps take the change of width as its alignment asks (TextLine).
+// Lines whose words stay are left as written. Nothing, with the reason, when a line can't be
+// read so (`unreadable`), its gaps can't take the change, or its font lacks a new letter.
+std::optional<QByteArray> setChangedLinesAsProduced(const QByteArray &bytes, const QList<int> &indices,
+                                                    const PDFiumEditRequest &request, LinesOutcome &outcome)
+{
+    outcome = LinesOutcome::unreadable;
+    std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
+    const QList<QList<int>> lines = referenceLines(request.refs);
+    if (!writer || lines.isEmpty() || request.lines.size() != lines.size())
+        return std::nullopt;
+    const QList<Rect> boxes = blockLinesOf(request, lines);
+    if (boxes.isEmpty())
+        return std::nullopt;
+    const LineAlignment block = alignmentOfLines(boxes, singleLineAlignment(request.alignment));
+    LineSetting setting;
+    setting.left = boxes.front().minX();
+    setting.right = boxes.front().maxX();
+    for (const Rect &box : boxes) {
+        setting.left = std::min(setting.left, box.minX());
+        setting.right = std::max(setting.right, box.maxX());
+    }
+    QList<std::pair<TextLine, TextLine>> changed;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        QList<int> drawings;
+        Rect box = request.refs[lines[k].front()].bounds;
+        for (const int r : lines[k]) {
+            drawings.append(indices[r]);
+            box = box.unionWith(request.refs[r].bounds);
+        }
+        const std::optional<TextLine> was = TextLine::read(*writer, drawings);
+        if (!was)
+            return std::nullopt;
+        const QString typed = request.lines[k].normalized(QString::NormalizationForm_KC);
+        if (withoutSpace(typed) == withoutSpace(was->text().normalized(QString::NormalizationForm_KC)))
+            continue;
+        setting.alignment = alignmentOfLine(boxes, nearestLine(boxes, box), block);
+        bool lacking = false;
+        std::optional<TextLine> now = retypedLine(*writer, *was, typed, setting, &lacking);
+        if (!now) {
+            outcome = lacking ? LinesOutcome::fontLacks : LinesOutcome::doesNotFit;
+            return std::nullopt;
+        }
+        changed.append({*was, *now});
+    }
+    for (const auto &[was, now] : changed) {
+        if (!writeLine(*writer, was, now))
+            return std::nullopt;
+    }
+    std::optional<QByteArray> written = writer->write();
+    if (written)
+        outcome = LinesOutcome::written;
+    return written;
+}
+
+QStringList wordsOfText(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_KC)
+        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// The words of a paragraph set again: a word its old lines broke at a line-end hyphen ("con-"
+// "firmed", read with a space between) is whole again, as the lines break elsewhere now.
+QStringList withoutLineEndBreaks(const QStringList &words)
+{
+    QStringList whole;
+    for (const QString &word : words) {
+        const bool brokenBefore = !whole.isEmpty() && whole.back().size() >= 2 && whole.back().endsWith(QLatin1Char('-'))
+            && whole.back().at(whole.back().size() - 2).isLetter() && word.at(0).isLower();
+        if (brokenBefore)
+            whole.back() = whole.back().chopped(1) + word;
+        else
+            whole.append(word);
+    }
+    return whole;
+}
+
+// The typed words on the block's own lines (`own`, each line's words as read): every word
+// the user left stays on its line and the changed ones go on the line where the change is.
+// Nothing when the change reaches over a line's end.
+std::optional<QStringList> onOwnLines(const QList<QStringList> &own, const QStringList &now)
+{
+    QStringList was;
+    QList<qsizetype> lineOf;
+    for (qsizetype k = 0; k < own.size(); ++k) {
+        for (const QString &word : own[k]) {
+            was.append(word);
+            lineOf.append(k);
+        }
+    }
+    if (was.isEmpty() || now.isEmpty())
+        return std::nullopt;
+    const auto [same, sameEnd] = commonEnds(was, now);
+    const qsizetype changedEnd = was.size() - sameEnd;
+    if (same < changedEnd && lineOf[same] != lineOf[changedEnd - 1])
+        return std::nullopt;
+    const qsizetype line = same < changedEnd ? lineOf[same] : same > 0 ? lineOf[same - 1] : 0;
+    QList<QStringList> lines(own.size());
+    for (qsizetype i = 0; i < same; ++i)
+        lines[lineOf[i]].append(was[i]);
+    for (qsizetype i = same; i < now.size() - sameEnd; ++i)
+        lines[line].append(now[i]);
+    for (qsizetype i = changedEnd; i < was.size(); ++i)
+        lines[lineOf[i]].append(was[i]);
+    QStringList result;
+    for (const QStringList &words : lines)
+        result.append(words.join(QLatin1Char(' ')));
+    return result;
+}
+
+// The block's lines as their producer set them, one for each of `lines` (reference indices).
+std::optional<QList<TextLine>> producedLines(const ContentWriter &writer, const QList<QList<int>> &lines,
+                                             const QList<int> &indices)
+{
+    QList<TextLine> read;
+    for (const QList<int> &line : lines) {
+        QList<int> drawings;
+        for (const int r : line)
+            drawings.append(indices[r]);
+        std::optional<TextLine> one = TextLine::read(writer, drawings);
+        if (!one)
+            return std::nullopt;
+        read.append(std::move(*one));
+    }
+    return read;
+}
+
+// The paragraph set again from its first changed line down, where that line's own gaps can't
+// take the change: in the changed line's font and state, on the block's baselines, from where
+// that line started and within the block's column; justified lines justified and the last
+// line at its natural spacing, words broken where the hyphenation patterns allow. The lines
+// above stay as written. One line more than the block had only where nothing stands in its
+// band (`keepClear`, and text, which the caller's check sees). Nothing when the block isn't
+// set left or justified, the lines can't be read or the words don't fit.
+std::optional<QByteArray> setParagraphAgain(const QByteArray &bytes, const QList<int> &indices,
+                                            const PDFiumEditRequest &request, LinesOutcome &outcome)
+{
+    outcome = LinesOutcome::unreadable;
+    std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
+    const QList<QList<int>> lines = referenceLines(request.refs);
+    if (!writer || lines.isEmpty())
+        return std::nullopt;
+    const QList<Rect> boxes = blockLinesOf(request, lines);
+    const LineAlignment block = alignmentOfLines(boxes, singleLineAlignment(request.alignment));
+    if (block != LineAlignment::justified && block != LineAlignment::left)
+        return std::nullopt;
+    const std::optional<QList<TextLine>> produced = producedLines(*writer, lines, indices);
+    if (!produced)
+        return std::nullopt;
+    const QList<TextLine> &was = *produced;
+    // The first line the change reaches, and the typed words from its start.
+    QStringList oldWords;
+    QList<qsizetype> lineOf;
+    for (qsizetype k = 0; k < was.size(); ++k) {
+        for (const QString &word : wordsOfText(was[k].text())) {
+            oldWords.append(word);
+            lineOf.append(k);
+        }
+    }
+    const QStringList typed = wordsOfText(request.lines.join(QLatin1Char(' ')));
+    const qsizetype same = commonEnds(oldWords, typed).first;
+    if (oldWords.isEmpty() || (same == oldWords.size() && same == typed.size()))
+        return std::nullopt;
+    const qsizetype first = lineOf[std::min(same, oldWords.size() - 1)];
+    const qsizetype before = std::count_if(lineOf.begin(), lineOf.end(), [first](qsizetype k) { return k < first; });
+    double left = boxes.front().minX(), right = boxes.front().maxX();
+    for (const Rect &box : boxes) {
+        left = std::min(left, box.minX());
+        right = std::max(right, box.maxX());
+    }
+    for (const TextLine &line : was)
+        right = std::max(right, line.end());
+    // The font the changed line shows most of its letters in.
+    std::map<int, int> letters;
+    for (const LineWord &word : was[first].words) {
+        for (const LineGlyph &glyph : word.glyphs)
+            ++letters[glyph.drawing];
+    }
+    const int font = std::max_element(letters.begin(), letters.end(), [](const auto &a, const auto &b) {
+                         return a.second < b.second;
+                     })->first;
+    bool lacking = false;
+    const auto widthOf = [&](const QString &text) {
+        const std::optional<QList<ContentWriter::Glyph>> glyphs = writer->glyphsInOwnFont(font, text);
+        if (!glyphs) {
+            lacking = true;
+            return std::numeric_limits<double>::max() / 4;
+        }
+        double width = 0;
+        for (const ContentWriter::Glyph &glyph : *glyphs)
+            width += glyph.advance;
+        return width;
+    };
+    const TextLine &lead = was[first];
+    const double start = lead.start();
+    ParagraphMeasure measure;
+    measure.width = right - left;
+    measure.space = lead.space;
+    measure.minGap = kNarrowestGap * lead.space;
+    measure.maxGap = kWidestGap * lead.space;
+    measure.justified = block == LineAlignment::justified;
+    // The old lines' words from each line on, read as the paragraph's words: once the words
+    // left to set are those of the old lines from the next one down, those lines stay as the
+    // producer set them.
+    QList<QStringList> oldFrom(was.size() + 1);
+    for (qsizetype k = was.size() - 1; k >= 0; --k)
+        oldFrom[k] = wordsOfText(was[k].text()) + oldFrom[k + 1];
+    for (QStringList &words : oldFrom)
+        words = withoutLineEndBreaks(words);
+    // A justified block whose last line reaches its edge goes on elsewhere: its last line is
+    // justified too.
+    const bool goesOn = measure.justified && std::abs(boxes.back().maxX() - right) <= 1.0;
+    // The old words a set line takes its glyphs from where it shows them whole, so their own
+    // kerning stays.
+    QList<LineWord> shownWords;
+    for (qsizetype k = first; k < was.size(); ++k)
+        shownWords += was[k].words;
+    QStringList rest = withoutLineEndBreaks(typed.mid(before));
+    QList<QStringList> set;
+    qsizetype kept = was.size(); // the first old line that stays
+    while (!rest.isEmpty()) {
+        const qsizetype k = first + set.size();
+        measure.firstWidth = right - (set.isEmpty() ? start : left);
+        // The words up to where the old line ended, where they make a good line and the old
+        // lines below take the rest as they are.
+        // Words are compared by their letters: the page's reading and the model's may part
+        // them differently ("(12)" or "( 12 )").
+        const QString restLetters = rest.join(QString());
+        if (!set.isEmpty() && k < was.size() && restLetters == oldFrom[k].join(QString())) {
+            kept = k;
+            break;
+        }
+        // Where the old line ended among the words left: after a whole word, or inside one
+        // the old line broke at its end with a hyphen, which breaks there again.
+        QStringList candidate, candidateRest;
+        if (k + 1 <= was.size()) {
+            const QString below = oldFrom[k + 1].join(QString());
+            const bool hyphenated = k < was.size() && was[k].text().endsWith(QLatin1Char('-'));
+            qsizetype letters = 0, w = rest.size();
+            while (w > 0 && letters < below.size())
+                letters += rest[--w].size();
+            const qsizetype inside = letters - below.size(); // letters of rest[w] that stay above
+            if (restLetters.endsWith(below) && w < rest.size() + 1) {
+                if (inside == 0 && w > 0) {
+                    candidate = rest.mid(0, w);
+                    candidateRest = rest.mid(w);
+                } else if (inside > 0 && hyphenated && w < rest.size()) {
+                    candidate = rest.mid(0, w) << rest[w].left(inside) + QLatin1Char('-');
+                    candidateRest = QStringList{rest[w].mid(inside)} + rest.mid(w + 1);
+                }
+            }
+        }
+        std::optional<QStringList> line;
+        if (!candidate.isEmpty()) {
+            double natural = 0;
+            for (const QString &word : candidate)
+                natural += widthOf(word);
+            const double room = measure.firstWidth;
+            const double gap = candidate.size() > 1 ? (room - natural) / double(candidate.size() - 1) : measure.space;
+            const bool justifiedLine = measure.justified && (k + 1 < was.size() || goesOn);
+            if (justifiedLine ? gap >= measure.minGap - 1e-6 && gap <= measure.maxGap + 1e-6
+                              : natural + measure.space * double(candidate.size() - 1) <= room + 1e-6)
+                line = candidate;
+        }
+        if (!line) {
+            const std::optional<QList<SetLine>> lines = setParagraph(rest, widthOf, measure);
+            if (lacking) {
+                outcome = LinesOutcome::fontLacks;
+                return std::nullopt;
+            }
+            if (!lines || lines->isEmpty() || lines->front().words.isEmpty())
+                return std::nullopt;
+            line = lines->front().words;
+            QStringList after;
+            for (qsizetype i = 1; i < lines->size(); ++i)
+                after += (*lines)[i].words;
+            rest = withoutLineEndBreaks(after);
+            set.append(*line);
+            continue;
+        }
+        rest = candidateRest;
+        set.append(*line);
+    }
+    outcome = LinesOutcome::doesNotFit;
+    const qsizetype own = kept - first;
+    if (set.isEmpty() || set.size() > own + 1 || (kept < was.size() && set.size() != own))
+        return std::nullopt;
+    // The baselines: the block's own, then one more at its pitch.
+    const double pitch = was.size() >= 2 ? (was.front().baseline - was.back().baseline) / double(was.size() - 1)
+                                         : request.linePitch;
+    if (set.size() > own) {
+        const double baseline = was.back().baseline - pitch;
+        const Rect band(left, baseline - 0.25 * lead.size, right - left, lead.size);
+        const Rect whole = boxes.front();
+        for (const Rect &other : request.keepClear) {
+            if (!other.contains(whole) && other.intersects(band))
+                return std::nullopt;
+        }
+    }
+    QList<TextLine> now;
+    qsizetype reused = 0;
+    for (qsizetype i = 0; i < set.size(); ++i) {
+        TextLine line;
+        line.drawings = {font};
+        line.space = lead.space;
+        line.size = lead.size;
+        line.baseline = first + i < was.size() ? was[first + i].baseline
+                                               : was.back().baseline - pitch * double(first + i - was.size() + 1);
+        QList<double> gaps;
+        for (const QString &text : set[i]) {
+            LineWord word;
+            const auto old = std::find_if(shownWords.begin() + std::min(reused, shownWords.size()), shownWords.end(),
+                                          [&](const LineWord &w) { return w.text().normalized(QString::NormalizationForm_KC) == text; });
+            if (old != shownWords.end()) {
+                word = *old;
+                reused = old - shownWords.begin() + 1;
+            } else {
+                const std::optional<QList<ContentWriter::Glyph>> glyphs = writer->glyphsInOwnFont(font, text);
+                if (!glyphs || glyphs->isEmpty())
+                    return std::nullopt;
+                for (const ContentWriter::Glyph &glyph : *glyphs)
+                    word.glyphs.append(LineGlyph{font, glyph});
+            }
+            if (!line.words.isEmpty())
+                gaps.append(lead.space);
+            line.words.append(word);
+        }
+        const double from = i == 0 ? start : left;
+        const bool last = i + 1 == set.size() && kept == was.size();
+        LineSetting setting{measure.justified && !last ? LineAlignment::justified : LineAlignment::left, left, right};
+        // A justified line reaches the column's edge; the paragraph's last starts where it
+        // should, unless the paragraph goes on past the block and the line can be justified.
+        TextLine natural = line;
+        const bool placed = last && goesOn
+            ? placeWords(line, gaps, from, right, setting, LineAlignment::justified, measure.minGap, measure.maxGap)
+            : false;
+        if (!placed) {
+            line = natural;
+            if (!placeWords(line, gaps, from, right, setting, setting.alignment, 0, std::numeric_limits<double>::max()))
+                return std::nullopt;
+        }
+        now.append(line);
+    }
+    const bool spaced = showsSpaceGlyphs(*writer, lead.drawings);
+    for (qsizetype k = first; k < kept; ++k) {
+        for (const int drawing : was[k].drawings) {
+            if (!writer->removeText(drawing))
+                return std::nullopt;
+        }
+    }
+    for (const TextLine &line : now) {
+        if (!insertLine(*writer, line, spaced, lead.drawings.front()))
+            return std::nullopt;
+    }
+    std::optional<QByteArray> written = writer->write();
+    if (written)
+        outcome = LinesOutcome::written;
+    return written;
+}
+
 // Edits the changed lines through `writer`. A line drawn by one operation is edited in place,
 // keeping its producer's spacing and the spaces it began and ended with; any other is set
 // again on its own baseline: a left-aligned one from where it started, a centred one about
@@ -917,11 +1321,32 @@ std::optional<QByteArray> checkedEdit(const std::optional<QByteArray> &edited, c
 // `bytes`, then the matches' `shownOver`.
 std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const QList<std::optional<Rect>> &boxes,
                                                 int glyphsOver, const QList<int> &indices,
-                                                const PDFiumEditRequest &request)
+                                                const PDFiumEditRequest &request, PDFiumEditRefusal &why,
+                                                bool &setAsProduced)
 {
     const PDFiumEditRequest::Matches &m = *request.onlyMatches;
+    why = PDFiumEditRefusal::doesNotFit;
+    setAsProduced = false;
     if (m.find.isEmpty())
         return std::nullopt;
+    // The line as its producer set it takes the new words in its own gaps (the caller checks
+    // what it draws over); only a line that can't be read so is edited match by match below.
+    LinesOutcome outcome = LinesOutcome::unreadable;
+    if (std::optional<QByteArray> set = setChangedLinesAsProduced(bytes, indices, request, outcome)) {
+        setAsProduced = true;
+        return set;
+    }
+    if (outcome == LinesOutcome::doesNotFit)
+        return std::nullopt;
+    if (outcome == LinesOutcome::fontLacks) {
+        // Letters the line's font lacks go to the new-text font, as Edit Text sets them.
+        why = PDFiumEditRefusal::fontLacks;
+        if (std::optional<QByteArray> set = rewriteChangedLines(bytes, indices, request)) {
+            setAsProduced = true;
+            return set;
+        }
+        return std::nullopt;
+    }
     // Every match must lie inside one operation: the operations' texts with their matches
     // replaced read as the new lines.
     QString replacedPieces;
@@ -1033,19 +1458,23 @@ struct PageText {
     int glyphsOver = 0;
 };
 
-PageText pageText(const LoadedPage &loaded)
+QList<Rect> textBoxes(const LoadedPage &loaded)
 {
     const PDFiumLibrary::Functions &fn = loaded.document->fn();
-    PageText text;
+    QList<Rect> boxes;
     for (int i = 0, count = std::max(fn.countObjects(loaded.page.get()), 0); i < count; ++i) {
         EnginePageObject object = fn.getObject(loaded.page.get(), i);
         if (!object || fn.objGetType(object) != kEngineObjectText)
             continue;
         if (const std::optional<Rect> box = objectBounds(fn, object))
-            text.boxes.append(*box);
+            boxes.append(*box);
     }
-    text.glyphsOver = glyphsOverGlyphs(loaded);
-    return text;
+    return boxes;
+}
+
+PageText pageText(const LoadedPage &loaded)
+{
+    return PageText{textBoxes(loaded), glyphsOverGlyphs(loaded)};
 }
 
 // The share of a text box's height at its top and bottom that may touch another line's box.
@@ -1055,7 +1484,7 @@ constexpr double kGrazingShare = 0.15;
 // as it was, unless text it took away reached into that too, and no more glyphs lie over
 // others than before: new words are never drawn over other words, whichever way the edit was
 // set, nor new letters over their neighbours.
-bool drawsOverNoText(const LoadedPage &original, const LoadedPage &now)
+bool drawsOverNoText(const LoadedPage &original, const LoadedPage &now, const QList<Rect> &shownOver = {})
 {
     const PageText wasText = pageText(original), drawnText = pageText(now);
     if (drawnText.glyphsOver > wasText.glyphsOver)
@@ -1075,6 +1504,8 @@ bool drawsOverNoText(const LoadedPage &original, const LoadedPage &now)
             drawn.erase(at);
         }
     }
+    // What the page shows over its content is in the way as text left in place is.
+    kept += shownOver;
     for (const Rect &box : drawn) {
         // Boxes of stacked lines may graze (a descender's room, an accent's); words drawn
         // over words overlap far more than that.
@@ -1094,9 +1525,38 @@ bool drawsOverNoText(const LoadedPage &original, const LoadedPage &now)
 
 // The block's words set again as the request asks, not yet checked against the page.
 std::optional<QByteArray> rewrite(const QByteArray &bytes, const PDFiumEditRequest &request,
-                                  const QList<int> &indices)
+                                  const QList<int> &indices, PDFiumEditRefusal &why)
 {
     const int first = *std::min_element(indices.begin(), indices.end());
+    why = PDFiumEditRefusal::failed;
+    if (request.keepOwnFont && hasText(request.lines)) {
+        LinesOutcome outcome = LinesOutcome::unreadable;
+        // A paragraph's words come as one text: those the user left go back on their own lines.
+        PDFiumEditRequest own = request;
+        const QList<QList<int>> lines = referenceLines(request.refs);
+        std::unique_ptr<ContentWriter> reader = ContentWriter::open(bytes, request.pageIndex);
+        const std::optional<QList<TextLine>> produced =
+            reader && request.lines.size() != lines.size() ? producedLines(*reader, lines, indices) : std::nullopt;
+        if (produced) {
+            QList<QStringList> ownWords;
+            for (const TextLine &line : *produced)
+                ownWords.append(wordsOfText(line.text()));
+            if (const std::optional<QStringList> mapped = onOwnLines(ownWords, wordsOfText(request.lines.join(QLatin1Char(' ')))))
+                own.lines = *mapped;
+        }
+        if (std::optional<QByteArray> set = setChangedLinesAsProduced(bytes, indices, own, outcome))
+            return set;
+        // A line whose gaps can't take the change, or a change over a line's end: the
+        // paragraph is set again from there.
+        if (outcome == LinesOutcome::doesNotFit || (outcome == LinesOutcome::unreadable && produced)) {
+            if (std::optional<QByteArray> set = setParagraphAgain(bytes, indices, request, outcome))
+                return set;
+            if (outcome == LinesOutcome::doesNotFit) {
+                why = PDFiumEditRefusal::doesNotFit;
+                return std::nullopt;
+            }
+        }
+    }
 
     if (request.keepOwnFont && hasText(request.lines)) {
         if (std::optional<QByteArray> edited = rewriteChangedLines(bytes, indices, request))
@@ -1142,10 +1602,64 @@ std::optional<QByteArray> rewrite(const QByteArray &bytes, const PDFiumEditReque
     return writer->write();
 }
 
+// A block of one line tells nothing of how its paragraph is set: the lines of text right
+// above and below it in its column (text boxes that chain to it along their row, each no
+// further than a size from the next) are read with it, so a line of a justified paragraph
+// that its producer wrote as a block of its own keeps both its ends.
+QList<Rect> withNeighbourRows(const Rect &line, const QList<Rect> &text)
+{
+    const double height = line.height();
+    if (height <= 0)
+        return {line};
+    const auto rowAt = [&](double middle) -> std::optional<Rect> {
+        QList<Rect> row;
+        for (const Rect &box : text) {
+            if (std::abs(box.midY() - middle) < 0.3 * height && std::abs(box.height() - height) < 0.3 * height)
+                row.append(box);
+        }
+        std::optional<Rect> joined;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const Rect &box : row) {
+                const bool touches = joined ? box.minX() <= joined->maxX() + height && box.maxX() >= joined->minX() - height
+                                            : box.maxX() > line.minX() && box.minX() < line.maxX();
+                if (touches && (!joined || !joined->contains(box))) {
+                    joined = joined ? joined->unionWith(box) : box;
+                    grew = true;
+                }
+            }
+        }
+        return joined;
+    };
+    QList<Rect> rows;
+    // The nearest row above and below, within a line and a half.
+    std::optional<double> above, below;
+    for (const Rect &box : text) {
+        const double d = box.midY() - line.midY();
+        if (std::abs(box.height() - height) >= 0.3 * height || box.maxX() <= line.minX() || box.minX() >= line.maxX())
+            continue;
+        if (d > 0.6 * height && d < 1.6 * height && (!above || d < *above - line.midY()))
+            above = box.midY();
+        if (d < -0.6 * height && d > -1.6 * height && (!below || -d < line.midY() - *below))
+            below = box.midY();
+    }
+    if (above) {
+        if (const std::optional<Rect> row = rowAt(*above))
+            rows.append(*row);
+    }
+    rows.append(line);
+    if (below) {
+        if (const std::optional<Rect> row = rowAt(*below))
+            rows.append(*row);
+    }
+    return rows;
+}
+
 } // namespace
 
-std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &request, PDFiumEditRefusal *why)
+std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest &asked, PDFiumEditRefusal *why)
 {
+    PDFiumEditRequest request = asked;
     const auto refuse = [why](PDFiumEditRefusal reason) {
         if (why)
             *why = reason;
@@ -1171,12 +1685,28 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
         loaded ? matchedDrawings(*loaded, bytes, request.pageIndex, request.refs, &vertical, &reader) : std::nullopt;
     if (!indices || indices->isEmpty())
         return refuse(PDFiumEditRefusal::unavailable);
+    if (request.blockLines.size() <= 1 && !request.refs.isEmpty()) {
+        Rect line = request.refs.front().bounds;
+        for (const PDFiumTextRef &ref : request.refs)
+            line = line.unionWith(ref.bounds);
+        if (referenceLines(request.refs).size() == 1)
+            request.blockLines = withNeighbourRows(line, textBoxes(*loaded));
+    }
     if (vertical && hasText(request.lines))
         return refuse(PDFiumEditRefusal::unreadable);
     if (request.onlyMatches) {
-        std::optional<QByteArray> replaced = replaceMatchesInPlace(
-            bytes, boxesInTheWay(*loaded, request.onlyMatches->shownOver), glyphsOverGlyphs(*loaded), *indices, request);
-        return replaced ? replaced : refuse(PDFiumEditRefusal::doesNotFit);
+        PDFiumEditRefusal reason = PDFiumEditRefusal::none;
+        bool setAsProduced = false;
+        std::optional<QByteArray> replaced =
+            replaceMatchesInPlace(bytes, boxesInTheWay(*loaded, request.onlyMatches->shownOver),
+                                  glyphsOverGlyphs(*loaded), *indices, request, reason, setAsProduced);
+        if (!replaced || !setAsProduced)
+            return replaced ? replaced : refuse(reason);
+        std::optional<LoadedPage> now = loadPage(*replaced, request.pageIndex);
+        if (!now || !drawsOverNoText(*loaded, *now, request.onlyMatches->shownOver))
+            return refuse(PDFiumEditRefusal::landsOnOther);
+        keepRead(*replaced, request.pageIndex, std::move(now));
+        return replaced;
     }
     if (hasText(request.lines)) {
         // A font set by a graphics state is drawn by readers in different fonts and sizes:
@@ -1186,13 +1716,23 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
             }))
             return refuse(PDFiumEditRefusal::unreadable);
     }
-    const std::optional<QByteArray> edited = rewrite(bytes, request, *indices);
+    PDFiumEditRefusal reason = PDFiumEditRefusal::failed;
+    const std::optional<QByteArray> edited = rewrite(bytes, request, *indices, reason);
     if (!edited)
-        return refuse(PDFiumEditRefusal::failed);
+        return refuse(reason);
     std::optional<LoadedPage> now = loadPage(*edited, request.pageIndex);
     if (!now)
         return refuse(PDFiumEditRefusal::failed);
-    if (!drawsOverNoText(*loaded, *now))
+    // What the block lies on (a box holding all of it) is its backdrop, not content in the way.
+    Rect block = request.refs.front().bounds;
+    for (const PDFiumTextRef &ref : request.refs)
+        block = block.unionWith(ref.bounds);
+    QList<Rect> inTheWay;
+    for (const Rect &other : request.keepClear) {
+        if (!other.contains(block))
+            inTheWay.append(other);
+    }
+    if (!drawsOverNoText(*loaded, *now, inTheWay))
         return refuse(PDFiumEditRefusal::landsOnOther);
     keepRead(*edited, request.pageIndex, std::move(now));
     return edited;

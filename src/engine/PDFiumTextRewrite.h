@@ -37,6 +37,12 @@ struct PDFiumEditRequest {
     double rightX = 0;
     double firstBaselineY = 0;
     double linePitch = 0; // line k sits at firstBaselineY − k × linePitch
+    // The block's lines as they stand (page space, top first): the alignment they show is the
+    // one a changed line keeps, within the column they make. Empty: the lines of `refs`.
+    QList<Rect> blockLines;
+    // What new words must not be drawn over beyond other text (pictures, shapes, what the
+    // page shows over its content); a rectangle holding the whole block is its backdrop.
+    QList<Rect> keepClear;
     // Set the lines in the block's own font and text state (size, colour, spacing, scaling,
     // rise) when that font can show every character; family, faces, size and colour above
     // then serve only the fallback.

@@ -61,6 +61,8 @@ PDFiumEditRequest editRequest(const ReplaceJob &job)
     request.firstBaselineY = item.baselineY.value_or(item.bounds.minY() + 0.2 * item.fontSize);
     request.linePitch = item.linePitch.value_or(1.2 * item.fontSize);
     request.keepOwnFont = true;
+    // The block's lines tell how the changed line is aligned within the block's column.
+    request.blockLines = item.lines;
     request.onlyMatches = job.matches;
     return request;
 }
