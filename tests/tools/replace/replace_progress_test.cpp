@@ -69,9 +69,9 @@ protected:
     }
 };
 
-// While the run goes, other work of the window gets its turns: a timer due at once fires
-// before the run is over, and by then nothing of the document has changed. The report and
-// the file afterwards are those of a run done in one go.
+// While the run goes, other work of the window gets its turns: a timer due at once keeps
+// firing between the run's pieces, and through them all nothing of the document has changed.
+// The report and the file afterwards are those of a run done in one go.
 TEST_F(ReplaceProgress, TheWindowTakesEventsWhileTheRunGoes)
 {
     ToolWorkspace w(lanternPages(2, 100));
@@ -81,14 +81,22 @@ TEST_F(ReplaceProgress, TheWindowTakesEventsWhileTheRunGoes)
     findAndReplace(*w.state);
     ASSERT_TRUE(isReplaceRunning(*w.state)) << "the command returns before the work is done";
 
-    bool firedWhileRunning = false;
-    bool documentAsItWas = false;
-    QTimer::singleShot(0, [&] {
-        firedWhileRunning = isReplaceRunning(*w.state);
-        documentAsItWas = w.document->page(0) == first && !w.tab->history().undoManager().canUndo();
+    int turnsWhileRunning = 0;
+    bool documentAsItWas = true;
+    QTimer other;
+    other.setInterval(0);
+    QObject::connect(&other, &QTimer::timeout, [&] {
+        if (!isReplaceRunning(*w.state))
+            return other.stop();
+        ++turnsWhileRunning;
+        documentAsItWas = documentAsItWas && w.document->page(0) == first
+            && !w.tab->history().undoManager().canUndo();
     });
+    other.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !isReplaceRunning(*w.state); }, 300000));
-    EXPECT_TRUE(firedWhileRunning);
+    // The run's first piece may come after the timer's first turn; any more turns than two
+    // came between its pieces.
+    EXPECT_GT(turnsWhileRunning, 2);
     EXPECT_TRUE(documentAsItWas);
 
     ASSERT_EQ(w.ui.alerts.size(), 2u);
@@ -101,6 +109,28 @@ TEST_F(ReplaceProgress, TheWindowTakesEventsWhileTheRunGoes)
         EXPECT_FALSE(page.contains(QStringLiteral("Lantern")));
         EXPECT_TRUE(page.contains(QStringLiteral("Lamp 99")));
     }
+}
+
+// A change of the document while the run goes (here a page turned before the sheet shows)
+// makes the run's pages stale: it stops, says so, and installs nothing over the change.
+TEST_F(ReplaceProgress, AChangeOfTheDocumentDuringTheRunStopsItWithNothingReplaced)
+{
+    ToolWorkspace w(lanternPages(2, 100));
+    ASSERT_TRUE(w.document);
+    w.ui.alertAnswers = {replaceLanternByLamp()};
+    findAndReplace(*w.state);
+    ASSERT_TRUE(isReplaceRunning(*w.state));
+    w.state->rotateCurrentPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isReplaceRunning(*w.state); }, 300000));
+    ASSERT_EQ(w.ui.alerts.size(), 2u);
+    EXPECT_EQ(w.ui.alerts[1].messageText, QStringLiteral("Nothing Replaced"));
+    EXPECT_EQ(w.ui.alerts[1].informativeText,
+              QStringLiteral("The document changed while the text was being replaced, so nothing was replaced. "
+                             "Choose Replace All again."));
+    EXPECT_EQ(w.document->page(0)->rotation(), 90);
+    EXPECT_NE(w.tab->history().undoActionName(), QStringLiteral("Replace All"));
+    for (const QString &page : pdfTextPages(w.save(QStringLiteral("turned.pdf"))))
+        EXPECT_FALSE(page.contains(QStringLiteral("Lamp")));
 }
 
 // A long run shows its sheet: where it is in words and a bar that fills as lines are
