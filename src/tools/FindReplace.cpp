@@ -31,13 +31,14 @@ QString plural(int count, const QString &suffix)
     return count == 1 ? QString() : suffix;
 }
 
-// "1 match was" / "3 matches were", with "its" or "their" for what follows.
+// "1 match was" / "3 matches were".
 QString matchesWere(int count)
 {
     return QStringLiteral("%1 match%2 %3").arg(count).arg(plural(count, QStringLiteral("es")),
                                                          count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
 }
 
+// "its" / "their", for the line of one match or of several.
 QString its(int count)
 {
     return count == 1 ? QStringLiteral("its") : QStringLiteral("their");

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qmd {
 
 ReplaceProgressSheet::ReplaceProgressSheet(const QString &heading, std::function<void()> cancel, QWidget *parent)
