@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -73,12 +74,21 @@ struct RunResult {
     QStringList pages; // pdftotext of the saved result
 };
 
+// Waits for the workspace's Replace All to end (its report comes then).
+::testing::AssertionResult replaceEnded(AppState &state)
+{
+    if (QTest::qWaitFor([&] { return !isReplaceRunning(state); }, 300000))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "Replace All is still running";
+}
+
 // Runs the command with the dialog answered, returns the last alert and the saved text.
 RunResult runCommand(ToolWorkspace &w, const AlertResponse &dialog)
 {
     w.ui.alerts.clear();
     w.ui.alertAnswers = {dialog};
     findAndReplace(*w.state);
+    EXPECT_TRUE(replaceEnded(*w.state));
     RunResult run;
     if (!w.ui.alerts.empty()) {
         run.reportTitle = w.ui.alerts.back().messageText;
@@ -321,6 +331,115 @@ TEST_F(FindReplace, ReplaceAllLeavesAMatchThatWouldCloseAGapOrSlideFromUnderOthe
     }
 }
 
+// One page of "beta" for each way a match of it can end when it becomes "betai":
+//  - replaced: the word alone on its line in Helvetica 12;
+//  - rotated: the same on a page turned by 90 degrees, which is never searched for jobs;
+//  - notFitting: "gamma" follows 3 points after it, and the new letter would close that gap;
+//  - unreadable: the line's other word holds a glyph whose text reads as a control code;
+//  - damaging: the word in a Type 3 font whose "i" claims a small box but paints a tall bar
+//    down over the word "Oh", drawn earlier in another place of the page.
+enum class BetaPage { replaced, rotated, notFitting, unreadable, damaging };
+
+QByteArray betaPagesPdf(const QList<BetaPage> &kinds)
+{
+    const auto stream = [](const QByteArray &bytes) {
+        return "<< /Length " + QByteArray::number(bytes.size()) + " >>\nstream\n" + bytes + "\nendstream";
+    };
+    QByteArray widths; // Type 3 widths of codes 97 ("a") to 116 ("t")
+    for (char code = 'a'; code <= 't'; ++code)
+        widths += QByteArray::number(code == 'i' ? 500 : QByteArray("abet").contains(code) ? 800 : 0) + ' ';
+    QByteArray kids;
+    for (qsizetype k = 0; k < kinds.size(); ++k)
+        kids += QByteArray::number(9 + 2 * k) + " 0 R ";
+    QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kinds.size()) + " >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 5 0 R >>",
+        stream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) "
+               "/Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+               "1 begincodespacerange <00> <FF> endcodespacerange\n"
+               "2 beginbfrange <20> <7D> <0020> <7E> <7E> <0001> endbfrange\n"
+               "endcmap CMapName currentdict /CMap defineresource pop end end"),
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 750 750] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /a 7 0 R /b 7 0 R /e 7 0 R /t 7 0 R /i 8 0 R >> "
+        "/Encoding << /Type /Encoding /Differences [97 /a /b 101 /e 105 /i 116 /t] >> "
+        "/FirstChar 97 /LastChar 116 /Widths [" + widths + "] /Resources << >> >>",
+        stream("800 0 0 0 750 750 d1 0 0 750 750 re f"),
+        stream("500 0 0 0 400 750 d1 0 -5000 400 5750 re f"),
+    };
+    for (const BetaPage kind : kinds) {
+        QByteArray content = "BT /F1 12 Tf 72 700 Td (beta) Tj ET";
+        if (kind == BetaPage::notFitting)
+            content += " BT /F1 12 Tf 98.352 700 Td (gamma) Tj ET";
+        else if (kind == BetaPage::unreadable)
+            content = "BT /F9 12 Tf 72 700 Td (Code~ beta) Tj ET";
+        else if (kind == BetaPage::damaging)
+            content = "BT /F1 8 Tf 150 620 Td (Oh) Tj ET BT /F2 24 Tf 72 700 Td (beta) Tj ET";
+        const qsizetype at = objects.size() + 1;
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + QByteArray::number(at + 1)
+                       + " 0 R /Resources << /Font << /F1 3 0 R /F9 4 0 R /F2 6 0 R >> >>"
+                       + (kind == BetaPage::rotated ? " /Rotate 90" : "") + " >>"
+                << stream(content);
+    }
+    return pdfFromObjects(objects);
+}
+
+// Every match that is left is counted once, under why it was left, and each reason has a
+// paragraph of its own; a run where every changed page would be damaged says so first and
+// then why the other matches were left. Nothing but the replaced page changes.
+TEST_F(FindReplace, EachLeftMatchIsReportedUnderWhyItWasLeft)
+{
+    const QString other = QStringLiteral(
+        "1 other match could not be replaced automatically (scanned or rotated pages, paragraphs that wrap across "
+        "lines, or pages where replacing would have damaged other text). Use the Edit Text tool for those.");
+    const QString notFitting = QStringLiteral(
+        "1 match was not replaced because the new text would not fit on its line without moving other words onto "
+        "other content or changing them. Use the Edit Text tool for those.");
+    const QString unreadable = QStringLiteral(
+        "1 match was not replaced because its line couldn't be read or written. Use the Edit Text tool for those.");
+    const QString damaging = QStringLiteral("1 match was not replaced because replacing it would have damaged other "
+                                            "text on the page. Use the Edit Text tool for those.");
+    const QString allDamaged = QStringLiteral("Replacing the text would have damaged other text on the page (empty "
+                                              "boxes or missing letters), so the document was left exactly as it was.");
+    using K = BetaPage;
+    const struct {
+        const char *name;
+        QList<BetaPage> pages;
+        QString title;
+        QStringList paragraphs;
+    } cases[] = {
+        {"one of each", {K::replaced, K::rotated, K::notFitting, K::unreadable, K::damaging},
+         QStringLiteral("Find and Replace"),
+         {QStringLiteral("Replaced 1 occurrence on 1 page."), other, notFitting, unreadable, damaging}},
+        {"none replaced", {K::unreadable, K::rotated, K::notFitting}, QStringLiteral("Nothing Replaced"),
+         {other, notFitting, unreadable}},
+        {"only damage", {K::damaging}, QStringLiteral("Nothing Replaced"), {allDamaged}},
+        {"damage and an unreadable line", {K::damaging, K::unreadable}, QStringLiteral("Nothing Replaced"),
+         {allDamaged, unreadable}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolWorkspace w(betaPagesPdf(c.pages));
+        ASSERT_TRUE(w.document);
+        ASSERT_EQ(w.document->findString(QStringLiteral("beta"), PdfFindOption::Literal).size(),
+                  std::size_t(c.pages.size()));
+        std::vector<std::shared_ptr<PdfPage>> before;
+        for (int i = 0; i < w.document->pageCount(); ++i)
+            before.push_back(w.document->page(i));
+        const RunResult run = runCommand(w, replaceAll(QStringLiteral("beta"), QStringLiteral("betai"), true));
+        EXPECT_EQ(run.reportTitle, c.title);
+        EXPECT_EQ(run.reportText.toStdString(), c.paragraphs.join(QStringLiteral("\n\n")).toStdString());
+        ASSERT_EQ(run.pages.size(), c.pages.size());
+        for (qsizetype i = 0; i < c.pages.size(); ++i) {
+            const bool replaced = c.pages[i] == BetaPage::replaced;
+            EXPECT_EQ(run.pages[i].contains(QStringLiteral("betai")), replaced) << run.pages[i].toStdString();
+            EXPECT_EQ(w.document->page(int(i)) == before[std::size_t(i)], !replaced) << "page " << i;
+        }
+        EXPECT_EQ(w.tab->history().undoManager().canUndo(), c.title == QStringLiteral("Find and Replace"));
+    }
+}
+
 TEST_F(FindReplace, DialogAnswersThatChangeNothing)
 {
     struct Case {
@@ -341,6 +460,7 @@ TEST_F(FindReplace, DialogAnswersThatChangeNothing)
         const QByteArray before = w.bytes();
         w.ui.alertAnswers = {c.dialog};
         findAndReplace(*w.state);
+        ASSERT_TRUE(replaceEnded(*w.state)) << c.name;
         ASSERT_GE(w.ui.alerts.size(), 1u) << c.name;
         EXPECT_EQ(w.ui.alerts[0].messageText, QStringLiteral("Find and Replace")) << c.name;
         ASSERT_EQ(w.ui.alerts[0].accessories.size(), 3u);
@@ -357,6 +477,7 @@ TEST_F(FindReplace, DialogAnswersThatChangeNothing)
     ToolWorkspace w(fruitPdf());
     w.ui.alertAnswers = {replaceAll(QStringLiteral("Banana"), QStringLiteral("Kiwi"), false)};
     findAndReplace(*w.state);
+    ASSERT_TRUE(replaceEnded(*w.state));
     EXPECT_EQ(w.ui.alerts.back().informativeText, QStringLiteral("\"Banana\" was not found in this document."));
     EXPECT_EQ(w.ui.alerts.back().style, AlertStyle::informational);
 
@@ -679,11 +800,15 @@ TEST_F(FindReplace, RealFilesKeepEveryOtherWordOfTheLine)
         const char *find;
         const char *replacement;
         int replaced;
+        const char *why; // of a match left
     } cases[] = {
-        {"issue7439.pdf", "Issue", "eussI", 0},               // "\2 \2 Issue \2 \2 7439": spaces of two codes
-        {"issue5686.pdf", "REMUNERATION", "NOITAREMUNER", 0}, // the same in a table row
-        {"issue5501.pdf", "MRXIVZEP", "PEZVIXRM", 0},         // unreadable glyphs between the words
-        {"issue19802.pdf", "jCMFTLJWFS", "SFWJLTFMCj", 0},
+        // "\2 \2 Issue \2 \2 7439": spaces of two codes
+        {"issue7439.pdf", "Issue", "eussI", 0, " not replaced because the new text would not fit"},
+        // the same in a table row
+        {"issue5686.pdf", "REMUNERATION", "NOITAREMUNER", 0, " not replaced because the new text would not fit"},
+        // unreadable glyphs between the words
+        {"issue5501.pdf", "MRXIVZEP", "PEZVIXRM", 0, " not replaced because its line couldn't be read or written"},
+        {"issue19802.pdf", "jCMFTLJWFS", "SFWJLTFMCj", 0, " not replaced because its line couldn't be read or written"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -699,7 +824,7 @@ TEST_F(FindReplace, RealFilesKeepEveryOtherWordOfTheLine)
                 << run.reportText.toStdString();
         else
             EXPECT_TRUE(run.reportTitle == QStringLiteral("Nothing Replaced")
-                        && run.reportText.contains(QStringLiteral(" not replaced because the new text would not fit")))
+                        && run.reportText.contains(QString::fromUtf8(c.why)))
                 << run.reportText.toStdString();
         const QStringList oldLines = outsideLayoutText(before, 0).split(QLatin1Char('\n'));
         const QStringList newLines = outsideLayoutText(w.bytes(), 0).split(QLatin1Char('\n'));
