@@ -655,12 +655,52 @@ qsizetype nearestLine(const QList<Rect> &boxes, const Rect &box)
 // Why the lines as their producer set them couldn't take the change.
 enum class LinesOutcome { written, unreadable, doesNotFit, fontLacks };
 
+// A text object of the page: its index among the page's objects (and drawings) and its box.
+struct TextObjectBox {
+    int index = 0;
+    Rect box;
+};
+
 // Each changed line of the block set again as its producer set it: its words that stay keep
 // their glyphs, and its own gaps take the change of width as its alignment asks (TextLine).
 // Lines whose words stay are left as written. Nothing, with the reason, when a line can't be
 // read so (`unreadable`), its gaps can't take the change, or its font lacks a new letter.
+// How a changed line of the block is set among the page's other text (`pageText`, the boxes
+// of its text objects): a line with other text right after it on its row (a block the
+// producer's runs cut out of a longer line) keeps both its ends; a block of one line with no
+// line beside it in a column is centred or right-aligned when it stands so among the page's
+// text.
+LineAlignment alignmentOnPage(const Rect &line, const QList<Rect> &own, const QList<Rect> &blockLines,
+                              LineAlignment alignment, const QList<Rect> &pageText)
+{
+    const auto isOwn = [&](const Rect &box) {
+        return std::any_of(own.begin(), own.end(), [&](const Rect &r) {
+            return std::abs(r.minX() - box.minX()) < 1 && std::abs(r.maxX() - box.maxX()) < 1
+                && std::abs(r.minY() - box.minY()) < 1 && std::abs(r.maxY() - box.maxY()) < 1;
+        });
+    };
+    const double height = line.height();
+    double left = line.minX(), right = line.maxX();
+    for (const Rect &box : pageText) {
+        left = std::min(left, box.minX());
+        right = std::max(right, box.maxX());
+        if (isOwn(box) || std::abs(box.midY() - line.midY()) > 0.3 * height)
+            continue;
+        if (box.minX() >= line.maxX() - 0.5 && box.minX() <= line.maxX() + 1.5 * height)
+            return LineAlignment::justified;
+    }
+    if (blockLines.size() > 1 || line.minX() - left <= 2)
+        return alignment;
+    if (std::abs(line.midX() - (left + right) / 2) <= 1.5)
+        return LineAlignment::centred;
+    if (std::abs(line.maxX() - right) <= 1)
+        return LineAlignment::right;
+    return alignment;
+}
+
 std::optional<QByteArray> setChangedLinesAsProduced(const QByteArray &bytes, const QList<int> &indices,
-                                                    const PDFiumEditRequest &request, LinesOutcome &outcome)
+                                                    const PDFiumEditRequest &request, const QList<Rect> &pageText,
+                                                    LinesOutcome &outcome, LineAlignment *alignment = nullptr)
 {
     outcome = LinesOutcome::unreadable;
     std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
@@ -674,16 +714,22 @@ std::optional<QByteArray> setChangedLinesAsProduced(const QByteArray &bytes, con
     LineSetting setting;
     setting.left = boxes.front().minX();
     setting.right = boxes.front().maxX();
-    for (const Rect &box : boxes) {
+    // A justified block's lines keep within its column; a ragged, right-aligned or centred
+    // line, or one standing alone, may take the width of the page's text (what it would land
+    // on there is checked after).
+    const QList<Rect> &column = boxes.size() == 1 || block != LineAlignment::justified ? pageText : boxes;
+    for (const Rect &box : column) {
         setting.left = std::min(setting.left, box.minX());
         setting.right = std::max(setting.right, box.maxX());
     }
     QList<std::pair<TextLine, TextLine>> changed;
     for (qsizetype k = 0; k < lines.size(); ++k) {
         QList<int> drawings;
+        QList<Rect> own;
         Rect box = request.refs[lines[k].front()].bounds;
         for (const int r : lines[k]) {
             drawings.append(indices[r]);
+            own.append(request.refs[r].bounds);
             box = box.unionWith(request.refs[r].bounds);
         }
         const std::optional<TextLine> was = TextLine::read(*writer, drawings);
@@ -692,7 +738,10 @@ std::optional<QByteArray> setChangedLinesAsProduced(const QByteArray &bytes, con
         const QString typed = request.lines[k].normalized(QString::NormalizationForm_KC);
         if (withoutSpace(typed) == withoutSpace(was->text().normalized(QString::NormalizationForm_KC)))
             continue;
-        setting.alignment = alignmentOfLine(boxes, nearestLine(boxes, box), block);
+        setting.alignment =
+            alignmentOnPage(box, own, boxes, alignmentOfLine(boxes, nearestLine(boxes, box), block), pageText);
+        if (alignment)
+            *alignment = setting.alignment;
         bool lacking = false;
         std::optional<TextLine> now = retypedLine(*writer, *was, typed, setting, &lacking);
         if (!now) {
@@ -791,7 +840,8 @@ std::optional<QList<TextLine>> producedLines(const ContentWriter &writer, const 
 // band (`keepClear`, and text, which the caller's check sees). Nothing when the block isn't
 // set left or justified, the lines can't be read or the words don't fit.
 std::optional<QByteArray> setParagraphAgain(const QByteArray &bytes, const QList<int> &indices,
-                                            const PDFiumEditRequest &request, LinesOutcome &outcome)
+                                            const PDFiumEditRequest &request, const QList<TextObjectBox> &pageText,
+                                            LinesOutcome &outcome)
 {
     outcome = LinesOutcome::unreadable;
     std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
@@ -802,10 +852,57 @@ std::optional<QByteArray> setParagraphAgain(const QByteArray &bytes, const QList
     const LineAlignment block = alignmentOfLines(boxes, singleLineAlignment(request.alignment));
     if (block != LineAlignment::justified && block != LineAlignment::left)
         return std::nullopt;
-    const std::optional<QList<TextLine>> produced = producedLines(*writer, lines, indices);
+    std::optional<QList<TextLine>> produced = producedLines(*writer, lines, indices);
     if (!produced)
         return std::nullopt;
-    const QList<TextLine> &was = *produced;
+    QList<TextLine> &was = *produced;
+    QStringList typed = wordsOfText(request.lines.join(QLatin1Char(' ')));
+    double left = boxes.front().minX(), right = boxes.front().maxX();
+    for (const Rect &box : boxes) {
+        left = std::min(left, box.minX());
+        right = std::max(right, box.maxX());
+    }
+    for (const TextLine &line : was)
+        right = std::max(right, line.end());
+    // A justified paragraph goes on past a block whose last line reaches the column's edge (its
+    // producer's lines may make blocks of one line each): the lines below it in the column, to
+    // the paragraph's last, are set again with it where the change reaches them.
+    Rect lastBox = request.refs[lines.back().front()].bounds;
+    for (const int r : lines.back())
+        lastBox = lastBox.unionWith(request.refs[r].bounds);
+    lastBox = Rect(was.back().start(), lastBox.minY(), was.back().end() - was.back().start(), lastBox.height());
+    for (int more = 0; block == LineAlignment::justified && std::abs(was.back().end() - right) <= 1.0 && more < 50;
+         ++more) {
+        const double height = lastBox.height();
+        QList<std::pair<int, Rect>> row;
+        for (const TextObjectBox &object : pageText) {
+            const double below = lastBox.midY() - object.box.midY();
+            if (below > 0.6 * height && below < 1.6 * height && object.box.minX() >= left - 1
+                && object.box.maxX() <= right + 1 && !indices.contains(object.index))
+                row.append({object.index, object.box});
+        }
+        if (row.isEmpty())
+            break;
+        // One row: the objects on the baseline nearest the line above.
+        const double middle = std::max_element(row.begin(), row.end(), [](const auto &a, const auto &b) {
+                                  return a.second.midY() < b.second.midY();
+                              })->second.midY();
+        QList<int> drawings;
+        Rect box = row.front().second;
+        for (const auto &[index, rect] : row) {
+            if (std::abs(rect.midY() - middle) < 0.3 * height) {
+                drawings.append(index);
+                box = box.unionWith(rect);
+            }
+        }
+        std::sort(drawings.begin(), drawings.end());
+        const std::optional<TextLine> next = TextLine::read(*writer, drawings);
+        if (!next || next->start() > left + 1)
+            break;
+        was.append(*next);
+        typed += wordsOfText(next->text());
+        lastBox = box;
+    }
     // The first line the change reaches, and the typed words from its start.
     QStringList oldWords;
     QList<qsizetype> lineOf;
@@ -815,19 +912,11 @@ std::optional<QByteArray> setParagraphAgain(const QByteArray &bytes, const QList
             lineOf.append(k);
         }
     }
-    const QStringList typed = wordsOfText(request.lines.join(QLatin1Char(' ')));
     const qsizetype same = commonEnds(oldWords, typed).first;
     if (oldWords.isEmpty() || (same == oldWords.size() && same == typed.size()))
         return std::nullopt;
     const qsizetype first = lineOf[std::min(same, oldWords.size() - 1)];
     const qsizetype before = std::count_if(lineOf.begin(), lineOf.end(), [first](qsizetype k) { return k < first; });
-    double left = boxes.front().minX(), right = boxes.front().maxX();
-    for (const Rect &box : boxes) {
-        left = std::min(left, box.minX());
-        right = std::max(right, box.maxX());
-    }
-    for (const TextLine &line : was)
-        right = std::max(right, line.end());
     // The font the changed line shows most of its letters in.
     std::map<int, int> letters;
     for (const LineWord &word : was[first].words) {
@@ -1321,8 +1410,8 @@ std::optional<QByteArray> checkedEdit(const std::optional<QByteArray> &edited, c
 // `bytes`, then the matches' `shownOver`.
 std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const QList<std::optional<Rect>> &boxes,
                                                 int glyphsOver, const QList<int> &indices,
-                                                const PDFiumEditRequest &request, PDFiumEditRefusal &why,
-                                                bool &setAsProduced)
+                                                const PDFiumEditRequest &request, const QList<Rect> &pageText,
+                                                PDFiumEditRefusal &why, bool &setAsProduced)
 {
     const PDFiumEditRequest::Matches &m = *request.onlyMatches;
     why = PDFiumEditRefusal::doesNotFit;
@@ -1332,16 +1421,23 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
     // The line as its producer set it takes the new words in its own gaps (the caller checks
     // what it draws over); only a line that can't be read so is edited match by match below.
     LinesOutcome outcome = LinesOutcome::unreadable;
-    if (std::optional<QByteArray> set = setChangedLinesAsProduced(bytes, indices, request, outcome)) {
+    LineAlignment alignment = singleLineAlignment(request.alignment);
+    if (std::optional<QByteArray> set =
+            setChangedLinesAsProduced(bytes, indices, request, pageText, outcome, &alignment)) {
         setAsProduced = true;
         return set;
     }
     if (outcome == LinesOutcome::doesNotFit)
         return std::nullopt;
     if (outcome == LinesOutcome::fontLacks) {
-        // Letters the line's font lacks go to the new-text font, as Edit Text sets them.
+        // Letters the line's font lacks go to the new-text font, as Edit Text sets them, the
+        // line keeping the end or middle its alignment holds.
         why = PDFiumEditRefusal::fontLacks;
-        if (std::optional<QByteArray> set = rewriteChangedLines(bytes, indices, request)) {
+        PDFiumEditRequest aligned = request;
+        aligned.alignment = alignment == LineAlignment::centred ? Qt::AlignHCenter
+            : alignment == LineAlignment::right                 ? Qt::AlignRight
+                                                                : Qt::AlignLeft;
+        if (std::optional<QByteArray> set = rewriteChangedLines(bytes, indices, aligned)) {
             setAsProduced = true;
             return set;
         }
@@ -1458,18 +1554,31 @@ struct PageText {
     int glyphsOver = 0;
 };
 
-QList<Rect> textBoxes(const LoadedPage &loaded)
+QList<TextObjectBox> textObjects(const LoadedPage &loaded)
 {
     const PDFiumLibrary::Functions &fn = loaded.document->fn();
-    QList<Rect> boxes;
+    QList<TextObjectBox> objects;
     for (int i = 0, count = std::max(fn.countObjects(loaded.page.get()), 0); i < count; ++i) {
         EnginePageObject object = fn.getObject(loaded.page.get(), i);
         if (!object || fn.objGetType(object) != kEngineObjectText)
             continue;
         if (const std::optional<Rect> box = objectBounds(fn, object))
-            boxes.append(*box);
+            objects.append({i, *box});
     }
+    return objects;
+}
+
+QList<Rect> boxesOf(const QList<TextObjectBox> &objects)
+{
+    QList<Rect> boxes;
+    for (const TextObjectBox &object : objects)
+        boxes.append(object.box);
     return boxes;
+}
+
+QList<Rect> textBoxes(const LoadedPage &loaded)
+{
+    return boxesOf(textObjects(loaded));
 }
 
 PageText pageText(const LoadedPage &loaded)
@@ -1525,7 +1634,8 @@ bool drawsOverNoText(const LoadedPage &original, const LoadedPage &now, const QL
 
 // The block's words set again as the request asks, not yet checked against the page.
 std::optional<QByteArray> rewrite(const QByteArray &bytes, const PDFiumEditRequest &request,
-                                  const QList<int> &indices, PDFiumEditRefusal &why)
+                                  const QList<int> &indices, const QList<TextObjectBox> &pageObjects,
+                                  PDFiumEditRefusal &why)
 {
     const int first = *std::min_element(indices.begin(), indices.end());
     why = PDFiumEditRefusal::failed;
@@ -1544,12 +1654,13 @@ std::optional<QByteArray> rewrite(const QByteArray &bytes, const PDFiumEditReque
             if (const std::optional<QStringList> mapped = onOwnLines(ownWords, wordsOfText(request.lines.join(QLatin1Char(' ')))))
                 own.lines = *mapped;
         }
-        if (std::optional<QByteArray> set = setChangedLinesAsProduced(bytes, indices, own, outcome))
+        const QList<Rect> pageText = boxesOf(pageObjects);
+        if (std::optional<QByteArray> set = setChangedLinesAsProduced(bytes, indices, own, pageText, outcome))
             return set;
         // A line whose gaps can't take the change, or a change over a line's end: the
         // paragraph is set again from there.
         if (outcome == LinesOutcome::doesNotFit || (outcome == LinesOutcome::unreadable && produced)) {
-            if (std::optional<QByteArray> set = setParagraphAgain(bytes, indices, request, outcome))
+            if (std::optional<QByteArray> set = setParagraphAgain(bytes, indices, request, pageObjects, outcome))
                 return set;
             if (outcome == LinesOutcome::doesNotFit) {
                 why = PDFiumEditRefusal::doesNotFit;
@@ -1685,12 +1796,14 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
         loaded ? matchedDrawings(*loaded, bytes, request.pageIndex, request.refs, &vertical, &reader) : std::nullopt;
     if (!indices || indices->isEmpty())
         return refuse(PDFiumEditRefusal::unavailable);
+    const QList<TextObjectBox> pageObjects = textObjects(*loaded);
+    const QList<Rect> pageText = boxesOf(pageObjects);
     if (request.blockLines.size() <= 1 && !request.refs.isEmpty()) {
         Rect line = request.refs.front().bounds;
         for (const PDFiumTextRef &ref : request.refs)
             line = line.unionWith(ref.bounds);
         if (referenceLines(request.refs).size() == 1)
-            request.blockLines = withNeighbourRows(line, textBoxes(*loaded));
+            request.blockLines = withNeighbourRows(line, pageText);
     }
     if (vertical && hasText(request.lines))
         return refuse(PDFiumEditRefusal::unreadable);
@@ -1699,7 +1812,7 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
         bool setAsProduced = false;
         std::optional<QByteArray> replaced =
             replaceMatchesInPlace(bytes, boxesInTheWay(*loaded, request.onlyMatches->shownOver),
-                                  glyphsOverGlyphs(*loaded), *indices, request, reason, setAsProduced);
+                                  glyphsOverGlyphs(*loaded), *indices, request, pageText, reason, setAsProduced);
         if (!replaced || !setAsProduced)
             return replaced ? replaced : refuse(reason);
         std::optional<LoadedPage> now = loadPage(*replaced, request.pageIndex);
@@ -1717,7 +1830,7 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
             return refuse(PDFiumEditRefusal::unreadable);
     }
     PDFiumEditRefusal reason = PDFiumEditRefusal::failed;
-    const std::optional<QByteArray> edited = rewrite(bytes, request, *indices, reason);
+    const std::optional<QByteArray> edited = rewrite(bytes, request, *indices, pageObjects, reason);
     if (!edited)
         return refuse(reason);
     std::optional<LoadedPage> now = loadPage(*edited, request.pageIndex);

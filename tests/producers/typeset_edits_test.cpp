@@ -213,6 +213,9 @@ struct Replacing {
     QString (*file)();
     QString find;
     QString replacement;
+    // Capitals far wider than the letters they replace: a line whose gaps can't take them all
+    // is left, and the report says so, rather than its words being pressed together.
+    bool leavesLinesThatCantTakeIt = false;
 };
 
 const Replacing kReplacings[] = {
@@ -227,7 +230,7 @@ const Replacing kReplacings[] = {
     {"libreoffice_shorter", alignedNotice, QStringLiteral("office"), QStringLiteral("off")},
     {"libreoffice_same_length", alignedNotice, QStringLiteral("harbour"), QStringLiteral("ruobrah")},
     {"libreoffice_longer", alignedNotice, QStringLiteral("pilot"), QStringLiteral("pilots")},
-    {"libreoffice_upper_case", alignedNotice, QStringLiteral("the"), QStringLiteral("THE")},
+    {"libreoffice_upper_case", alignedNotice, QStringLiteral("the"), QStringLiteral("THE"), true},
 };
 
 void PrintTo(const Replacing &row, std::ostream *out) { *out << row.name; }
@@ -254,14 +257,20 @@ TEST_P(ProducerEditsReplaceAll, EveryMatchAndOnlyItsLines)
     for (int i = 0; i < w.document()->pageCount(); ++i)
         for (const EditableComponent &component : w.editor().store().components(w.page(i), false))
             if (component.kind() == EditableComponentKind::text && component.text.contains(row.find))
-                blocks[i].append({shownBlock(w, i, component), {row.find, row.replacement, true, Qt::CaseSensitive}});
+                blocks[i].append({shownBlock(w, i, component), {row.find, row.replacement, true, Qt::CaseSensitive},
+                                  false, row.leavesLinesThatCantTakeIt});
     runReplaceJobs(*w.state, w.tab, row.find, row.replacement, PdfFindOption::Literal);
     drainMainQueue();
     ASSERT_FALSE(w.alerts.isEmpty());
-    const QRegularExpression report(QStringLiteral("^Find and Replace: Replaced (\\d+) occurrences? on \\d+ pages?\\.$"));
+    // Every match replaced, or left only where its line can't take it, as the report says.
+    const QRegularExpression report(QStringLiteral(
+        "^Find and Replace: Replaced (\\d+) occurrences? on \\d+ pages?\\.(?:\n\n(\\d+) match(?:es)? (?:was|were) not "
+        "replaced because the new text would not fit on (?:its|their) line[^\n]*)?$"));
     const QRegularExpressionMatch said = report.match(w.alerts.back());
     EXPECT_TRUE(said.hasMatch()) << w.alerts.back().toStdString();
-    EXPECT_EQ(said.captured(1).toInt(), matches) << "every match replaced";
+    const int left = said.captured(2).toInt();
+    EXPECT_TRUE(row.leavesLinesThatCantTakeIt || left == 0) << w.alerts.back().toStdString();
+    EXPECT_EQ(said.captured(1).toInt() + left, matches) << "every match replaced or left for its line";
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString saved = save(w, folder, QStringLiteral("replaced"));

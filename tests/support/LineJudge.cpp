@@ -115,8 +115,9 @@ QStringList comparable(const QList<Token> &tokens)
 QList<Token> changed(QList<Token> tokens, const WordChange &change, const QList<int> &searched, QList<int> &changedLines)
 {
     for (Token &token : tokens) {
-        if (!token.text.contains(change.find, change.sensitivity)
-            || (!change.everyMatch && !searched.contains(token.firstLine) && !searched.contains(token.lastLine)))
+        const bool onSearchedLine = searched.contains(token.firstLine) || searched.contains(token.lastLine);
+        if (!token.text.contains(change.find, change.sensitivity) || (!change.everyMatch && !onSearchedLine)
+            || (change.linesMayBeLeft && !onSearchedLine))
             continue;
         QString text = token.text;
         if (change.everyMatch)
@@ -399,10 +400,13 @@ void judgeBlock(const OutsidePage &before, const OutsidePage &after, const Edite
     }
     QList<int> changedLines, searched;
     for (qsizetype i = 0; i < n; ++i)
-        if (std::any_of(lines[i].words.begin(), lines[i].words.end(), [&](const OutsideWord &w) { return edited.area.contains(w.box.center()); }))
+        if (std::any_of(lines[i].words.begin(), lines[i].words.end(), [&](const OutsideWord &w) { return edited.area.contains(w.box.center()); })
+            && !(edited.linesMayBeLeft && unchanged[i]))
             searched.append(int(i));
     const QList<Token> was = reading(wasWords, all);
-    const QStringList expected = comparable(changed(was, edited.change, searched, changedLines));
+    WordChange change = edited.change;
+    change.linesMayBeLeft = edited.linesMayBeLeft;
+    const QStringList expected = comparable(changed(was, change, searched, changedLines));
     QList<QList<OutsideWord>> nowWords = now;
     QList<int> nowIndices = all;
     nowIndices.append(int(n));

@@ -47,6 +47,7 @@ struct WordChange {
     QString replacement;
     bool everyMatch = false;
     Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+    bool linesMayBeLeft = false; // only the lines searched change (those left read as they were)
 };
 
 struct EditedBlock {
@@ -54,6 +55,9 @@ struct EditedBlock {
     WordChange change;
     // Replace All leaves a block it can't set when its report says so: unchanged, it passes.
     bool mayBeLeft = false;
+    // Replace All leaves a line whose gaps can't take its matches when its report says so: such
+    // a line, unchanged, reads as it did.
+    bool linesMayBeLeft = false;
 };
 
 struct LineVerdict {
