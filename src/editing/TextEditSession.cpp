@@ -569,6 +569,7 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
         if (text.endsWith(QLatin1Char('\n')))
             request.lines.removeLast();
         request.blockLines = component.lines;
+        request.page = live->bounds(PdfDisplayBox::Crop);
         for (const PDFiumShapeInfo &shape : store_.shapes(live))
             request.keepClear.append(shape.bounds);
         for (const std::shared_ptr<PdfAnnotation> &annotation : live->annotations())

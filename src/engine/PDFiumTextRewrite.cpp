@@ -714,13 +714,21 @@ std::optional<QByteArray> setChangedLinesAsProduced(const QByteArray &bytes, con
     LineSetting setting;
     setting.left = boxes.front().minX();
     setting.right = boxes.front().maxX();
-    // A justified block's lines keep within its column; a ragged, right-aligned or centred
-    // line, or one standing alone, may take the width of the page's text (what it would land
-    // on there is checked after).
-    const QList<Rect> &column = boxes.size() == 1 || block != LineAlignment::justified ? pageText : boxes;
-    for (const Rect &box : column) {
+    for (const Rect &box : boxes) {
         setting.left = std::min(setting.left, box.minX());
         setting.right = std::max(setting.right, box.maxX());
+    }
+    // A justified block's lines keep within its column; a ragged, right-aligned or centred
+    // line, or one standing alone, may grow to the page's edge (what it would land on there is
+    // checked after).
+    const bool inColumn = boxes.size() > 1 && block == LineAlignment::justified;
+    const Rect page = !request.page.isEmpty() ? request.page
+        : request.onlyMatches && !request.onlyMatches->page.isEmpty()
+        ? request.onlyMatches->page
+        : Rect(-1e6, -1e6, 2e6, 2e6);
+    if (!inColumn) {
+        setting.left = std::min(setting.left, page.minX());
+        setting.right = std::max(setting.right, page.maxX());
     }
     QList<std::pair<TextLine, TextLine>> changed;
     for (qsizetype k = 0; k < lines.size(); ++k) {
@@ -1639,11 +1647,12 @@ std::optional<QByteArray> rewrite(const QByteArray &bytes, const PDFiumEditReque
 {
     const int first = *std::min_element(indices.begin(), indices.end());
     why = PDFiumEditRefusal::failed;
-    if (request.keepOwnFont && hasText(request.lines)) {
+    // More lines than the block has are breaks the user typed: those lines are set as given.
+    const QList<QList<int>> lines = referenceLines(request.refs);
+    if (request.keepOwnFont && hasText(request.lines) && request.lines.size() <= lines.size()) {
         LinesOutcome outcome = LinesOutcome::unreadable;
         // A paragraph's words come as one text: those the user left go back on their own lines.
         PDFiumEditRequest own = request;
-        const QList<QList<int>> lines = referenceLines(request.refs);
         std::unique_ptr<ContentWriter> reader = ContentWriter::open(bytes, request.pageIndex);
         const std::optional<QList<TextLine>> produced =
             reader && request.lines.size() != lines.size() ? producedLines(*reader, lines, indices) : std::nullopt;

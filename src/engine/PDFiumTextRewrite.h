@@ -40,6 +40,9 @@ struct PDFiumEditRequest {
     // The block's lines as they stand (page space, top first): the alignment they show is the
     // one a changed line keeps, within the column they make. Empty: the lines of `refs`.
     QList<Rect> blockLines;
+    // The page as shown (its crop box): a line not held by a column may grow up to its edges;
+    // empty when not known.
+    Rect page;
     // What new words must not be drawn over beyond other text (pictures, shapes, what the
     // page shows over its content); a rectangle holding the whole block is its backdrop.
     QList<Rect> keepClear;

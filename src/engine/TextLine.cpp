@@ -375,13 +375,14 @@ std::optional<TextLine> retypedLine(const ContentWriter &writer, const TextLine 
         }
         ++nth;
         if (!set.words.isEmpty())
-            gaps.append(firstNew && firstChanged > 0 ? oldGaps[firstChanged - 1] : usualGap);
+            gaps.append(firstNew && firstChanged > 0 && firstChanged - 1 < oldGaps.size() ? oldGaps[firstChanged - 1]
+                                                                                          : usualGap);
         firstNew = false;
         set.words.append(word);
     }
     for (qsizetype i = afterChanged; i < line.words.size(); ++i) {
         if (!set.words.isEmpty())
-            gaps.append(i > 0 ? oldGaps[i - 1] : usualGap);
+            gaps.append(i > 0 && i - 1 < oldGaps.size() ? oldGaps[i - 1] : usualGap);
         set.words.append(line.words[i]);
     }
     if (set.words.isEmpty())
