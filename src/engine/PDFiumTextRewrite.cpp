@@ -900,9 +900,11 @@ std::optional<QByteArray> checkedEdit(const std::optional<QByteArray> &edited, c
 // `bytes`, then the matches' `shownOver`.
 std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const QList<std::optional<Rect>> &boxes,
                                                 int glyphsOver, const QList<int> &indices,
-                                                const PDFiumEditRequest &request, const QList<Rect> &pageText,
-                                                PDFiumEditRefusal &why, bool &setAsProduced)
+                                                const PDFiumEditRequest &request,
+                                                const QList<TextObjectBox> &pageObjects, PDFiumEditRefusal &why,
+                                                bool &setAsProduced)
 {
+    const QList<Rect> pageText = boxesOf(pageObjects);
     const PDFiumEditRequest::Matches &m = *request.onlyMatches;
     why = PDFiumEditRefusal::doesNotFit;
     setAsProduced = false;
@@ -917,20 +919,12 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
         setAsProduced = true;
         return set;
     }
+    // Replace All changes no line but the match's: a line that can't take the new words is
+    // left, and so are letters its font lacks (another font would show them apart).
     if (outcome == LinesOutcome::doesNotFit)
         return std::nullopt;
     if (outcome == LinesOutcome::fontLacks) {
-        // Letters the line's font lacks go to the new-text font, as Edit Text sets them, the
-        // line keeping the end or middle its alignment holds.
         why = PDFiumEditRefusal::fontLacks;
-        PDFiumEditRequest aligned = request;
-        aligned.alignment = alignment == LineAlignment::centred ? Qt::AlignHCenter
-            : alignment == LineAlignment::right                 ? Qt::AlignRight
-                                                                : Qt::AlignLeft;
-        if (std::optional<QByteArray> set = rewriteChangedLines(bytes, indices, aligned)) {
-            setAsProduced = true;
-            return set;
-        }
         return std::nullopt;
     }
     // Every match must lie inside one operation: the operations' texts with their matches
@@ -1058,14 +1052,6 @@ QList<TextObjectBox> textObjects(const LoadedPage &loaded)
     return objects;
 }
 
-QList<Rect> boxesOf(const QList<TextObjectBox> &objects)
-{
-    QList<Rect> boxes;
-    for (const TextObjectBox &object : objects)
-        boxes.append(object.box);
-    return boxes;
-}
-
 QList<Rect> textBoxes(const LoadedPage &loaded)
 {
     return boxesOf(textObjects(loaded));
@@ -1135,6 +1121,7 @@ std::optional<QByteArray> rewrite(const QByteArray &bytes, const PDFiumEditReque
         LinesOutcome outcome = LinesOutcome::unreadable;
         // A paragraph's words come as one text: those the user left go back on their own lines.
         PDFiumEditRequest own = request;
+        bool overLineEnds = false;
         std::unique_ptr<ContentWriter> reader = ContentWriter::open(bytes, request.pageIndex);
         const std::optional<QList<TextLine>> produced =
             reader && request.lines.size() != lines.size() ? producedLines(*reader, lines, indices) : std::nullopt;
@@ -1142,15 +1129,17 @@ std::optional<QByteArray> rewrite(const QByteArray &bytes, const PDFiumEditReque
             QList<QStringList> ownWords;
             for (const TextLine &line : *produced)
                 ownWords.append(wordsOfText(line.text()));
-            if (const std::optional<QStringList> mapped = onOwnLines(ownWords, wordsOfText(request.lines.join(QLatin1Char(' ')))))
-                own.lines = *mapped;
+            if (const std::optional<QStringList> onOwn = onOwnLines(ownWords, wordsOfText(request.lines.join(QLatin1Char(' ')))))
+                own.lines = *onOwn;
+            else
+                overLineEnds = true;
         }
         const QList<Rect> pageText = boxesOf(pageObjects);
         if (std::optional<QByteArray> set = setChangedLinesAsProduced(bytes, indices, own, pageText, outcome))
             return set;
         // A line whose gaps can't take the change, or a change over a line's end: the
         // paragraph is set again from there.
-        if (outcome == LinesOutcome::doesNotFit || (outcome == LinesOutcome::unreadable && produced)) {
+        if (outcome == LinesOutcome::doesNotFit || (outcome == LinesOutcome::unreadable && overLineEnds)) {
             if (std::optional<QByteArray> set = setParagraphAgain(bytes, indices, request, pageObjects, outcome))
                 return set;
             if (outcome == LinesOutcome::doesNotFit) {
@@ -1250,7 +1239,7 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
         bool setAsProduced = false;
         std::optional<QByteArray> replaced =
             replaceMatchesInPlace(bytes, boxesInTheWay(*loaded, request.onlyMatches->shownOver),
-                                  glyphsOverGlyphs(*loaded), *indices, request, pageText, reason, setAsProduced);
+                                  glyphsOverGlyphs(*loaded), *indices, request, pageObjects, reason, setAsProduced);
         if (!replaced || !setAsProduced)
             return replaced ? replaced : refuse(reason);
         std::optional<LoadedPage> now = loadPage(*replaced, request.pageIndex);

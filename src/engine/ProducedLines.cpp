@@ -12,6 +12,14 @@
 
 namespace qmd::ProducedLines {
 
+QList<Rect> boxesOf(const QList<TextObjectBox> &objects)
+{
+    QList<Rect> boxes;
+    for (const TextObjectBox &object : objects)
+        boxes.append(object.box);
+    return boxes;
+}
+
 QString withoutSpace(const QString &text)
 {
     QString out;
@@ -267,7 +275,8 @@ std::optional<QByteArray> setParagraphAgain(const QByteArray &bytes, const QList
         return std::nullopt;
     const QList<Rect> boxes = blockLinesOf(request, lines);
     const LineAlignment block = alignmentOfLines(boxes, singleLineAlignment(request.alignment));
-    if (block != LineAlignment::justified && block != LineAlignment::left)
+    // A ragged line takes a longer word by growing: only a justified paragraph is set again.
+    if (block != LineAlignment::justified)
         return std::nullopt;
     std::optional<QList<TextLine>> produced = producedLines(*writer, lines, indices);
     if (!produced)
@@ -288,7 +297,10 @@ std::optional<QByteArray> setParagraphAgain(const QByteArray &bytes, const QList
     for (const int r : lines.back())
         lastBox = lastBox.unionWith(request.refs[r].bounds);
     lastBox = Rect(was.back().start(), lastBox.minY(), was.back().end() - was.back().start(), lastBox.height());
-    for (int more = 0; block == LineAlignment::justified && std::abs(was.back().end() - right) <= 1.0 && more < 50;
+    // Only a block of one line is taken for a piece of a longer paragraph: a block of several
+    // is the paragraph its producer's lines make.
+    const bool piece = was.size() == 1;
+    for (int more = 0; piece && block == LineAlignment::justified && std::abs(was.back().end() - right) <= 1.0 && more < 50;
          ++more) {
         const double height = lastBox.height();
         QList<std::pair<int, Rect>> row;
@@ -447,6 +459,7 @@ std::optional<QByteArray> setParagraphAgain(const QByteArray &bytes, const QList
     }
     outcome = LinesOutcome::doesNotFit;
     const qsizetype own = kept - first;
+
     if (set.isEmpty() || set.size() > own + 1 || (kept < was.size() && set.size() != own))
         return std::nullopt;
     // The baselines: the block's own, then one more at its pitch.

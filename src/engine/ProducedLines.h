@@ -28,6 +28,8 @@ struct TextObjectBox {
     Rect box;
 };
 
+QList<Rect> boxesOf(const QList<TextObjectBox> &objects);
+
 QString withoutSpace(const QString &text);
 
 // The references split into lines in reading order: a line ends where the next object's

@@ -407,7 +407,7 @@ bool showsSpaceGlyphs(const ContentWriter &writer, const QList<int> &drawings)
     });
 }
 
-bool insertLine(ContentWriter &writer, const TextLine &line, bool spaced, int anchor)
+bool insertLine(ContentWriter &writer, const TextLine &line, bool spaced, int anchor, const QList<int> &kept)
 {
     QList<ContentWriter::Glyph> run;
     int runDrawing = -1;
@@ -425,6 +425,12 @@ bool insertLine(ContentWriter &writer, const TextLine &line, bool spaced, int an
     for (const LineWord &word : line.words) {
         for (qsizetype g = 0; g < word.glyphs.size(); ++g) {
             const LineGlyph &glyph = word.glyphs[g];
+            if (kept.contains(glyph.drawing)) {
+                if (!flush())
+                    return false;
+                runDrawing = -1;
+                continue;
+            }
             if (glyph.drawing != runDrawing || glyph.lift != lift) {
                 if (!flush())
                     return false;
@@ -445,14 +451,44 @@ bool insertLine(ContentWriter &writer, const TextLine &line, bool spaced, int an
     return flush();
 }
 
+namespace {
+
+// The glyphs the line shows in `drawing`, in order.
+QList<LineGlyph> glyphsOf(const TextLine &line, int drawing)
+{
+    QList<LineGlyph> glyphs;
+    for (const LineWord &word : line.words) {
+        for (const LineGlyph &glyph : word.glyphs) {
+            if (glyph.drawing == drawing)
+                glyphs.append(glyph);
+        }
+    }
+    return glyphs;
+}
+
+} // namespace
+
 bool writeLine(ContentWriter &writer, const TextLine &was, const TextLine &now)
 {
     const bool spaced = showsSpaceGlyphs(writer, was.drawings);
+    // A drawing whose glyphs all stay as and where they were is left as written.
+    QList<int> kept, changed;
     for (const int drawing : was.drawings) {
+        const QList<LineGlyph> before = glyphsOf(was, drawing), after = glyphsOf(now, drawing);
+        bool same = before.size() == after.size() && !before.isEmpty();
+        for (qsizetype i = 0; same && i < before.size(); ++i)
+            same = before[i].glyph.code == after[i].glyph.code && std::abs(before[i].glyph.x - after[i].glyph.x) < 1e-4
+                && before[i].lift == after[i].lift;
+        (same && now.baseline == was.baseline ? kept : changed).append(drawing);
+    }
+    if (changed.isEmpty())
+        return true;
+    for (const int drawing : changed) {
         if (!writer.removeText(drawing))
             return false;
     }
-    return insertLine(writer, now, spaced, *std::min_element(was.drawings.begin(), was.drawings.end()));
+    // After the last drawing written again, so what the page draws next still follows it.
+    return insertLine(writer, now, spaced, *std::max_element(changed.begin(), changed.end()), kept);
 }
 
 } // namespace qmd

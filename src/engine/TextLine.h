@@ -94,12 +94,14 @@ bool showsSpaceGlyphs(const ContentWriter &writer, const QList<int> &drawings);
 // Inserts the line's glyphs on its baseline right after drawing `anchor` in the stacking
 // order, in reading order (readers join letters into words in the order they are drawn),
 // each run of one drawing's glyphs in that drawing's font and state; with `spaced`, a space
-// glyph goes between two words of one run. False when a run can't be written.
-bool insertLine(ContentWriter &writer, const TextLine &line, bool spaced, int anchor);
+// glyph goes between two words of one run. The glyphs of the `kept` drawings, left as written,
+// are not written again. False when a run can't be written.
+bool insertLine(ContentWriter &writer, const TextLine &line, bool spaced, int anchor, const QList<int> &kept = {});
 
-// Writes the line over the drawings it was read from: they go, and the line's glyphs are
-// written in their place, each run in its own drawing's font and state, every glyph where the
-// line puts it. False when a drawing can't be removed or a run written.
+// Writes the line over the drawings it was read from: those whose glyphs change or move go,
+// and their glyphs are written in their place, each run in its own drawing's font and state,
+// every glyph where the line puts it; a drawing whose glyphs all stay is left as written. False
+// when a drawing can't be removed or a run written.
 bool writeLine(ContentWriter &writer, const TextLine &was, const TextLine &now);
 
 } // namespace qmd

@@ -262,15 +262,21 @@ TEST_P(ProducerEditsReplaceAll, EveryMatchAndOnlyItsLines)
     runReplaceJobs(*w.state, w.tab, row.find, row.replacement, PdfFindOption::Literal);
     drainMainQueue();
     ASSERT_FALSE(w.alerts.isEmpty());
-    // Every match replaced, or left only where its line can't take it, as the report says.
+    // Every match replaced, or left only where its line can't take it or its font lacks a new
+    // letter (a capital a title's subset never had), as the report says.
     const QRegularExpression report(QStringLiteral(
         "^Find and Replace: Replaced (\\d+) occurrences? on \\d+ pages?\\.(?:\n\n(\\d+) match(?:es)? (?:was|were) not "
-        "replaced because the new text would not fit on (?:its|their) line[^\n]*)?$"));
+        "replaced because the new text would not fit on (?:its|their) line[^\n]*)?(?:\n\n(\\d+) match(?:es)? "
+        "(?:was|were) not replaced because the new text has letters the document's font doesn't have[^\n]*)?$"));
     const QRegularExpressionMatch said = report.match(w.alerts.back());
     EXPECT_TRUE(said.hasMatch()) << w.alerts.back().toStdString();
-    const int left = said.captured(2).toInt();
+    const int left = said.captured(2).toInt(), lacking = said.captured(3).toInt();
     EXPECT_TRUE(row.leavesLinesThatCantTakeIt || left == 0) << w.alerts.back().toStdString();
-    EXPECT_EQ(said.captured(1).toInt() + left, matches) << "every match replaced or left for its line";
+    EXPECT_EQ(said.captured(1).toInt() + left + lacking, matches) << "every match replaced or left for its reason";
+    // Where the report leaves matches, a block may read as it did.
+    for (auto &[pageIndex, edited] : blocks)
+        for (EditedBlock &block : edited)
+            block.mayBeLeft = left + lacking > 0;
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString saved = save(w, folder, QStringLiteral("replaced"));

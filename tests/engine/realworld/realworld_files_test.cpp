@@ -371,12 +371,14 @@ EditRecord rewriteOneBlock(const QString &path, const QString &folder)
         return {EditResult::refused, QStringLiteral("the engine refused the rewrite")};
 
     // What may change: the block, and its last line's band across the page (a centred or
-    // right-aligned line grows to the left as well).
+    // right-aligned line grows to the left as well), and one line below it, which a paragraph
+    // set again may take where the page is free.
     const Rect crop = page->bounds(PdfDisplayBox::Crop);
     const Rect lastLine = block->lines.isEmpty() ? block->bounds : block->lines.last();
-    const Rect grown(std::min(crop.minX(), lastLine.minX()), lastLine.minY(),
+    const double pitch = block->linePitch.value_or(1.2 * block->fontSize);
+    const Rect grown(std::min(crop.minX(), lastLine.minX()), lastLine.minY() - pitch,
                      std::max(crop.maxX(), lastLine.maxX()) - std::min(crop.minX(), lastLine.minX()),
-                     lastLine.height());
+                     lastLine.height() + pitch);
     const QList<Rect> changed = {block->bounds, grown};
     // The editor's safety net: a rewrite that visibly disturbs other text is not taken.
     const PdfOpenResult reopened = PdfDocument::fromData(*edited);
