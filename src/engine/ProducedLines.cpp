@@ -167,6 +167,18 @@ std::optional<QByteArray> setChangedLinesAsProduced(const QByteArray &bytes, con
         const std::optional<TextLine> was = TextLine::read(*writer, drawings);
         if (!was)
             return std::nullopt;
+        // Other text drawn over the line (a mark set over one of its letters) would stay
+        // behind as its words move: such a line is left to the edit match by match.
+        const Rect inner = box.insetBy(0.25, 0);
+        const bool overprinted = std::any_of(pageText.begin(), pageText.end(), [&](const Rect &other) {
+            const bool mine = std::any_of(own.begin(), own.end(), [&](const Rect &r) {
+                return std::abs(r.minX() - other.minX()) < 0.01 && std::abs(r.maxX() - other.maxX()) < 0.01
+                    && std::abs(r.minY() - other.minY()) < 0.01 && std::abs(r.maxY() - other.maxY()) < 0.01;
+            });
+            return !mine && other.intersects(inner) && std::abs(other.midY() - box.midY()) < 0.5 * box.height();
+        });
+        if (overprinted)
+            return std::nullopt;
         const QString typed = request.lines[k].normalized(QString::NormalizationForm_KC);
         if (withoutSpace(typed) == withoutSpace(was->text().normalized(QString::NormalizationForm_KC)))
             continue;

@@ -75,6 +75,20 @@ qsizetype wordEndAt(const QList<std::pair<qsizetype, qsizetype>> &spans, qsizety
     return at + 1;
 }
 
+// The spacing between every two letters of a word, where it is one amount; 0 otherwise.
+double trackingOf(const LineWord &word)
+{
+    if (word.glyphs.size() < 3)
+        return 0;
+    QList<double> extras;
+    for (qsizetype i = 1; i < word.glyphs.size(); ++i) {
+        const ContentWriter::Glyph &a = word.glyphs[i - 1].glyph, &b = word.glyphs[i].glyph;
+        extras.append(b.x - (a.x + a.advance));
+    }
+    const auto [low, high] = std::minmax_element(extras.begin(), extras.end());
+    return *high - *low < 0.05 ? (*low + *high) / 2 : 0;
+}
+
 QList<double> gapsOf(const TextLine &line)
 {
     QList<double> gaps;
@@ -150,8 +164,10 @@ std::optional<TextLine> TextLine::read(const ContentWriter &writer, const QList<
         }
         if (previous) {
             const double size = std::max(line.size, shownTextSize(writer.page().drawings[g.drawing]));
+            // A glyph drawn back over half the one before (a mark, a dot set over a letter)
+            // is the producer's own overprint, which moving words apart would undo.
             if (g.glyph.x < previous->glyph.x + previous->glyph.advance - kSetBack * size
-                || g.glyph.x < previous->glyph.x)
+                || g.glyph.x < previous->glyph.x + 0.5 * previous->glyph.advance)
                 return std::nullopt;
             if (g.glyph.x - (previous->glyph.x + previous->glyph.advance) > kWordParting * size)
                 parted = true;
@@ -370,8 +386,15 @@ std::optional<TextLine> retypedLine(const ContentWriter &writer, const TextLine 
                         lift = g.lift;
                 }
             }
-            for (const ContentWriter::Glyph &glyph : *glyphs)
-                word.glyphs.append(LineGlyph{font, glyph, lift});
+            // Letters the producer spaced by one amount (tracking) keep it in the new word.
+            const double track = nth < replaced.size() ? trackingOf(replaced[nth]) : 0;
+            double shift = 0;
+            for (const ContentWriter::Glyph &glyph : *glyphs) {
+                ContentWriter::Glyph placed = glyph;
+                placed.x += shift;
+                shift += track;
+                word.glyphs.append(LineGlyph{font, placed, lift});
+            }
         }
         ++nth;
         if (!set.words.isEmpty())

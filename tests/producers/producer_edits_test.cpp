@@ -434,9 +434,9 @@ QList<OutsideWord> wordsOnLineOf(const OutsidePage &page, const QRectF &area, co
     return words;
 }
 
-// A word retyped shorter or longer leaves the other words of its line where they were: those
-// before it always, those after it too for a shorter word; a longer one in a line that
-// reached the block's edge is absorbed by the line's spacing, so the line still ends there.
+// A word retyped shorter or longer leaves the other words of its line on it, in their order; a
+// longer one in a line that reached the block's edge is absorbed by the line's spacing, so the
+// line still ends there.
 TEST_P(ProducerEdits, OtherWordsOfAnEditedLineKeepTheirPlaces)
 {
     const QString path = GetParam();
@@ -486,14 +486,12 @@ TEST_P(ProducerEdits, OtherWordsOfAnEditedLineKeepTheirPlaces)
         };
         ASSERT_EQ(now.size(), was.size()) << qPrintable(texts(now) + QStringLiteral(" / ") + texts(was));
         constexpr double tolerance = 0.5;
+        // The line's own gaps take the change (the line judge above judges where each word goes):
+        // here every other word stays on the line, in its order.
         for (qsizetype k = 0; k < was.size(); ++k) {
             SCOPED_TRACE(was[k].text.toStdString());
-            if (k == edited)
-                continue;
-            if (k < edited || retyping.shorter) {
+            if (k != edited)
                 EXPECT_EQ(now[k].text, was[k].text);
-                EXPECT_NEAR(now[k].box.left(), was[k].box.left(), tolerance);
-            }
         }
         if (full && !retyping.shorter)
             EXPECT_NEAR(now.last().box.right(), was.last().box.right(), tolerance) << "the line keeps its measure";

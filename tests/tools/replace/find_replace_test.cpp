@@ -171,8 +171,8 @@ TEST_F(FindReplace, AReplacementThatWouldDisturbOtherTextIsRefused)
     const RunResult run = runCommand(w, replaceAll(QStringLiteral("AB"), QStringLiteral("Pear"), false));
     EXPECT_EQ(run.reportTitle, QStringLiteral("Nothing Replaced"));
     EXPECT_EQ(run.reportText,
-              QStringLiteral("1 match was not replaced because the new text would not fit on its line without moving "
-                             "other words onto other content or changing them. Use the Edit Text tool for those."));
+              QStringLiteral("1 match was not replaced because the new text has letters the document's font doesn't "
+                             "have. Use the Edit Text tool for those."));
     EXPECT_EQ(w.bytes(), before);
     EXPECT_FALSE(w.tab->isDirty());
     ASSERT_EQ(run.pages.size(), 1);
@@ -180,11 +180,10 @@ TEST_F(FindReplace, AReplacementThatWouldDisturbOtherTextIsRefused)
 }
 
 // A line set in one piece and a line set in three, each piece placed on its own, in a
-// standard font. Replace All writes only the glyphs a match touches: a shorter word leaves
-// every other word where it was; a little growth is taken by the spacing behind it in its
-// piece; a longer word pushes the words after it in its piece along where they land on
-// nothing, and is left (and reported) where they would run into the next piece; a match
-// reaching across two pieces is left too. Every other word keeps its place.
+// standard font. Replace All changes a ragged line as its producer would set it: the words
+// after a match move along by its change of width, keeping their gaps, whichever piece they
+// are in, and a match reaching across two pieces is replaced too. Words before a match keep
+// their places.
 TEST_F(FindReplace, ReplaceAllWritesOnlyTheMatchedGlyphs)
 {
     const QByteArray content = "BT /F1 12 Tf 72 700 Td (Alpha beta gamma) Tj ET\n"
@@ -198,9 +197,6 @@ TEST_F(FindReplace, ReplaceAllWritesOnlyTheMatchedGlyphs)
         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
     });
-    const QString leftAlone = QStringLiteral(
-        "\n\n1 match was not replaced because the new text would not fit on its line without moving other words "
-        "onto other content or changing them. Use the Edit Text tool for those.");
     // Helvetica at 12 pt: "beta" is 23.352 wide; "betabeta" twice that.
     const struct {
         const char *find, *replacement;
@@ -209,11 +205,13 @@ TEST_F(FindReplace, ReplaceAllWritesOnlyTheMatchedGlyphs)
         std::map<QString, double> movedBy;   // words that move right, by how much; others stay
     } cases[] = {
         {"beta", "be", QStringLiteral("Replaced 2 occurrences on 1 page."),
-         {"Alpha", "be", "gamma", "Delta", "be", "omega"}, {}},
-        {"beta", "betabeta", QStringLiteral("Replaced 1 occurrence on 1 page.") + leftAlone,
-         {"Alpha", "betabeta", "gamma", "Delta", "beta", "omega"}, {{QStringLiteral("gamma"), 23.352}}},
-        {"a b", "a-b", QStringLiteral("Replaced 1 occurrence on 1 page.") + leftAlone,
-         {"Alpha-beta", "gamma", "Delta", "beta", "omega"}, {}},
+         {"Alpha", "be", "gamma", "Delta", "be", "omega"},
+         {{QStringLiteral("gamma"), -10.008}, {QStringLiteral("omega"), -10.008}}},
+        {"beta", "betabeta", QStringLiteral("Replaced 2 occurrences on 1 page."),
+         {"Alpha", "betabeta", "gamma", "Delta", "betabeta", "omega"},
+         {{QStringLiteral("gamma"), 23.352}, {QStringLiteral("omega"), 23.352}}},
+        {"a b", "a-b", QStringLiteral("Replaced 2 occurrences on 1 page."), {"Alpha-beta", "gamma", "Delta-beta", "omega"},
+         {{QStringLiteral("gamma"), 0.66}, {QStringLiteral("omega"), -0.996}}},
     };
     QTemporaryDir folder;
     QFile original(folder.filePath(QStringLiteral("original.pdf")));
@@ -258,6 +256,8 @@ TEST_F(FindReplace, ReplaceAllLeavesAMatchThatWouldCloseAGapOrSlideFromUnderOthe
     const QString leftAlone = QStringLiteral(
         "1 match was not replaced because the new text would not fit on its line without moving other words onto "
         "other content or changing them. Use the Edit Text tool for those.");
+    const QString drawnOver = QStringLiteral("1 match was not replaced because the new text would have been drawn over "
+                                             "other words or content. Use the Edit Text tool for those.");
     const struct {
         const char *name;
         QByteArray content;
@@ -270,17 +270,21 @@ TEST_F(FindReplace, ReplaceAllLeavesAMatchThatWouldCloseAGapOrSlideFromUnderOthe
         {"tracked letters", "BT /F1 12 Tf 72 700 Td " + trackedArray("Alpha beta: gamma", -50) + " ET", "beta",
          "atebat", QStringLiteral("Replaced 1 occurrence on 1 page."), {"Alpha", "atebat:", "gamma"},
          {{QStringLiteral("gamma"), 33.36 - 23.352 + 2 * 0.6}}, {}},
+        // A ragged line keeps its gaps and grows along the free page, whatever the gap was.
         {"a word gap kept", "BT /F1 12 Tf 72 700 Td (beta) Tj ET BT /F1 12 Tf 101.352 700 Td (gamma) Tj ET", "beta",
-         "betai", QStringLiteral("Replaced 1 occurrence on 1 page."), {"betai", "gamma"}, {}, {}},
-        {"a word gap closed", "BT /F1 12 Tf 72 700 Td (beta) Tj ET BT /F1 12 Tf 98.352 700 Td (gamma) Tj ET", "beta",
-         "betai", {}, {}, {}, {}},
+         "betai", QStringLiteral("Replaced 1 occurrence on 1 page."), {"betai", "gamma"},
+         {{QStringLiteral("gamma"), 2.664}}, {}},
+        {"a narrow word gap kept", "BT /F1 12 Tf 72 700 Td (beta) Tj ET BT /F1 12 Tf 98.352 700 Td (gamma) Tj ET",
+         "beta", "betai", QStringLiteral("Replaced 1 occurrence on 1 page."), {"betai", "gamma"},
+         {{QStringLiteral("gamma"), 2.664}}, {}},
         {"a longer word under other text", "BT /F1 12 Tf 72 700 Td (beta!) Tj ET BT /F1 12 Tf 95.352 700 Td (.) Tj ET",
          "beta", "betabeta", {}, {}, {}, {}},
         {"a shorter word under other text", "BT /F1 12 Tf 72 700 Td (beta!) Tj ET BT /F1 12 Tf 95.352 700 Td (.) Tj ET",
          "beta", "be", {}, {}, {}, {}},
         // A label whose colon would slide under the form field right after it, and one with
         // room before its field.
-        {"a word pushed under a form field", "BT /F1 12 Tf 72 700 Td (beta: ) Tj ET", "beta", "betabeta", {}, {}, {},
+        {"a word pushed under a form field", "BT /F1 12 Tf 72 700 Td (beta: ) Tj ET", "beta", "betabeta",
+         QStringLiteral("drawn over"), {}, {},
          "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Pin) /F 4 /Rect [104 696 300 712] /V (1234) >>"},
         {"a form field further along", "BT /F1 12 Tf 72 700 Td (beta: ) Tj ET", "beta", "betabeta",
          QStringLiteral("Replaced 1 occurrence on 1 page."), {"betabeta:"}, {{QStringLiteral("beta:"), 0}},
@@ -313,9 +317,10 @@ TEST_F(FindReplace, ReplaceAllLeavesAMatchThatWouldCloseAGapOrSlideFromUnderOthe
         QStringList wordsBefore, words;
         for (const OutsideWord &word : before.words)
             wordsBefore << word.text;
-        if (c.report.isEmpty()) {
+        const bool left = c.report.isEmpty() || c.report == QStringLiteral("drawn over");
+        if (left) {
             EXPECT_EQ(run.reportTitle.toStdString(), "Nothing Replaced");
-            EXPECT_EQ(run.reportText.toStdString(), leftAlone.toStdString());
+            EXPECT_EQ(run.reportText.toStdString(), c.report.isEmpty() ? leftAlone.toStdString() : drawnOver.toStdString());
             EXPECT_TRUE(w.bytes() == opened) << "the document was changed";
         } else {
             EXPECT_EQ(run.reportText.toStdString(), c.report.toStdString());
@@ -325,7 +330,7 @@ TEST_F(FindReplace, ReplaceAllLeavesAMatchThatWouldCloseAGapOrSlideFromUnderOthe
         for (const OutsideWord &word : after.words)
             words << word.text;
         EXPECT_EQ(words.join(QLatin1Char(' ')).toStdString(),
-                  (c.report.isEmpty() ? wordsBefore : c.words).join(QLatin1Char(' ')).toStdString());
+                  (left ? wordsBefore : c.words).join(QLatin1Char(' ')).toStdString());
         expectWordsInPlace(before.words, after.words, c.movedBy, false);
         EXPECT_EQ(outsideFonts(w.bytes()), outsideFonts(pdf));
     }
