@@ -101,6 +101,17 @@ QList<QByteArray> codesOf(const PdfPageFont &font, const QByteArray &string)
     return codes;
 }
 
+// The text of each code of the font: the first the font gives for it.
+QHash<QByteArray, QString> textsOfCodes(const PdfPageFont &font)
+{
+    QHash<QByteArray, QString> textOf;
+    for (const PdfFontCode &code : font.codes) {
+        if (!textOf.contains(code.code))
+            textOf.insert(code.code, code.text);
+    }
+    return textOf;
+}
+
 // The codes a text operation shows in `font`, in order.
 QList<QByteArray> shownCodes(const ContentOperation &op, const PdfPageFont &font)
 {
@@ -461,11 +472,7 @@ bool ContentWriter::editShownText(int drawing, const QString &text, Qt::Alignmen
         : nullptr;
     if (!f || (op.op != "Tj" && op.op != "TJ") || op.operands.isEmpty())
         return false;
-    QHash<QByteArray, QString> textOf;
-    for (const PdfFontCode &code : f->codes) {
-        if (!textOf.contains(code.code))
-            textOf.insert(code.code, code.text);
-    }
+    const QHash<QByteArray, QString> textOf = textsOfCodes(*f);
     // The shown glyphs in order, each with the spacing number written before it.
     struct Glyph {
         QByteArray code;
@@ -746,11 +753,7 @@ std::optional<QList<ContentWriter::Glyph>> ContentWriter::shownGlyphs(int drawin
     const ContentOperation &op = page_.operations[d.operation];
     if (!f || op.operands.isEmpty())
         return std::nullopt;
-    QHash<QByteArray, QString> textOf;
-    for (const PdfFontCode &code : f->codes) {
-        if (!textOf.contains(code.code))
-            textOf.insert(code.code, code.text);
-    }
+    const QHash<QByteArray, QString> textOf = textsOfCodes(*f);
     const double h = d.text.scale / 100.0;
     const ContentOperand &shown = op.operands.back();
     const QList<ContentOperand> items = shown.kind == ContentOperand::Kind::array ? shown.items : QList<ContentOperand>{shown};
@@ -785,11 +788,7 @@ std::optional<QList<ContentWriter::Glyph>> ContentWriter::glyphsInOwnFont(int dr
     const std::optional<QList<ContentOperation>> ops = encoded ? contentOperations(*encoded + " TJ", 0) : std::nullopt;
     if (!ops || ops->size() != 1 || ops->front().operands.isEmpty())
         return std::nullopt;
-    QHash<QByteArray, QString> textOf;
-    for (const PdfFontCode &code : f->codes) {
-        if (!textOf.contains(code.code))
-            textOf.insert(code.code, code.text);
-    }
+    const QHash<QByteArray, QString> textOf = textsOfCodes(*f);
     const double h = d.text.scale / 100.0;
     QList<Glyph> glyphs;
     double x = 0;

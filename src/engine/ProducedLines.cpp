@@ -184,6 +184,16 @@ std::optional<QByteArray> setChangedLinesAsProduced(const QByteArray &bytes, con
             continue;
         setting.alignment =
             alignmentOnPage(box, own, boxes, alignmentOfLine(boxes, nearestLine(boxes, box), block), pageText);
+        // The first of two lines meeting the edge they share is justified where its producer
+        // stretched or narrowed its gaps from the font's space to get there.
+        if (boxes.size() == 2 && setting.alignment == LineAlignment::left && nearestLine(boxes, box) == 0
+            && std::abs(box.maxX() - boxes[1].maxX()) > 1 && box.maxX() >= boxes[1].maxX()) {
+            bool spread = false;
+            for (qsizetype i = 1; i < was->words.size(); ++i)
+                spread = spread || std::abs(was->words[i].start() - was->words[i - 1].end() - was->space) > 0.03 * was->space;
+            if (spread)
+                setting.alignment = LineAlignment::justified;
+        }
         if (alignment)
             *alignment = setting.alignment;
         bool lacking = false;

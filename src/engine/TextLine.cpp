@@ -213,8 +213,11 @@ LineAlignment alignmentOfLines(const QList<Rect> &lines, LineAlignment single)
     bool lefts = true;
     for (qsizetype k = 1; k < lines.size(); ++k)
         lefts = lefts && std::abs(lines[k].minX() - left) <= kEdgeSlack;
-    const bool justified = meeting >= std::min<qsizetype>(2, others) && 2 * meeting >= others && (!rightEnds || lefts
-                                                                                                   || others == 1);
+    // Of two lines the longer always meets the edge they share: they are justified only as a
+    // paragraph's indented first line over its last.
+    const bool pair = lines.size() == 2;
+    const bool justified = meeting >= std::min<qsizetype>(2, others) && 2 * meeting >= others
+        && (!rightEnds || lefts || pair) && (!pair || lines[0].minX() > lines[1].minX() + kEdgeSlack);
     // Lines of different lengths about one middle are centred (the longest, meeting both
     // edges, doesn't make them justified).
     if (centres && !lefts)

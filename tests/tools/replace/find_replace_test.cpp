@@ -132,7 +132,7 @@ TEST_F(FindReplace, ReplacesWithAndWithoutMatchingCase)
         ASSERT_TRUE(w.document);
         const RunResult run = runCommand(w, replaceAll(QString::fromUtf8(c.find), QString::fromUtf8(c.replacement), c.matchCase));
         EXPECT_EQ(run.reportTitle, QStringLiteral("Find and Replace")) << c.find;
-        EXPECT_EQ(run.reportText, QString::fromUtf8(c.report)) << c.find;
+        EXPECT_EQ(run.reportText.toStdString(), c.report) << c.find;
         ASSERT_EQ(run.pages.size(), 1) << c.find;
         for (const QString &text : c.present)
             EXPECT_TRUE(run.pages[0].contains(text)) << c.find << ": " << run.pages[0].toStdString();
