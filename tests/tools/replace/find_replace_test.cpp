@@ -339,7 +339,8 @@ TEST_F(FindReplace, ReplaceAllLeavesAMatchThatWouldCloseAGapOrSlideFromUnderOthe
 // One page of "beta" for each way a match of it can end when it becomes "betai":
 //  - replaced: the word alone on its line in Helvetica 12;
 //  - rotated: the same on a page turned by 90 degrees, which is never searched for jobs;
-//  - notFitting: "gamma" follows 3 points after it, and the new letter would close that gap;
+//  - notFitting: the word ends a point short of the page's right edge, and the new letter would
+//    run off the page;
 //  - unreadable: the line's other word holds a glyph whose text reads as a control code;
 //  - damaging: the word in a Type 3 font whose "i" claims a small box but paints a tall bar
 //    down over the word "Oh", drawn earlier in another place of the page.
@@ -376,7 +377,7 @@ QByteArray betaPagesPdf(const QList<BetaPage> &kinds)
     for (const BetaPage kind : kinds) {
         QByteArray content = "BT /F1 12 Tf 72 700 Td (beta) Tj ET";
         if (kind == BetaPage::notFitting)
-            content += " BT /F1 12 Tf 98.352 700 Td (gamma) Tj ET";
+            content = "BT /F1 12 Tf 588 700 Td (beta) Tj ET";
         else if (kind == BetaPage::unreadable)
             content = "BT /F9 12 Tf 72 700 Td (Code~ beta) Tj ET";
         else if (kind == BetaPage::damaging)
@@ -748,10 +749,10 @@ TEST_F(FindReplace, ProducersPagesReplaceEveryMatchAndKeepEveryOtherLine)
         ASSERT_GT(matches, 0);
 
         const RunResult run = runCommand(w, replaceAll(find, replacement, true));
-        EXPECT_EQ(run.reportText, QStringLiteral("Replaced %1 occurrences on %2 page%3.")
+        EXPECT_EQ(run.reportText.toStdString(), QStringLiteral("Replaced %1 occurrences on %2 page%3.")
                                       .arg(matches)
                                       .arg(pagesWithMatches)
-                                      .arg(pagesWithMatches == 1 ? QString() : QStringLiteral("s")));
+                                      .arg(pagesWithMatches == 1 ? QString() : QStringLiteral("s")).toStdString());
         const QByteArray after = w.bytes();
         for (int page = 0; page < w.document->pageCount(); ++page) {
             const QStringList oldLines = outsideLayoutText(before, page).split(QLatin1Char('\n'));
