@@ -11,6 +11,7 @@
 #include "platform/pdf/PdfPage.h"
 #include "workspace/PageIdentity.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qmd {
@@ -23,6 +24,29 @@ constexpr double kDragThresholdView = 4;
 constexpr double kMoveMargin = 4;
 // A moved block is found again when it lies this close (edge distance) to where it went.
 constexpr double kRefindLimit = 12;
+
+// The share of a text's box inside a moved block's that makes it part of the block.
+constexpr double kInsideShare = 0.8;
+
+// The block's runs with those of other text drawn inside its box (a mark raised over a
+// name, a letter of a logo set apart): the user sees them in the block, so they go with it.
+QList<PDFiumTextRef> refsMovedWith(const EditableComponent &component, const QList<EditableComponent> &others)
+{
+    QList<PDFiumTextRef> refs = component.pdfiumRefs;
+    for (const EditableComponent &other : others) {
+        if (other.kind() != EditableComponentKind::text || other.id() == component.id())
+            continue;
+        // Most of it inside: a copy drawn a point off the block's own (a shadow, a bolder
+        // stroke) is inside too.
+        const Rect inside = component.bounds.intersection(other.bounds);
+        if (inside.isEmpty() || inside.width() * inside.height() < kInsideShare * other.bounds.width() * other.bounds.height())
+            continue;
+        for (const PDFiumTextRef &ref : other.pdfiumRefs)
+            if (std::none_of(refs.begin(), refs.end(), [&](const PDFiumTextRef &r) { return r.boundsMatch(ref.bounds) && r.text == ref.text; }))
+                refs.append(ref);
+    }
+    return refs;
+}
 
 } // namespace
 
@@ -93,7 +117,7 @@ bool ComponentEditingController::moveText(const EditableComponent &component, co
                                           double dx, double dy)
 {
     const Rect target = component.bounds.offsetBy(dx, dy);
-    const QList<PDFiumTextRef> refs = component.pdfiumRefs;
+    const QList<PDFiumTextRef> refs = refsMovedWith(component, store_.components(page, false));
     const std::shared_ptr<PdfPage> rewritten = rewritePage(
         page, QStringLiteral("Move Text"),
         {component.bounds.insetBy(-kMoveMargin, -kMoveMargin), target.insetBy(-kMoveMargin, -kMoveMargin)},
@@ -116,7 +140,7 @@ bool ComponentEditingController::moveTextToPage(const EditableComponent &compone
 {
     const double dx = rect.minX() - component.bounds.minX();
     const double dy = rect.minY() - component.bounds.minY();
-    const QList<PDFiumTextRef> refs = component.pdfiumRefs;
+    const QList<PDFiumTextRef> refs = refsMovedWith(component, store_.components(source, false));
     const std::vector<std::shared_ptr<PdfPage>> rewritten = rewritePages(
         {source, target}, QStringLiteral("Move Text to Another Page"),
         {{component.bounds.insetBy(-kMoveMargin, -kMoveMargin)}, {rect.insetBy(-kMoveMargin, -kMoveMargin)}},

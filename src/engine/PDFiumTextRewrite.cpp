@@ -904,7 +904,6 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
                                                 const QList<TextObjectBox> &pageObjects, PDFiumEditRefusal &why,
                                                 bool &setAsProduced)
 {
-    const QList<Rect> pageText = boxesOf(pageObjects);
     const PDFiumEditRequest::Matches &m = *request.onlyMatches;
     why = PDFiumEditRefusal::doesNotFit;
     setAsProduced = false;
@@ -915,7 +914,7 @@ std::optional<QByteArray> replaceMatchesInPlace(const QByteArray &bytes, const Q
     LinesOutcome outcome = LinesOutcome::unreadable;
     LineAlignment alignment = singleLineAlignment(request.alignment);
     if (std::optional<QByteArray> set =
-            setChangedLinesAsProduced(bytes, indices, request, pageText, outcome, &alignment)) {
+            setChangedLinesAsProduced(bytes, indices, request, pageObjects, outcome, &alignment)) {
         setAsProduced = true;
         return set;
     }
@@ -1134,15 +1133,16 @@ std::optional<QByteArray> rewrite(const QByteArray &bytes, const PDFiumEditReque
             else
                 overLineEnds = true;
         }
-        const QList<Rect> pageText = boxesOf(pageObjects);
-        if (std::optional<QByteArray> set = setChangedLinesAsProduced(bytes, indices, own, pageText, outcome))
+        if (std::optional<QByteArray> set = setChangedLinesAsProduced(bytes, indices, own, pageObjects, outcome))
             return set;
         // A line whose gaps can't take the change, or a change over a line's end: the
-        // paragraph is set again from there.
+        // paragraph is set again from there. A line read as its producer set it that can't
+        // take the words isn't then edited in a way that breaks its setting.
         if (outcome == LinesOutcome::doesNotFit || (outcome == LinesOutcome::unreadable && overLineEnds)) {
+            const bool read = outcome == LinesOutcome::doesNotFit;
             if (std::optional<QByteArray> set = setParagraphAgain(bytes, indices, request, pageObjects, outcome))
                 return set;
-            if (outcome == LinesOutcome::doesNotFit) {
+            if (outcome == LinesOutcome::doesNotFit || read) {
                 why = PDFiumEditRefusal::doesNotFit;
                 return std::nullopt;
             }

@@ -123,14 +123,24 @@ LineAlignment alignmentOnPage(const Rect &line, const QList<Rect> &own, const QL
 } // namespace
 
 std::optional<QByteArray> setChangedLinesAsProduced(const QByteArray &bytes, const QList<int> &indices,
-                                                    const PDFiumEditRequest &request, const QList<Rect> &pageText,
-                                                    LinesOutcome &outcome, LineAlignment *alignment)
+                                                    const PDFiumEditRequest &request,
+                                                    const QList<TextObjectBox> &pageObjects, LinesOutcome &outcome,
+                                                    LineAlignment *alignment)
 {
     outcome = LinesOutcome::unreadable;
     std::unique_ptr<ContentWriter> writer = ContentWriter::open(bytes, request.pageIndex);
     const QList<QList<int>> lines = referenceLines(request.refs);
     if (!writer || lines.isEmpty() || request.lines.size() != lines.size())
         return std::nullopt;
+    // Text that shows only spaces leaves no ink: a line isn't held by one standing after it.
+    QList<Rect> pageText;
+    for (const TextObjectBox &object : pageObjects) {
+        const std::optional<QList<ContentWriter::Glyph>> glyphs = writer->shownGlyphs(object.index);
+        if (glyphs && std::all_of(glyphs->begin(), glyphs->end(),
+                                  [](const ContentWriter::Glyph &g) { return g.text.trimmed().isEmpty(); }))
+            continue;
+        pageText.append(object.box);
+    }
     const QList<Rect> boxes = blockLinesOf(request, lines);
     if (boxes.isEmpty())
         return std::nullopt;

@@ -59,8 +59,9 @@ std::optional<QList<TextLine>> producedLines(const ContentWriter &writer, const 
 // can't be read so, its gaps can't take the change, or its font lacks a new letter;
 // `alignment`, when given, tells how the last line looked at is aligned.
 std::optional<QByteArray> setChangedLinesAsProduced(const QByteArray &bytes, const QList<int> &indices,
-                                                    const PDFiumEditRequest &request, const QList<Rect> &pageText,
-                                                    LinesOutcome &outcome, LineAlignment *alignment = nullptr);
+                                                    const PDFiumEditRequest &request,
+                                                    const QList<TextObjectBox> &pageObjects, LinesOutcome &outcome,
+                                                    LineAlignment *alignment = nullptr);
 
 // The paragraph set again from its first changed line down, where that line's own gaps can't
 // take the change: in the changed line's font and state, on the block's baselines, from where

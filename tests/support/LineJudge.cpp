@@ -539,8 +539,15 @@ LineVerdict judgeMove(const OutsidePage &before, const OutsidePage &after, const
     LineVerdict verdict{{}, {grown, grown.translated(dx, 0)}, {grown, grown.translated(dx, 0)}, false};
     QString was, now;
     const QRectF moved = block.translated(dx, 0);
+    // Words the block was dragged over stay where they were: they aren't read as the block's.
+    const auto stayed = [&](const OutsideWord &word) {
+        return std::any_of(before.words.begin(), before.words.end(), [&](const OutsideWord &was) {
+            return !block.contains(was.box.center()) && was.box.contains(word.box.center())
+                && was.text.contains(word.text);
+        });
+    };
     for (const OutsideWord &word : after.words)
-        if (moved.contains(word.box.center()))
+        if (moved.contains(word.box.center()) && !stayed(word))
             now += letters(word.text);
     for (const OutsideWord &word : before.words) {
         if (!block.contains(word.box.center()))
@@ -563,7 +570,13 @@ LineVerdict judgeMove(const OutsidePage &before, const OutsidePage &after, const
             verdict.faults << QStringLiteral("\"%1\" at %2,%3 is not read %4 pt to its right")
                                   .arg(word.text, at(word.box.left()), at(word.box.top()), at(dx));
     }
-    if (!was.isEmpty() && now != was)
+    // Its letters, in any order: lines set over one another are read in an order of the
+    // reader's choosing (each word's own place is checked above).
+    const auto sorted = [](QString text) {
+        std::sort(text.begin(), text.end());
+        return text;
+    };
+    if (!was.isEmpty() && sorted(now) != sorted(was))
         verdict.faults << QStringLiteral("the moved block reads \"%1\" for \"%2\"").arg(now, was);
     return verdict;
 }

@@ -55,7 +55,7 @@ struct Record {
     QString why;
 };
 
-constexpr double kMoveRight = 24;
+constexpr double kMoveBy = 24;
 
 int wordCount(const QString &text)
 {
@@ -91,6 +91,16 @@ Rect withBlocksOver(EditingWindow &w, const Rect &rect)
         if (component.kind() == EditableComponentKind::text && component.bounds.intersects(rect))
             all = all.unionWith(component.bounds);
     return all;
+}
+
+// True when `rect` lies over text of page 1 that doesn't lie over the block's own box.
+bool overOtherWords(EditingWindow &w, const EditableComponent &block, const Rect &rect)
+{
+    for (const EditableComponent &component : w.editor().store().components(w.page(0), false))
+        if (component.kind() == EditableComponentKind::text && !component.bounds.intersects(block.bounds)
+            && component.bounds.intersects(rect))
+            return true;
+    return false;
 }
 
 // The longest word selected in the editor as a user does, typed over and Return pressed.
@@ -140,11 +150,28 @@ Record editFile(const QString &path, Step step, const QString &folder)
     const size_t annotations = page->annotations().size();
     QString what, typed;
     QList<Rect> changed;
+    // A drag keeps the block on the page; it goes right, or left, to where no other words lie
+    // if it can (words dragged over others read with them).
+    double dx = 0;
+    const double right = std::min(kMoveBy, crop.maxX() - block->bounds.maxX());
+    const double left = std::min(kMoveBy, block->bounds.minX() - crop.minX());
+    for (const double by : {right >= kMoveBy / 2 ? right : 0.0, left >= kMoveBy / 2 ? -left : 0.0}) {
+        if (by == 0)
+            continue;
+        if (dx == 0)
+            dx = by;
+        if (!overOtherWords(w, *block, block->bounds.offsetBy(by, 0))) {
+            dx = by;
+            break;
+        }
+    }
     if (step == Step::move) {
+        if (dx == 0 || !crop.contains(block->bounds))
+            return {Result::notEditable, QStringLiteral("no room on the page to move the block")};
         what = QStringLiteral("block of \"%1\"").arg(word);
-        w.editor().moveText(*block, page, kMoveRight, 0);
+        w.editor().moveText(*block, page, dx, 0);
         drainMainQueue();
-        changed = {block->bounds, block->bounds.offsetBy(kMoveRight, 0)};
+        changed = {block->bounds, block->bounds.offsetBy(dx, 0)};
     } else {
         typed = step == Step::longer ? word + word.right(2) : word.left(3);
         what = QStringLiteral("\"%1\" to \"%2\"").arg(word, typed);
@@ -157,15 +184,17 @@ Record editFile(const QString &path, Step step, const QString &folder)
                                                  + w.alerts.back().informativeText;
     if (!w.tab->isDirty())
         return {Result::refused, what + QStringLiteral(": ") + (alert.isEmpty() ? QStringLiteral("no change") : alert)};
-    if (!alert.isEmpty())
+    // A refusal's alert offers a box over the old words first, and the collected alert takes
+    // it: the page then changes by that box alone.
+    const std::vector<std::shared_ptr<PdfAnnotation>> now = w.page(0)->annotations();
+    const bool covered = now.size() > annotations;
+    if (!alert.isEmpty() && !(covered && w.alerts.back().buttons.value(0) == QStringLiteral("Cover Old Text Instead")))
         return {Result::damaged, what + QStringLiteral(": the document changed, yet: ") + alert};
     if (const std::optional<SaveError> error = AppState::writeSafely(*w.document(), after, w.document()->pageCount()))
         return {Result::refused, QStringLiteral("the save was refused: ") + error->localizedDescription()};
 
     // A cover box may change what lies under it; it is set in a standard font and reads over
     // the old words it hides.
-    const std::vector<std::shared_ptr<PdfAnnotation>> now = w.page(0)->annotations();
-    const bool covered = now.size() > annotations;
     if (covered)
         changed.append(now.back()->bounds());
     QList<QRectF> areas;
@@ -184,7 +213,7 @@ Record editFile(const QString &path, Step step, const QString &folder)
                 areas.append(outside.box);
         faults = judged.changesOutside(areas, FontChanges::allowed, Growth::ontoBlankPaper);
     } else if (step == Step::move) {
-        faults = judged.changesOutside(judgeMove(judged.before, judged.after, blockArea, kMoveRight));
+        faults = judged.changesOutside(judgeMove(judged.before, judged.after, blockArea, dx));
     } else {
         // Only the lines of the retyped word may change (or the paragraph from there down),
         // set as the producer set them.
