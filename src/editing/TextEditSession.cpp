@@ -92,6 +92,9 @@ QString refusalText(PDFiumEditRefusal why)
     if (why == PDFiumEditRefusal::doesNotFit)
         return QStringLiteral("The new words don't fit the paragraph's own lines, and set again the paragraph would "
                               "need more than one line more, so the page was left exactly as it was.");
+    if (why == PDFiumEditRefusal::offPage)
+        return QStringLiteral("The new words would run past the edge of the page, so the page was left exactly as it "
+                              "was.");
     return QStringLiteral("The new words would be printed over other content of the page, so the page was left "
                           "exactly as it was.");
 }
@@ -605,7 +608,8 @@ bool ComponentEditingController::commitEditedText(const ComponentTextEditor &edi
                             landed = true;
                             return std::nullopt;
                         }
-                        if (why == PDFiumEditRefusal::landsOnOther || why == PDFiumEditRefusal::doesNotFit) {
+                        if (why == PDFiumEditRefusal::landsOnOther || why == PDFiumEditRefusal::doesNotFit
+                            || why == PDFiumEditRefusal::offPage) {
                             landed = true;
                             landing = refusalText(why);
                         }

@@ -1108,6 +1108,35 @@ bool drawsOverNoText(const LoadedPage &original, const LoadedPage &now, const QL
 }
 
 // The block's words set again as the request asks, not yet checked against the page.
+// How far the page's letters reach past the sides of `page`, each to the end of its advance
+// (as readers box it); 0 where the engine can't box letters.
+double farthestPast(const LoadedPage &loaded, const Rect &page)
+{
+    const PDFiumLibrary::Functions &fn = loaded.document->fn();
+    if (!fn.chars || !fn.chars->looseBox)
+        return 0;
+    const EngineTextPageOwner textPage = makeTextPageOwner(fn, fn.textLoadPage(loaded.page.get()));
+    if (!textPage)
+        return 0;
+    const PDFiumLibrary::CharFunctions &c = *fn.chars;
+    double past = 0;
+    for (int i = 0, count = std::max(c.countChars(textPage.get()), 0); i < count; ++i) {
+        EngineRectF box;
+        if (!c.textObject(textPage.get(), i) || QChar::isSpace(c.unicode(textPage.get(), i))
+            || !c.looseBox(textPage.get(), i, &box) || box.right <= box.left)
+            continue;
+        past = std::max({past, page.minX() - double(box.left), double(box.right) - page.maxX()});
+    }
+    return past;
+}
+
+// True when the rewrite's letters reach no further past the page's sides than the page's own
+// did (a producer's text may stand off the page; new words may not).
+bool staysOnPage(const LoadedPage &original, const LoadedPage &now, const Rect &page)
+{
+    return page.isEmpty() || farthestPast(now, page) <= std::max(0.0, farthestPast(original, page)) + 0.5;
+}
+
 std::optional<QByteArray> rewrite(const QByteArray &bytes, const PDFiumEditRequest &request,
                                   const QList<int> &indices, const QList<TextObjectBox> &pageObjects,
                                   PDFiumEditRefusal &why)
@@ -1245,6 +1274,8 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
         std::optional<LoadedPage> now = loadPage(*replaced, request.pageIndex);
         if (!now || !drawsOverNoText(*loaded, *now, request.onlyMatches->shownOver))
             return refuse(PDFiumEditRefusal::landsOnOther);
+        if (!staysOnPage(*loaded, *now, request.onlyMatches->page))
+            return refuse(PDFiumEditRefusal::offPage);
         keepRead(*replaced, request.pageIndex, std::move(now));
         return replaced;
     }
@@ -1274,6 +1305,8 @@ std::optional<QByteArray> apply(const QByteArray &bytes, const PDFiumEditRequest
     }
     if (!drawsOverNoText(*loaded, *now, inTheWay))
         return refuse(PDFiumEditRefusal::landsOnOther);
+    if (!staysOnPage(*loaded, *now, request.page))
+        return refuse(PDFiumEditRefusal::offPage);
     keepRead(*edited, request.pageIndex, std::move(now));
     return edited;
 }

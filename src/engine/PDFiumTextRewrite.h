@@ -75,6 +75,7 @@ enum class PDFiumEditRefusal {
     doesNotFit,   // the line's spacing can't take the new words and the paragraph can't be set again below it
     landsOnOther, // the new words would be drawn over other words or content
     fontLacks,    // the block's font lacks letters of the new words and no other font can take their place
+    offPage,      // the new words would run past the page's side
     failed,       // the content couldn't be written
 };
 

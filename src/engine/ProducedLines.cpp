@@ -87,6 +87,9 @@ qsizetype nearestLine(const QList<Rect> &boxes, const Rect &box)
 
 namespace {
 
+// The most margin a line that may grow to the page's side leaves there.
+constexpr double kMostMargin = 36;
+
 // How a changed line of the block is set among the page's other text (`pageText`, the boxes
 // of its text objects): a line with other text right after it on its row (a block the
 // producer's runs cut out of a longer line) keeps both its ends; a block of one line with no
@@ -161,8 +164,12 @@ std::optional<QByteArray> setChangedLinesAsProduced(const QByteArray &bytes, con
         ? request.onlyMatches->page
         : Rect(-1e6, -1e6, 2e6, 2e6);
     if (!inColumn) {
-        setting.left = std::min(setting.left, page.minX());
-        setting.right = std::max(setting.right, page.maxX());
+        // Short of the page's side by the margin the block keeps on its other side (up to
+        // kMostMargin), as a page's text keeps its margins.
+        const double leftMargin = std::clamp(setting.left - page.minX(), 0.0, kMostMargin);
+        const double rightMargin = std::clamp(page.maxX() - setting.right, 0.0, kMostMargin);
+        setting.left = std::min(setting.left, page.minX() + rightMargin);
+        setting.right = std::max(setting.right, page.maxX() - leftMargin);
     }
     QList<std::pair<TextLine, TextLine>> changed;
     for (qsizetype k = 0; k < lines.size(); ++k) {

@@ -124,6 +124,7 @@ int LeftMatches::*kindOf(PDFiumEditRefusal refusal)
 {
     switch (refusal) {
     case PDFiumEditRefusal::doesNotFit:
+    case PDFiumEditRefusal::offPage:
         return &LeftMatches::notFitting;
     case PDFiumEditRefusal::landsOnOther:
         return &LeftMatches::drawnOver;

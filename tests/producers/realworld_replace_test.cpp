@@ -1,12 +1,11 @@
 // Replace All over the real-world corpus, as a user runs it: on each file the longest word of
 // the first page's text is replaced across the document (by its letters reversed and its
 // first two letters again, so the new word is longer and in letters the page's fonts hold),
-// saved, and the first page judged by outside readers against the original: every word
-// outside the matched lines' stretch from the match onwards stays at its place (pdftotext
-// -bbox), no pixel there changes (pdftoppm at 72 dpi, or mutool where pdftoppm draws the
-// original differently twice), the matched stretches read as before with only the matches
-// changed (or left, as the report counts), no word is printed over another, and every font
-// stays as it was. The files are dealt round-robin into shards that CTest runs side by side;
+// saved, and the first page judged by outside readers against the original: the lines of
+// each block holding a match line by line as their producer set them (LineJudge.h), every
+// word outside them at its place (pdftotext -bbox), no pixel there changed (pdftoppm at 72
+// dpi, or mutool where pdftoppm draws the original differently twice), no word printed over
+// another, and every font as it was. The files are dealt round-robin into shards that CTest runs side by side;
 // each file's figure is printed as "replace: <result> <file> <why>".
 
 #include "platform/pdf/PdfDocument.h"
@@ -15,6 +14,7 @@
 #include "support/EditingWindow.h"
 #include "support/EngineTestBasics.h"
 #include "support/FixturePdfs.h"
+#include "support/LineJudge.h"
 #include "support/OutsideJudge.h"
 #include "support/RealWorldJudge.h"
 #include "support/SharedFixtures.h"
@@ -23,13 +23,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <map>
 
 using namespace qmd;
 using namespace qmd::test;
@@ -51,46 +49,6 @@ QString newWordFor(const QString &word)
     return result + word.left(2).toLower();
 }
 
-// True when `now` reads as `old` with each match of `word` in it either as it was or replaced:
-// a match Replace All can't set is left (and counted in its report), so one reading word made
-// of two pieces may hold one of each.
-bool keptOrReplaced(const QString &old, const QString &now, const QString &word, const QString &replacement)
-{
-    const qsizetype at = old.indexOf(word, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return now == old;
-    if (!now.startsWith(old.left(at)))
-        return false;
-    const QString rest = old.mid(at + word.size());
-    const QString kept = old.mid(at, word.size());
-    return (now.mid(at).startsWith(kept) && keptOrReplaced(rest, now.mid(at + kept.size()), word, replacement))
-        || (now.mid(at).startsWith(replacement)
-            && keptOrReplaced(rest, now.mid(at + replacement.size()), word, replacement));
-}
-
-// Where the first page may change: from each word where a match begins (as pdftotext reads
-// the line, ligatures as their letters, a match possibly split over words by wide spacing) to
-// the page's right edge on that word's line.
-QList<QRectF> matchedStretches(const Rect &crop, const QString &word, const OutsidePage &before)
-{
-    const auto letters = [](const QString &text) { return text.normalized(QString::NormalizationForm_KC); };
-    QList<QRectF> areas;
-    const QList<OutsideWord> &words = before.words;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString first = letters(words[i].text);
-        QString joined = first;
-        for (qsizetype j = i + 1; j < words.size() && joined.size() < first.size() + word.size()
-             && std::abs(words[j].box.center().y() - words[i].box.center().y()) < 0.5 * words[i].box.height();
-             ++j)
-            joined += letters(words[j].text);
-        const qsizetype at = joined.indexOf(word, 0, Qt::CaseInsensitive);
-        if (at >= 0 && at < first.size())
-            areas.append(QRectF(words[i].box.left(), words[i].box.top(), crop.width() - words[i].box.left(),
-                                words[i].box.height()));
-    }
-    return areas;
-}
-
 Record replaceOnFile(const QString &path, const QString &folder)
 {
     QByteArray original;
@@ -106,11 +64,16 @@ Record replaceOnFile(const QString &path, const QString &folder)
     if (!page || page->rotation() != 0)
         return {Result::notEditable, QStringLiteral("no upright first page")};
     QString word;
-    for (const EditableComponent &block : w.editor().store().components(page, false)) {
+    const QList<EditableComponent> components = w.editor().store().components(page, false);
+    for (const EditableComponent &block : components) {
         if (block.kind() == EditableComponentKind::text && !block.pdfiumRefs.isEmpty()
             && longestWord(block.text).size() > word.size())
             word = longestWord(block.text);
     }
+    QList<EditableComponent> blocks;
+    for (const EditableComponent &block : components)
+        if (block.kind() == EditableComponentKind::text && !word.isEmpty() && block.text.contains(word, Qt::CaseInsensitive))
+            blocks.append(block);
     if (word.isEmpty())
         return {Result::notEditable, QStringLiteral("no engine text with a word of four letters on page 1")};
     const Rect crop = page->bounds(PdfDisplayBox::Crop);
@@ -142,28 +105,17 @@ Record replaceOnFile(const QString &path, const QString &folder)
     const JudgedPages judged = judgeFirstPage(before, after, folder, name);
     if (!judged.fault.isEmpty())
         return {Result::damaged, judged.fault};
-    const OutsidePage &was = judged.before, &is = judged.after;
     // Where pdftotext reads no word of the page (a character collection it doesn't know),
     // the matches can't be found on it, so the page can't be judged.
-    if (was.words.isEmpty())
+    if (judged.before.words.isEmpty())
         return {Result::notEditable, what + QStringLiteral(" / pdftotext reads no word on page 1")};
-    const QList<QRectF> areas = matchedStretches(crop, word, was);
-    QStringList faults = judged.changesOutside(areas);
-    // Ligatures read as one character by pdftotext are compared as their letters.
-    const auto letters = [](const QString &text) { return text.normalized(QString::NormalizationForm_KC); };
-    for (const QRectF &area : areas) {
-        // Word for word: each as it was, or with its matches replaced (a match may be left). On
-        // the match's own line: the middle half of its box, as pdftotext boxes some fonts three
-        // times their size, which reaches the middles of the lines above and below.
-        const QRectF line(area.left(), area.center().y() - area.height() / 4, area.width(), area.height() / 2);
-        const QString old = letters(wordsInside(was, {line})), now = letters(wordsInside(is, {line}));
-        const QStringList oldWords = old.split(QLatin1Char(' ')), newWords = now.split(QLatin1Char(' '));
-        bool reads = oldWords.size() == newWords.size();
-        for (qsizetype k = 0; reads && k < oldWords.size(); ++k)
-            reads = keptOrReplaced(oldWords[k], newWords[k], word, replacement);
-        if (!reads)
-            faults << QStringLiteral("reads \"%1\" for \"%2\"").arg(now, old);
-    }
+    // Each block holding a match, line by line as its producer set it; where the report leaves
+    // matches, a line may read as it did.
+    const bool left = report.contains(QStringLiteral("not replaced"));
+    QList<EditedBlock> edited;
+    for (const EditableComponent &block : blocks)
+        edited.append({shownRect(block.bounds, crop), {word, replacement, true, Qt::CaseInsensitive}, left, left});
+    QStringList faults = judged.changesOutside(judgeLines(judged.before, judged.after, edited));
     if (judged.wordsPrintedOverOthers())
         faults << QStringLiteral("words printed over others");
     if (!faults.isEmpty())

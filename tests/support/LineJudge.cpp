@@ -299,6 +299,10 @@ Block blockOf(const OutsidePage &page, const QRectF &area)
         raggedLeft = raggedLeft || (i > 0 && !leftMeets(i));
         if (i < n - 1)
             justified = justified && rightMeets(i) && (i == 0 || leftMeets(i));
+        // Of two lines, a longer first one is as likely a ragged line that broke before a
+        // long word: only a paragraph's indented first line tells them justified.
+        if (n == 2 && i == 0)
+            justified = justified && lines[0].left() > lines[1].left() + kMeets;
         centresAgree = centresAgree && std::abs(lines[i].centre() - lines.front().centre()) <= kMeets;
     }
     if (allRight && raggedLeft)
