@@ -92,9 +92,9 @@ constexpr double kMostMargin = 36;
 
 // How a changed line of the block is set among the page's other text (`pageText`, the boxes
 // of its text objects): a line with other text right after it on its row (a block the
-// producer's runs cut out of a longer line) keeps both its ends; a block of one line with no
-// line beside it in a column is centred or right-aligned when it stands so among the page's
-// text.
+// producer's runs cut out of a longer line) keeps both its ends, one with text right before
+// it only its start; a block of one line with no line beside it in a column is centred or
+// right-aligned when it stands so among the page's text.
 LineAlignment alignmentOnPage(const Rect &line, const QList<Rect> &own, const QList<Rect> &blockLines,
                               LineAlignment alignment, const QList<Rect> &pageText)
 {
@@ -106,6 +106,7 @@ LineAlignment alignmentOnPage(const Rect &line, const QList<Rect> &own, const QL
     };
     const double height = line.height();
     double left = line.minX(), right = line.maxX();
+    bool textBefore = false;
     for (const Rect &box : pageText) {
         left = std::min(left, box.minX());
         right = std::max(right, box.maxX());
@@ -113,12 +114,21 @@ LineAlignment alignmentOnPage(const Rect &line, const QList<Rect> &own, const QL
             continue;
         if (box.minX() >= line.maxX() - 0.5 && box.minX() <= line.maxX() + 1.5 * height)
             return LineAlignment::justified;
+        textBefore = textBefore || (box.maxX() <= line.minX() + 0.5 && box.maxX() >= line.minX() - 1.5 * height);
     }
+    // The end of a longer line keeps where it starts, after the words before it.
+    if (textBefore && blockLines.size() <= 1)
+        return LineAlignment::left;
     if (blockLines.size() > 1 || line.minX() - left <= 2)
         return alignment;
     if (std::abs(line.midX() - (left + right) / 2) <= 1.5)
         return LineAlignment::centred;
-    if (std::abs(line.maxX() - right) <= 1)
+    // Right-aligned where another row of the page ends at the same edge: the widest line of a
+    // page alone ends there too.
+    const bool edgeShared = std::any_of(pageText.begin(), pageText.end(), [&](const Rect &box) {
+        return !isOwn(box) && std::abs(box.midY() - line.midY()) > height && std::abs(box.maxX() - line.maxX()) <= 1;
+    });
+    if (std::abs(line.maxX() - right) <= 1 && edgeShared)
         return LineAlignment::right;
     return alignment;
 }

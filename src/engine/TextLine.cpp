@@ -17,6 +17,9 @@ namespace {
 // parted them: kerning and tracking stay well below it, the narrowest word space above.
 constexpr double kWordParting = 0.15;
 
+// The narrowest word gap a changed line is given (× the size), where its own are wider.
+constexpr double kLeastGap = 0.18;
+
 // A glyph may start this far (× the size) before the end of the one before it (kerning);
 // one set further back is printed over it, which no line of words does.
 constexpr double kSetBack = 0.3;
@@ -222,7 +225,8 @@ LineAlignment alignmentOfLines(const QList<Rect> &lines, LineAlignment single)
     // edges, doesn't make them justified).
     if (centres && !lefts)
         return LineAlignment::centred;
-    if (justified)
+    // Lines meeting both edges, each one, keep both.
+    if (justified || (rightEnds && lefts && std::abs(lines[0].minX() - left) <= kEdgeSlack))
         return LineAlignment::justified;
     if (rightEnds)
         return LineAlignment::right;
@@ -413,7 +417,8 @@ std::optional<TextLine> retypedLine(const ContentWriter &writer, const TextLine 
     }
     if (set.words.isEmpty())
         return std::nullopt;
-    double narrowest = kNarrowestGap * line.space, widest = kWidestGap * line.space;
+    // However narrow its font's space, a gap stays wide enough for readers to part the words.
+    double narrowest = std::max(kNarrowestGap * line.space, kLeastGap * line.size), widest = kWidestGap * line.space;
     for (const double gap : oldGaps) {
         narrowest = std::min(narrowest, gap);
         widest = std::max(widest, gap);

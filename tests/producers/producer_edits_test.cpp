@@ -434,9 +434,9 @@ QList<OutsideWord> wordsOnLineOf(const OutsidePage &page, const QRectF &area, co
     return words;
 }
 
-// A word retyped shorter or longer leaves the other words of its line on it, in their order; a
-// longer one in a line that reached the block's edge is absorbed by the line's spacing, so the
-// line still ends there.
+// A word retyped shorter or longer leaves the other words of its line on it, in their order, as
+// far as the line reaches now; a longer one in a line that reached the block's edge is absorbed
+// by the line's spacing or sets the paragraph again, so the line still ends there.
 TEST_P(ProducerEdits, OtherWordsOfAnEditedLineKeepTheirPlaces)
 {
     const QString path = GetParam();
@@ -484,11 +484,13 @@ TEST_P(ProducerEdits, OtherWordsOfAnEditedLineKeepTheirPlaces)
                 list.append(w.text);
             return list.join(QLatin1Char(' '));
         };
-        ASSERT_EQ(now.size(), was.size()) << qPrintable(texts(now) + QStringLiteral(" / ") + texts(was));
         constexpr double tolerance = 0.5;
-        // The line's own gaps take the change (the line judge above judges where each word goes):
-        // here every other word stays on the line, in its order.
-        for (qsizetype k = 0; k < was.size(); ++k) {
+        // The line's own gaps take the change, or the paragraph is set again from it and words
+        // come up from the line below or go down to it (the line judge above judges where each
+        // word goes): here the line's other words stay on it in their order up to where it
+        // ends now.
+        ASSERT_GT(now.size(), edited) << qPrintable(texts(now) + QStringLiteral(" / ") + texts(was));
+        for (qsizetype k = 0; k < std::min(was.size(), now.size()); ++k) {
             SCOPED_TRACE(was[k].text.toStdString());
             if (k != edited)
                 EXPECT_EQ(now[k].text, was[k].text);

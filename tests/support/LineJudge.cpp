@@ -1,5 +1,7 @@
 #include "support/LineJudge.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -283,7 +285,13 @@ Block blockOf(const OutsidePage &page, const QRectF &area)
     if (n == 1) {
         const Line &line = lines.front();
         const bool leftMeets = std::abs(line.left() - columnLeft) <= kMeets;
-        const bool rightMeets = std::abs(line.right() - columnRight) <= kMeets;
+        // The page's widest line alone ends at its text's right edge too: a line is right-aligned
+        // where a word of another row ends with it.
+        const bool edgeShared = std::any_of(page.words.begin(), page.words.end(), [&](const OutsideWord &word) {
+            return (word.box.center().y() < line.top || word.box.center().y() > line.bottom)
+                && std::abs(word.box.right() - line.right()) <= kMeets;
+        });
+        const bool rightMeets = std::abs(line.right() - columnRight) <= kMeets && edgeShared;
         block.alignment = rightMeets && !leftMeets ? Alignment::right
             : !leftMeets && std::abs(line.centre() - (columnLeft + columnRight) / 2) <= kMeets ? Alignment::centred
                                                                                              : Alignment::left;
@@ -448,12 +456,20 @@ void judgeBlock(const OutsidePage &before, const OutsidePage &after, const Edite
         if (!now[i].isEmpty())
             last = i;
 
-    // What the producer set on this block is allowed on its lines too.
+    // What the producer set on this block is allowed on its lines too. A gap wider than any
+    // word space is a tab to a column (a table's cell, a form's field): the word after it
+    // stays in its column whatever the words before it become.
     double tightest = kTightestGap, widest = kWidestGap;
+    QSet<QString> afterTabs, beforeTabs; // the words on either side of such a gap
     for (const Line &line : lines)
         for (const auto &[gap, k] : gapsOf(line.words, before.glyphs)) {
             tightest = std::min(tightest, gap - 0.05);
-            widest = std::max(widest, gap + 0.05);
+            if (gap <= 2 * kWidestGap)
+                widest = std::max(widest, gap + 0.05);
+            if (gap > kWidestGap) {
+                afterTabs.insert(line.words[k].text);
+                beforeTabs.insert(line.words[k - 1].text);
+            }
         }
     const double pageWidth = after.picture.isNull() ? std::numeric_limits<double>::max() : after.picture.width();
     const double pageHeight = after.picture.isNull() ? std::numeric_limits<double>::max() : after.picture.height();
@@ -511,7 +527,7 @@ void judgeBlock(const OutsidePage &before, const OutsidePage &after, const Edite
             if (gap < tightest)
                 verdict.faults << line + QStringLiteral(": \"%1\" touches \"%2\" (a gap of %3 spaces)")
                                              .arg(words[k - 1].text, words[k].text, QString::number(gap, 'f', 2));
-            if (gap > widest)
+            if (gap > widest && !afterTabs.contains(words[k].text) && !beforeTabs.contains(words[k - 1].text))
                 verdict.faults << line + QStringLiteral(": a gap of %1 spaces before \"%2\" (at most %3)")
                                              .arg(QString::number(gap, 'f', 2), words[k].text, QString::number(widest, 'f', 2));
         }

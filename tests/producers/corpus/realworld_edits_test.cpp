@@ -93,6 +93,15 @@ Rect withBlocksOver(EditingWindow &w, const Rect &rect)
     return all;
 }
 
+// The page without the words whose middle lies in one of `areas`.
+OutsidePage withoutWordsIn(OutsidePage page, const QList<QRectF> &areas)
+{
+    page.words.removeIf([&](const OutsideWord &word) {
+        return std::any_of(areas.begin(), areas.end(), [&](const QRectF &area) { return area.contains(word.box.center()); });
+    });
+    return page;
+}
+
 // True when `rect` lies over text of page 1 that doesn't lie over the block's own box.
 bool overOtherWords(EditingWindow &w, const EditableComponent &block, const Rect &rect)
 {
@@ -217,7 +226,14 @@ Record editFile(const QString &path, Step step, const QString &folder)
     } else {
         // Only the lines of the retyped word may change (or the paragraph from there down),
         // set as the producer set them.
-        faults = judged.changesOutside(judgeLines(judged.before, judged.after, {{blockArea, {word, typed}}}));
+        // What a form field's appearance shows isn't the page's text: its words stand apart from
+        // the page's lines (what changes under them is judged outside).
+        QList<QRectF> fields;
+        for (const std::shared_ptr<PdfAnnotation> &annotation : w.page(0)->annotations())
+            if (annotation->type() == QStringLiteral("Widget"))
+                fields.append(shownRect(annotation->bounds(), crop));
+        faults = judged.changesOutside(judgeLines(withoutWordsIn(judged.before, fields),
+                                                  withoutWordsIn(judged.after, fields), {{blockArea, {word, typed}}}));
     }
     // A dragged block may be put over other words by the user; retyped words may not.
     if (step != Step::move && !covered && judged.wordsPrintedOverOthers())

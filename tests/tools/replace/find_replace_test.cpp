@@ -17,6 +17,7 @@
 #include "tools/FindReplace.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -749,19 +750,26 @@ TEST_F(FindReplace, ProducersPagesReplaceEveryMatchAndKeepEveryOtherLine)
         ASSERT_GT(matches, 0);
 
         const RunResult run = runCommand(w, replaceAll(find, replacement, true));
-        EXPECT_EQ(run.reportText.toStdString(), QStringLiteral("Replaced %1 occurrences on %2 page%3.")
-                                      .arg(matches)
-                                      .arg(pagesWithMatches)
-                                      .arg(pagesWithMatches == 1 ? QString() : QStringLiteral("s")).toStdString());
+        // Every match replaced, or left where its line's gaps can't take the new words, as the
+        // report counts.
+        const QRegularExpression report(QStringLiteral(
+            "^Replaced (\\d+) occurrences? on \\d+ pages?\\.(?:\n\n(\\d+) match(?:es)? (?:was|were) not replaced "
+            "because the new text would not fit on (?:its|their) line[^\n]*)?$"));
+        const QRegularExpressionMatch said = report.match(run.reportText);
+        ASSERT_TRUE(said.hasMatch()) << run.reportText.toStdString();
+        EXPECT_EQ(said.captured(1).toInt() + said.captured(2).toInt(), matches) << run.reportText.toStdString();
         const QByteArray after = w.bytes();
         for (int page = 0; page < w.document->pageCount(); ++page) {
             const QStringList oldLines = outsideLayoutText(before, page).split(QLatin1Char('\n'));
             const QStringList newLines = outsideLayoutText(after, page).split(QLatin1Char('\n'));
             ASSERT_EQ(newLines.size(), oldLines.size());
             for (qsizetype i = 0; i < oldLines.size(); ++i) {
-                if (oldLines[i].contains(find))
-                    EXPECT_EQ(wordsOf(newLines[i]), wordsOf(QString(oldLines[i]).replace(find, replacement)));
-                else // untouched (the tool's column grid follows the page's average glyph width)
+                if (oldLines[i].contains(find)) {
+                    const QStringList now = wordsOf(newLines[i]);
+                    EXPECT_TRUE(now == wordsOf(QString(oldLines[i]).replace(find, replacement))
+                                || (!said.captured(2).isEmpty() && now == wordsOf(oldLines[i])))
+                        << newLines[i].toStdString();
+                } else // untouched (the tool's column grid follows the page's average glyph width)
                     EXPECT_EQ(newLines[i].simplified().toStdString(), oldLines[i].simplified().toStdString());
             }
             // Not a pixel changes outside the rows of the lines that held a match.
@@ -796,9 +804,9 @@ TEST_F(FindReplace, ProducersPagesReplaceEveryMatchAndKeepEveryOtherLine)
 
 // Real files whose lines read oddly: a font mapping a zero-width marker to a space as well as
 // its real space, and glyphs whose text can't be read at all. A match is replaced with every
-// other word of its line where it was, or, where the line can't be written again as the page
-// drew it, left alone (and the run says why nothing was changed): set again from their starts,
-// the first two lines' other words would move by 20 and 29 points.
+// other word of its line where it was (the first two: each glyph placed where the producer set
+// it), or, where the line can't be written again as the page drew it, left alone (and the run
+// says why nothing was changed).
 TEST_F(FindReplace, RealFilesKeepEveryOtherWordOfTheLine)
 {
     const struct {
@@ -809,9 +817,9 @@ TEST_F(FindReplace, RealFilesKeepEveryOtherWordOfTheLine)
         const char *why; // of a match left
     } cases[] = {
         // "\2 \2 Issue \2 \2 7439": spaces of two codes
-        {"issue7439.pdf", "Issue", "eussI", 0, " not replaced because the new text would not fit"},
+        {"issue7439.pdf", "Issue", "eussI", 1, ""},
         // the same in a table row
-        {"issue5686.pdf", "REMUNERATION", "NOITAREMUNER", 0, " not replaced because the new text would not fit"},
+        {"issue5686.pdf", "REMUNERATION", "NOITAREMUNER", 1, ""},
         // unreadable glyphs between the words
         {"issue5501.pdf", "MRXIVZEP", "PEZVIXRM", 0, " not replaced because its line couldn't be read or written"},
         {"issue19802.pdf", "jCMFTLJWFS", "SFWJLTFMCj", 0, " not replaced because its line couldn't be read or written"},
