@@ -18,7 +18,7 @@ namespace {
 constexpr double kWordParting = 0.15;
 
 // The narrowest word gap a changed line is given (× the size), where its own are wider.
-constexpr double kLeastGap = 0.18;
+constexpr double kLeastGap = 0.15;
 
 // A glyph may start this far (× the size) before the end of the one before it (kerning);
 // one set further back is printed over it, which no line of words does.
@@ -514,6 +514,21 @@ bool writeLine(ContentWriter &writer, const TextLine &was, const TextLine &now)
     }
     if (changed.isEmpty())
         return true;
+    // A word drawn partly by a drawing written again is written again whole: readers join the
+    // letters of a word only where they come one after the other.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const TextLine *line : {&was, &now})
+            for (const LineWord &word : line->words) {
+                const bool touched = std::any_of(word.glyphs.begin(), word.glyphs.end(),
+                                                 [&](const LineGlyph &g) { return changed.contains(g.drawing); });
+                for (const LineGlyph &g : word.glyphs)
+                    if (touched && kept.removeOne(g.drawing)) {
+                        changed.append(g.drawing);
+                        grew = true;
+                    }
+            }
+    }
     for (const int drawing : changed) {
         if (!writer.removeText(drawing))
             return false;

@@ -531,9 +531,8 @@ void judgeBlock(const OutsidePage &before, const OutsidePage &after, const Edite
                 verdict.faults << line + QStringLiteral(": a gap of %1 spaces before \"%2\" (at most %3)")
                                              .arg(QString::number(gap, 'f', 2), words[k].text, QString::number(widest, 'f', 2));
         }
-        for (qsizetype k = 1; k < words.size(); ++k) {
-            if (!loneHyphen(words[k].text))
-                continue;
+        // A line-end hyphen is its line's last word; one between words is a dash, set apart.
+        if (const qsizetype k = words.size() - 1; k > 0 && loneHyphen(words[k].text)) {
             const double space = spaceWidth(words[k - 1], after.glyphs);
             const double gap = words[k].box.left() - words[k - 1].box.right();
             if (gap > kHyphenReach * space || gap < -space)
