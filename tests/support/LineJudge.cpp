@@ -562,16 +562,23 @@ LineVerdict judgeMove(const OutsidePage &before, const OutsidePage &after, const
     const auto stayed = [&](const OutsideWord &word) {
         return std::any_of(before.words.begin(), before.words.end(), [&](const OutsideWord &was) {
             return !block.contains(was.box.center()) && was.box.contains(word.box.center())
-                && was.text.contains(word.text);
+                && std::abs(was.box.top() - word.box.top()) < kKeptEnd
+                && std::abs(was.box.bottom() - word.box.bottom()) < kKeptEnd && was.text.contains(word.text);
         });
     };
     for (const OutsideWord &word : after.words)
         if (moved.contains(word.box.center()) && !stayed(word))
             now += letters(word.text);
+    // A word read across the block's edge (its letters run on into a block beside it) may be
+    // read in two pieces after: its letters outside the block may stay.
+    QString straddling;
     for (const OutsideWord &word : before.words) {
-        if (!block.contains(word.box.center()))
+        if (!block.contains(word.box.center())) {
+            if (block.intersects(word.box))
+                straddling += letters(word.text);
             continue;
-        was += letters(word.text);
+        }
+        (grown.contains(word.box) ? was : straddling) += letters(word.text);
         // Its ink may reach past the block's box (a size a graphics state sets, say).
         const QRectF box = word.box.adjusted(-2, -2, 2, 2);
         verdict.wordAreas << box << box.translated(dx, 0);
@@ -591,12 +598,16 @@ LineVerdict judgeMove(const OutsidePage &before, const OutsidePage &after, const
     }
     // Its letters, in any order: lines set over one another are read in an order of the
     // reader's choosing (each word's own place is checked above).
-    const auto sorted = [](QString text) {
-        std::sort(text.begin(), text.end());
-        return text;
+    // Every letter of the block moved with it, and nothing else but letters of a word it
+    // shared with a block beside it.
+    const auto within = [](QString part, const QString &whole) {
+        for (const QChar c : whole)
+            if (const qsizetype at = part.indexOf(c); at >= 0)
+                part.remove(at, 1);
+        return part.isEmpty();
     };
-    if (!was.isEmpty() && sorted(now) != sorted(was))
-        verdict.faults << QStringLiteral("the moved block reads \"%1\" for \"%2\"").arg(now, was);
+    if (!(was + straddling).isEmpty() && !(within(was, now) && within(now, was + straddling)))
+        verdict.faults << QStringLiteral("the moved block reads \"%1\" for \"%2\"").arg(now, was + straddling);
     return verdict;
 }
 
