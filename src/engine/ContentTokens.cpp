@@ -104,7 +104,14 @@ public:
                 ++pos_;
             const QByteArray token = s_.mid(start, pos_ - start);
             bool ok = false;
-            const double value = token.toDouble(&ok);
+            double value = token.toDouble(&ok);
+            // A sign or point with no digit ("." or "-") is a number readers take as 0, not an
+            // operator: an operation holding one keeps all its operands.
+            if (!ok && !token.isEmpty() && token.size() <= 2
+                && std::all_of(token.begin(), token.end(), [](char c) { return c == '.' || c == '-' || c == '+'; })) {
+                ok = true;
+                value = 0;
+            }
             const char first = token.isEmpty() ? 0 : token[0];
             if (ok && (std::isdigit(static_cast<unsigned char>(first)) || first == '-' || first == '+' || first == '.')) {
                 o.kind = ContentOperand::Kind::number;

@@ -390,6 +390,8 @@ TEST(ContentWriter, OperationsKeepTheirByteRanges)
         // An octal escape takes at most three digits: the fourth is a character of its own.
         {"(\\0611\\62) Tj", {"Tj"}, "112"},
         {"<< /MCID 0 >> BDC EMC", {"BDC", "EMC"}, ""},
+        // A point or a sign alone is a number readers take as 0, so a colour keeps it.
+        {". .59 .84 rg - 0 Td", {"rg", "Td"}, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stream.toStdString());
@@ -415,6 +417,10 @@ TEST(ContentWriter, OperationsKeepTheirByteRanges)
             EXPECT_EQ(last.operands.back().text, c.lastOperand);
         }
     }
+    const std::optional<QList<ContentOperation>> colour = contentOperations(". .59 .84 rg", 0);
+    ASSERT_TRUE(colour && colour->size() == 1);
+    EXPECT_EQ(colour->front().operands.size(), 3);
+    EXPECT_EQ(colour->front().begin, 0);
     EXPECT_FALSE(contentOperations("(open", 0));
     EXPECT_FALSE(contentOperations("BI /W 1 ID xx", 0));
 }
