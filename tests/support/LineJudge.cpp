@@ -59,7 +59,8 @@ bool isHyphen(QChar c)
 }
 bool loneHyphen(const QString &text) { return text.size() == 1 && isHyphen(text.front()); }
 
-QString letters(const QString &text) { return text.normalized(QString::NormalizationForm_KC); }
+// What a word shows: its compatibility forms, a soft hyphen (which shows nothing) left out.
+QString letters(const QString &text) { return text.normalized(QString::NormalizationForm_KC).remove(QChar(0x00AD)); }
 
 // A word as one reads it through the lines: a hyphen read apart belongs to the word before it,
 // and a word broken at a line end (a letter, then a hyphen) goes on with the next line's first.
@@ -118,6 +119,8 @@ QList<Token> changed(QList<Token> tokens, const WordChange &change, const QList<
 {
     for (Token &token : tokens) {
         const bool onSearchedLine = searched.contains(token.firstLine) || searched.contains(token.lastLine);
+        // A soft hyphen shows nothing: the editor's text holds the word without it.
+        token.text.remove(QChar(0x00AD));
         if (!token.text.contains(change.find, change.sensitivity) || (!change.everyMatch && !onSearchedLine)
             || (change.linesMayBeLeft && !onSearchedLine))
             continue;
