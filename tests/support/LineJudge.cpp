@@ -59,8 +59,10 @@ bool isHyphen(QChar c)
 }
 bool loneHyphen(const QString &text) { return text.size() == 1 && isHyphen(text.front()); }
 
-// What a word shows: its compatibility forms, a soft hyphen (which shows nothing) left out.
-QString letters(const QString &text) { return text.normalized(QString::NormalizationForm_KC).remove(QChar(0x00AD)); }
+QString letters(const QString &text) { return text.normalized(QString::NormalizationForm_KC); }
+
+// What a word shows: its letters, a soft hyphen (which shows nothing) left out.
+QString shownLetters(const QString &text) { return letters(text).remove(QChar(0x00AD)); }
 
 // A word as one reads it through the lines: a hyphen read apart belongs to the word before it,
 // and a word broken at a line end (a letter, then a hyphen) goes on with the next line's first.
@@ -549,8 +551,23 @@ void judgeBlock(const OutsidePage &before, const OutsidePage &after, const Edite
 LineVerdict judgeLines(const OutsidePage &before, const OutsidePage &after, const QList<EditedBlock> &blocks)
 {
     LineVerdict verdict;
-    for (const EditedBlock &block : blocks)
-        judgeBlock(before, after, block, verdict);
+    for (const EditedBlock &block : blocks) {
+        // Another edited block on the same row (a table's next cell) is judged on its own: its
+        // words, where it stood and from there to the page's right, aren't this block's.
+        QList<QRectF> others;
+        for (const EditedBlock &other : blocks)
+            if (!other.area.intersects(block.area) && other.area.left() >= block.area.right())
+                others.append(other.area.adjusted(0, 0, std::max(0.0, double(after.picture.width()) - other.area.right()), 0));
+            else if (!other.area.intersects(block.area))
+                others.append(other.area);
+        const auto without = [&](OutsidePage page) {
+            page.words.removeIf([&](const OutsideWord &word) {
+                return std::any_of(others.begin(), others.end(), [&](const QRectF &area) { return area.contains(word.box.center()); });
+            });
+            return page;
+        };
+        judgeBlock(others.isEmpty() ? before : without(before), others.isEmpty() ? after : without(after), block, verdict);
+    }
     return verdict;
 }
 
@@ -571,17 +588,17 @@ LineVerdict judgeMove(const OutsidePage &before, const OutsidePage &after, const
     };
     for (const OutsideWord &word : after.words)
         if (moved.contains(word.box.center()) && !stayed(word))
-            now += letters(word.text);
+            now += shownLetters(word.text);
     // A word read across the block's edge (its letters run on into a block beside it) may be
     // read in two pieces after: its letters outside the block may stay.
     QString straddling;
     for (const OutsideWord &word : before.words) {
         if (!block.contains(word.box.center())) {
             if (block.intersects(word.box))
-                straddling += letters(word.text);
+                straddling += shownLetters(word.text);
             continue;
         }
-        (grown.contains(word.box) ? was : straddling) += letters(word.text);
+        (grown.contains(word.box) ? was : straddling) += shownLetters(word.text);
         // Its ink may reach past the block's box (a size a graphics state sets, say).
         const QRectF box = word.box.adjusted(-2, -2, 2, 2);
         verdict.wordAreas << box << box.translated(dx, 0);
