@@ -116,8 +116,9 @@ LineAlignment alignmentOnPage(const Rect &line, const QList<Rect> &own, const QL
             return LineAlignment::justified;
         textBefore = textBefore || (box.maxX() <= line.minX() + 0.5 && box.maxX() >= line.minX() - 1.5 * height);
     }
-    // The end of a longer line keeps where it starts, after the words before it.
-    if (textBefore && blockLines.size() <= 1)
+    // The end of a longer line keeps where it starts, after the words before it, unless the
+    // rows around it are justified.
+    if (textBefore && alignment != LineAlignment::justified)
         return LineAlignment::left;
     if (blockLines.size() > 1 || line.minX() - left <= 2)
         return alignment;

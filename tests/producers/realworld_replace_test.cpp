@@ -127,7 +127,6 @@ Record replaceOnFile(const QString &path, const QString &folder)
 // Damage still done on these files, faults still open: a run fails on any other damage, and
 // on one of these that is gone, so the list only shrinks.
 const QMap<QString, QString> kStillDamaged = {
-    {"ShowText-ShadingPattern.pdf", "words that clip a shading: the changed line reads out of order"},
     {"Type3WordSpacing.pdf", "lines of Type 3 glyphs set over one another read in another order"},
     {"ZapfDingbats.pdf", "a justified line of a narrow column is taken as ragged and grows past it"},
     {"bug1708040.pdf", "an apostrophe drawn apart: the word is read in two pieces"},

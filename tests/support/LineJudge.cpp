@@ -552,14 +552,20 @@ LineVerdict judgeLines(const OutsidePage &before, const OutsidePage &after, cons
 {
     LineVerdict verdict;
     for (const EditedBlock &block : blocks) {
-        // Another edited block on the same row (a table's next cell) is judged on its own: its
-        // words, where it stood and from there to the page's right, aren't this block's.
+        // Another edited block standing apart on the same rows (a table's next cell) is judged
+        // on its own: its words, where it stood and from there to the page's right, aren't
+        // this block's.
         QList<QRectF> others;
-        for (const EditedBlock &other : blocks)
-            if (!other.area.intersects(block.area) && other.area.left() >= block.area.right())
+        for (const EditedBlock &other : blocks) {
+            // Beside it, a gap wider than a line's height away: a cell of its own.
+            const double apart = std::min(other.area.height(), block.area.height());
+            if (other.area.bottom() <= block.area.top() || other.area.top() >= block.area.bottom())
+                continue;
+            if (other.area.left() >= block.area.right() + apart)
                 others.append(other.area.adjusted(0, 0, std::max(0.0, double(after.picture.width()) - other.area.right()), 0));
-            else if (!other.area.intersects(block.area))
+            else if (other.area.right() + apart <= block.area.left())
                 others.append(other.area);
+        }
         const auto without = [&](OutsidePage page) {
             page.words.removeIf([&](const OutsideWord &word) {
                 return std::any_of(others.begin(), others.end(), [&](const QRectF &area) { return area.contains(word.box.center()); });
