@@ -1107,7 +1107,6 @@ bool drawsOverNoText(const LoadedPage &original, const LoadedPage &now, const QL
     return true;
 }
 
-// The block's words set again as the request asks, not yet checked against the page.
 // How far the page's letters reach past the sides of `page`, each to the end of its advance
 // (as readers box it); 0 where the engine can't box letters.
 double farthestPast(const LoadedPage &loaded, const Rect &page)
@@ -1137,6 +1136,7 @@ bool staysOnPage(const LoadedPage &original, const LoadedPage &now, const Rect &
     return page.isEmpty() || farthestPast(now, page) <= std::max(0.0, farthestPast(original, page)) + 0.5;
 }
 
+// The block's words set again as the request asks, not yet checked against the page.
 std::optional<QByteArray> rewrite(const QByteArray &bytes, const PDFiumEditRequest &request,
                                   const QList<int> &indices, const QList<TextObjectBox> &pageObjects,
                                   PDFiumEditRefusal &why)

@@ -719,6 +719,34 @@ TEST(TextRewrite, NewLettersAreNotSetOverTheirNeighbours)
     EXPECT_EQ(test::outsideFonts(*shorter), test::outsideFonts(pdf));
 }
 
+// A one-line label near the side of a small page: a longer word would run the line past the
+// margin its left side keeps, toward or off the page's edge; it is refused (the editor offers a
+// cover box, Replace All leaves the match), while a shorter one goes in.
+TEST(TextRewrite, WordsDontRunOffThePage)
+{
+    QMD_REQUIRE_ENGINE();
+    QFile file(test::sharedFixturesDir() + QStringLiteral("/realworld/bad-PageLabels.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    const PDFiumTextRef ref = refOf(pdf, QStringLiteral("PDF document with bad Page Labels."));
+    const Rect page(0, 0, 200, 50);
+    PDFiumEditRequest request = requestFor({ref}, {QStringLiteral("PDF documentnt with bad Page Labels.")}, 10, 20);
+    request.keepOwnFont = true;
+    request.page = page;
+    PDFiumEditRefusal why = PDFiumEditRefusal::none;
+    EXPECT_FALSE(apply(pdf, request, &why));
+    EXPECT_TRUE(why == PDFiumEditRefusal::doesNotFit || why == PDFiumEditRefusal::offPage) << int(why);
+    request.onlyMatches = PDFiumEditRequest::Matches{QStringLiteral("document"), QStringLiteral("documentnt"),
+                                                     Qt::CaseSensitive, page, {}};
+    EXPECT_FALSE(apply(pdf, request));
+    request = requestFor({ref}, {QStringLiteral("PDF doc with bad Page Labels.")}, 10, 20);
+    request.keepOwnFont = true;
+    request.page = page;
+    const std::optional<QByteArray> shorter = apply(pdf, request);
+    ASSERT_TRUE(shorter);
+    EXPECT_TRUE(test::outsideLayoutText(*shorter, 0).contains(QStringLiteral("PDF doc with bad Page Labels.")));
+}
+
 TEST(TextRewrite, WordsWrittenDownwardAreNotSetAgain)
 {
     QMD_REQUIRE_ENGINE();
