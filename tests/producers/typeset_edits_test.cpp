@@ -13,6 +13,7 @@
 #include "support/EngineTestBasics.h"
 #include "support/LineJudge.h"
 #include "support/OutsideJudge.h"
+#include "support/Retyping.h"
 #include "support/SharedFixtures.h"
 #include "support/TestPaths.h"
 #include "tools/FindReplace.h"
@@ -68,25 +69,6 @@ std::optional<EditableComponent> blockWith(Window &w, int pageIndex, const QStri
 QRectF shownBlock(Window &w, int pageIndex, const EditableComponent &block)
 {
     return shownRect(block.bounds, w.page(pageIndex)->bounds(PdfDisplayBox::Crop));
-}
-
-// The word selected in the editor as a user does (case as written), typed over, Return.
-bool retype(Window &w, int pageIndex, const EditableComponent &block, const QString &word, const QString &typed)
-{
-    w.editor().beginEditing(block, w.page(pageIndex));
-    drainMainQueue();
-    ComponentTextEditor *editor = w.editor().textEditor();
-    if (!editor)
-        return false;
-    QTextEdit *field = editor->textView();
-    const QTextCursor cursor = field->document()->find(word, 0, QTextDocument::FindCaseSensitively);
-    if (cursor.isNull())
-        return false;
-    field->setTextCursor(cursor);
-    QTest::keyClicks(field, typed);
-    QTest::keyClick(field, Qt::Key_Return);
-    drainMainQueue();
-    return true;
 }
 
 // The page of the saved copy judged against the original's, line by line and outside.
@@ -197,7 +179,7 @@ TEST_P(ProducerEditsKeepTheLines, ARetypedWord)
     const std::optional<EditableComponent> block = blockWith(w, row.page, row.word);
     ASSERT_TRUE(block) << "a block holding " << row.word.toStdString();
     const QRectF area = shownBlock(w, row.page, *block);
-    ASSERT_TRUE(retype(w, row.page, *block, row.word, row.typed));
+    ASSERT_TRUE(retypeInEditor(w, row.page, *block, row.word, row.typed, QTextDocument::FindCaseSensitively));
     EXPECT_EQ(w.alerts, QStringList());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -312,7 +294,7 @@ TEST(ParagraphEdits, OneLetterLongerThenOneShorterKeepsTheLine)
         const std::optional<EditableComponent> block = blockWith(w, 0, step.word);
         ASSERT_TRUE(block);
         const QRectF area = shownBlock(w, 0, *block);
-        ASSERT_TRUE(retype(w, 0, *block, step.word, step.typed));
+        ASSERT_TRUE(retypeInEditor(w, 0, *block, step.word, step.typed, QTextDocument::FindCaseSensitively));
         EXPECT_EQ(w.alerts, QStringList());
         const QString saved = save(w, folder, QString::fromLatin1(step.name));
         EXPECT_EQ(judged(before, saved, 0, {{area, {step.word, step.typed, false, Qt::CaseSensitive}}}), QStringList());

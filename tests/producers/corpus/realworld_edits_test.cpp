@@ -26,6 +26,7 @@
 #include "support/EngineTestBasics.h"
 #include "support/OutsideJudge.h"
 #include "support/RealWorldJudge.h"
+#include "support/Retyping.h"
 #include "support/SharedFixtures.h"
 #include "workspace/AppState.h"
 
@@ -113,25 +114,6 @@ bool overOtherWords(EditingWindow &w, const EditableComponent &block, const Rect
     return false;
 }
 
-// The longest word selected in the editor as a user does, typed over and Return pressed.
-bool retype(EditingWindow &w, const EditableComponent &block, const QString &word, const QString &typed)
-{
-    w.editor().beginEditing(block, w.page(0));
-    drainMainQueue();
-    ComponentTextEditor *editor = w.editor().textEditor();
-    if (!editor)
-        return false;
-    QTextEdit *field = editor->textView();
-    const QTextCursor cursor = field->document()->find(word);
-    if (cursor.isNull())
-        return false;
-    field->setTextCursor(cursor);
-    QTest::keyClicks(field, typed);
-    QTest::keyClick(field, Qt::Key_Return);
-    drainMainQueue();
-    return true;
-}
-
 Record editFile(const QString &path, Step step, const QString &folder)
 {
     QByteArray original;
@@ -185,7 +167,7 @@ Record editFile(const QString &path, Step step, const QString &folder)
     } else {
         typed = step == Step::longer ? word + word.right(2) : word.left(3);
         what = QStringLiteral("\"%1\" to \"%2\"").arg(word, typed);
-        if (!retype(w, *block, word, typed))
+        if (!retypeInEditor(w, 0, *block, word, typed))
             return {Result::notEditable, QStringLiteral("the editor did not open on the block")};
         changed = {withBlocksOver(w, block->bounds)};
     }
