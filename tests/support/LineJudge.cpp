@@ -566,13 +566,8 @@ LineVerdict judgeLines(const OutsidePage &before, const OutsidePage &after, cons
             else if (other.area.right() + apart <= block.area.left())
                 others.append(other.area);
         }
-        const auto without = [&](OutsidePage page) {
-            page.words.removeIf([&](const OutsideWord &word) {
-                return std::any_of(others.begin(), others.end(), [&](const QRectF &area) { return area.contains(word.box.center()); });
-            });
-            return page;
-        };
-        judgeBlock(others.isEmpty() ? before : without(before), others.isEmpty() ? after : without(after), block, verdict);
+        judgeBlock(others.isEmpty() ? before : withoutWordsIn(before, others),
+                   others.isEmpty() ? after : withoutWordsIn(after, others), block, verdict);
     }
     return verdict;
 }

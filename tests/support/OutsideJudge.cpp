@@ -203,6 +203,14 @@ OutsidePage readOutside(const QString &path, int pageIndex, const QString &passw
     return page;
 }
 
+OutsidePage withoutWordsIn(OutsidePage page, const QList<QRectF> &areas)
+{
+    page.words.removeIf([&](const OutsideWord &word) {
+        return std::any_of(areas.begin(), areas.end(), [&](const QRectF &area) { return area.contains(word.box.center()); });
+    });
+    return page;
+}
+
 QList<OutsideGlyph> outsideGlyphs(const QString &path, int pageIndex, const QString &password)
 {
     // Written to a file: mutool's warnings, and its complaints about the page's own content

@@ -43,6 +43,9 @@ struct OutsidePage {
 // `password` opens a protected file.
 OutsidePage readOutside(const QString &path, int pageIndex, const QString &password = {});
 
+// The page without the words whose middle lies in one of `areas`.
+OutsidePage withoutWordsIn(OutsidePage page, const QList<QRectF> &areas);
+
 // The glyphs of a page as mutool sets them (`mutool draw -F stext`), each boxed by its quad.
 QList<OutsideGlyph> outsideGlyphs(const QString &path, int pageIndex, const QString &password = {});
 

@@ -95,15 +95,6 @@ Rect withBlocksOver(EditingWindow &w, const Rect &rect)
     return all;
 }
 
-// The page without the words whose middle lies in one of `areas`.
-OutsidePage withoutWordsIn(OutsidePage page, const QList<QRectF> &areas)
-{
-    page.words.removeIf([&](const OutsideWord &word) {
-        return std::any_of(areas.begin(), areas.end(), [&](const QRectF &area) { return area.contains(word.box.center()); });
-    });
-    return page;
-}
-
 // True when `rect` lies over text of page 1 that doesn't lie over the block's own box.
 bool overOtherWords(EditingWindow &w, const EditableComponent &block, const Rect &rect)
 {
